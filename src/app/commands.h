@@ -1,0 +1,26 @@
+#pragma once
+
+// Fixed control numbers.
+inline constexpr int SORT_BOX = 30;
+inline constexpr int DIALOG_TOOLBAR = 31;
+inline constexpr int MAIN_TOOLBAR = 37;
+inline constexpr int MAIN_STATUSBAR = 38;
+
+// Commands of the main window.
+inline constexpr int CMD_NEW = 0;
+inline constexpr int CMD_PROPERTIES = 1;
+inline constexpr int CMD_DELETE = 2;
+inline constexpr int CMD_EDIT = 3;
+inline constexpr int CMD_RELOAD = 5;
+inline constexpr int CMD_PRINT = 6;
+inline constexpr int CMD_ENTER = 39;
+inline constexpr int CMD_TAB = 40;
+inline constexpr int CMD_ESCAPE = 41;
+
+// Commands of the content dialogs.
+inline constexpr int CMD_URL_ENTER = 17;
+inline constexpr int CMD_TAKE_OVER = 32;
+inline constexpr int CMD_RESTORE = 33;
+inline constexpr int CMD_LOAD_FILE = 34;
+inline constexpr int CMD_BACK = 35;
+inline constexpr int CMD_FORWARD = 36;

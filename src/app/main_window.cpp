@@ -1,0 +1,225 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/commands.h"
+#include "binding/grid_model.h"
+#include "platform/control_numbers.h"
+#include "platform/event_queue.h"
+#include "platform/grid_control.h"
+#include "platform/icons.h"
+#include "platform/user_dialogs.h"
+
+namespace {
+
+constexpr int kSortBoxX = 300;
+constexpr int kSortBoxY = 5;
+constexpr int kSortBoxWidth = 100;
+constexpr int kSortBoxHeight = 20;
+constexpr int kFirstColumnWidth = 60;
+
+// A multi-line editor that types Tab itself is marked with this property (see markTakesTab).
+bool takesTab(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property("takesTab").toBool()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      toolbar_(new QToolBar(this)),
+      sortBox_(new QComboBox(this)),
+      statusBar_(new QStatusBar(this)) {
+    setWindowTitle(QStringLiteral("Window"));
+
+    setControlNumber(toolbar_, MAIN_TOOLBAR);
+    setControlNumber(sortBox_, SORT_BOX);
+    setControlNumber(statusBar_, MAIN_STATUSBAR);
+    toolbar_->setObjectName(QStringLiteral("mainToolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setIconSize(QSize(16, 16));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addButton(CMD_NEW, QStringLiteral(":/images/new_row.png"),
+              QStringLiteral("Neuen Datensatz hinzufügen"), true);
+    addButton(CMD_DELETE, QStringLiteral(":/images/delete_row.png"),
+              QStringLiteral("Markierten Datensatz löschen"), true);
+    addButton(CMD_EDIT, QStringLiteral(":/images/edit.png"),
+              QStringLiteral("Verändern des Datensatzes erlauben / verbieten"), true);
+    addButton(CMD_RELOAD, QStringLiteral(":/images/reload.png"),
+              QStringLiteral("DB komplett neu einlesen"), false);
+    addButton(CMD_PROPERTIES, QStringLiteral("document-properties"),
+              QStringLiteral("Spalteneigenschaften anzeigen"), false);
+    addButton(CMD_PRINT, QStringLiteral("document-print"),
+              QStringLiteral("Daten des Grids drucken"), false);
+
+    sortBox_->setObjectName(QStringLiteral("sortBox"));
+    sortBox_->setEditable(false);
+    sortBox_->setGeometry(kSortBoxX, kSortBoxY, kSortBoxWidth, kSortBoxHeight);
+    sortBox_->raise();
+    connect(sortBox_, &QComboBox::activated, this, [this](int) {
+        postEvent({EventKind::SortBoxPick, SORT_BOX, sortBox_, {}});
+    });
+
+    statusBar_->setObjectName(QStringLiteral("mainStatusBar"));
+    for (int field = 0; field < kStatusFieldCount; ++field) {
+        auto* label = new QLabel(statusBar_);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setFixedWidth(kStatusFieldWidths[field]);
+        statusBar_->addWidget(label);
+        statusFields_[field] = label;
+    }
+
+    // The three shortcuts act whichever control of this window has the focus.
+    qApp->installEventFilter(this);
+    layoutBars();
+}
+
+void MainWindow::addButton(int command, const QString& image, const QString& tooltip, bool toggle) {
+    const QIcon icon = image.startsWith(QLatin1Char(':'))
+                           ? QIcon(image)
+                           : themeIcon(image, QStringLiteral(":/images/%1.png").arg(image));
+    QAction* action = toolbar_->addAction(icon, QString());
+    action->setToolTip(tooltip);
+    action->setCheckable(toggle);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [command] {
+        postEvent({EventKind::Command, command, nullptr, {}});
+    });
+    buttons_[command] = action;
+}
+
+QAction* MainWindow::toolbarButton(int command) const {
+    const auto found = buttons_.find(command);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+int MainWindow::toolbarHeight() const {
+    return toolbar_->sizeHint().height();
+}
+
+int MainWindow::statusBarHeight() const {
+    return statusBar_->sizeHint().height();
+}
+
+void MainWindow::setStatusField(int field, const QString& text) {
+    if (field >= 0 && field < kStatusFieldCount) statusFields_[field]->setText(text);
+}
+
+QString MainWindow::statusField(int field) const {
+    return field >= 0 && field < kStatusFieldCount ? statusFields_[field]->text() : QString();
+}
+
+void MainWindow::layoutBars() {
+    toolbar_->setGeometry(0, 0, width(), toolbarHeight());
+    statusBar_->setGeometry(0, height() - statusBarHeight(), width(), statusBarHeight());
+    sortBox_->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    layoutBars();
+    // The first resize is the window being shown at its initial size, not a user's change.
+    if (event->oldSize().isValid() && event->oldSize() != event->size()) {
+        postEvent({EventKind::Size, -1, this, {}});
+    }
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The program's loop decides what closing means; the window is released at shutdown.
+    event->ignore();
+    postEvent({EventKind::CloseRequest, -1, this, {}});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this || !isEnabled()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) return false;
+    int command = -1;
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            command = CMD_ENTER;
+            break;
+        case Qt::Key_Escape:
+            command = CMD_ESCAPE;
+            break;
+        case Qt::Key_Tab:
+            if (takesTab(widget)) return false;
+            command = CMD_TAB;
+            break;
+        default:
+            return false;
+    }
+    postEvent({EventKind::Command, command, nullptr, {}});
+    return true;
+}
+
+MainWindow* createMainWindow(int x, int y, int innerWidth, int innerHeight, GridTable& grid,
+                             const QString& tableName, const QFont& font) {
+    auto* window = new MainWindow;
+    window->move(x, y);
+    window->resize(innerWidth, innerHeight);
+    window->show();
+
+    const int toolbarHeight = window->toolbarHeight();
+    const int statusHeight = window->statusBarHeight();
+    createGrid(window, grid, QStringLiteral("Datenfenster"), 10, 5, innerWidth - 15,
+               innerHeight - toolbarHeight - statusHeight - 10, font, 1);
+    grid.table = tableName;
+    window->setWindowTitle(QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\''));
+    return window;
+}
+
+void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitle, int x, int y,
+                int width, int height, const QFont& font, int idColumn) {
+    grid.colCount = 0;
+    grid.x = x;
+    grid.y = y;
+    grid.width = width;
+    grid.height = height;
+    grid.actRow = -1;
+    grid.actCol = -1;
+    grid.font = font;
+    grid.window = window;
+
+    auto* main = qobject_cast<MainWindow*>(window);
+    const int toolbarHeight = main ? main->toolbarHeight() : 0;
+    auto* control = new GridControl(window);
+    control->setObjectName(QStringLiteral("grid"));
+    control->setGeometry(x, y + toolbarHeight, width, height);
+    control->addColumn(0, firstColumnTitle, kFirstColumnWidth);
+    control->setFont(font);
+    grid.gridControl = control;
+    control->setToolTip(QStringLiteral("Edit: Click auf Listenelement"));
+    control->show();
+
+    if (idColumn > 0) {
+        grid.idCol = idColumn;
+    } else {
+        showMessage(QStringLiteral("Hinweis"), QStringLiteral("Keine ID-Spalte definiert"));
+    }
+    grid.columns.clear();
+}
+
+void resizeGrid(QWidget* window, GridTable& grid) {
+    auto* main = qobject_cast<MainWindow*>(window);
+    const int statusHeight = main ? main->statusBarHeight() : 0;
+    const int toolbarHeight = main ? main->toolbarHeight() : 0;
+    grid.gridControl->resize(window->width() - 16,
+                             window->height() - statusHeight - toolbarHeight - 16);
+}

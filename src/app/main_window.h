@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <map>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QStatusBar;
+class QToolBar;
+struct GridTable;
+
+// The program's only permanent window: toolbar with the sort box, the grid and the status bar,
+// laid out by hand so that every control sits at the pixel position the program gives it.
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kStatusFieldCount = 5;
+    static constexpr int kStatusFieldWidths[kStatusFieldCount] = {150, 150, 100, 100, 100};
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    QToolBar* toolbar() const { return toolbar_; }
+    QComboBox* sortBox() const { return sortBox_; }
+    QStatusBar* statusBar() const { return statusBar_; }
+    int toolbarHeight() const;
+    int statusBarHeight() const;
+
+    QAction* toolbarButton(int command) const;
+    void setStatusField(int field, const QString& text);
+    QString statusField(int field) const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void addButton(int command, const QString& image, const QString& tooltip, bool toggle);
+    void layoutBars();
+
+    QToolBar* toolbar_;
+    QComboBox* sortBox_;
+    QStatusBar* statusBar_;
+    QLabel* statusFields_[kStatusFieldCount] = {};
+    std::map<int, QAction*> buttons_;
+};
+
+// Creates and shows the main window with its controls and the grid; fills the grid's first fields.
+MainWindow* createMainWindow(int x, int y, int innerWidth, int innerHeight, GridTable& grid,
+                             const QString& tableName, const QFont& font);
+void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitle, int x, int y,
+                int width, int height, const QFont& font, int idColumn);
+// Keeps the grid fitted to the window, with a margin of 8 pixels on each side.
+void resizeGrid(QWidget* window, GridTable& grid);

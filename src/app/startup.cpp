@@ -1,0 +1,103 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QPointer>
+#include <memory>
+
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "app/shutdown.h"
+#include "binding/column_definitions.h"
+#include "binding/database.h"
+#include "binding/grid_model.h"
+
+// Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+// Everything start-up creates; it lives until shutdownProgram releases it.
+struct Program {
+    std::unique_ptr<QApplication> application;
+    DBInfo database;
+    GridTable grid;
+    std::unique_ptr<MainWindow> window;
+};
+
+Program& program() {
+    static Program instance;
+    return instance;
+}
+
+struct ColumnSetting {
+    const char* name;
+    const char* gridType;
+    const char* typeParam;
+    int changeable;
+    int width;
+};
+
+constexpr const char* kDatabaseFile = "DemoDB4.sqlite3";
+constexpr const char* kTableName = "Lager";
+constexpr ColumnSetting kColumns[] = {
+    {"ID", "INTEGER", "", 0, 20},           {"Abbildung", "PIC", "", 1, 100},
+    {"ausgemustert", "BOOLEAN", "", 1, 80}, {"Artikel", "STRING", "", 1, 80},
+    {"Bemerkung", "EDIT1", "", 1, 100},     {"ArtikelNr", "INTEGER", "", 1, 60},
+    {"Kaufdatum", "DATE", "", 1, 80},       {"Zustand", "ENUM", "neu,gebraucht,wertlos", 1, 80},
+    {"Bestand", "INTEGER", "", 1, 60},      {"Einzelpreis", "FLOAT", "", 1, 80},
+    {"Abverkauf", "BOOLEAN", "", 1, 70},    {"WWW_Infos", "URL", "", 1, 80},
+};
+
+void preparePlatform(int& argc, char** argv) {
+    // The embedded browser shares OpenGL contexts with the widgets; this must precede the
+    // application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine refuses to start its sandbox for root; a desktop user is never root.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    program().application = std::make_unique<QApplication>(argc, argv);
+    initResources();
+    QApplication::setApplicationName(QStringLiteral("gridedit"));
+}
+
+}  // namespace
+
+void startProgram(int argc, char** argv) {
+    preparePlatform(argc, argv);
+    Program& p = program();
+
+    QFont cellFont(QStringLiteral("Arial"));
+    cellFont.setPointSize(8);
+    cellFont.setWeight(QFont::Normal);
+
+    openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, p.database);
+    p.window.reset(
+        createMainWindow(50, 100, 1100, 500, p.grid, QString::fromLatin1(kTableName), cellFont));
+    for (const ColumnSetting& column : kColumns) {
+        defineGridColumn(p.grid, p.database, QString::fromLatin1(column.name),
+                         QString::fromLatin1(column.gridType),
+                         QString::fromLatin1(column.typeParam), column.changeable, column.width);
+    }
+    runEventLoop(p.database, p.grid);
+    if (p.database.db) dbClose(*p.database.db);
+    shutdownProgram();
+}
+
+void shutdownProgram() {
+    Program& p = program();
+    p.window.reset();
+    // Deleting a window deletes the windows it owns, so hold guarded pointers while deleting.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    p.grid.columns.clear();
+    p.database.db.reset();
+    p.application.reset();
+    std::exit(0);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement that finalizes itself; move-only.
+class Statement {
+  public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+    sqlite3_stmt* get() const { return statement_.get(); }
+    explicit operator bool() const { return statement_ != nullptr; }
+    void finalize() { statement_.reset(); }
+
+  private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+};
+
+// A value waiting to be bound to the next prepared statement.
+struct DbValue {
+    enum class Kind { Null, Integer, Real, Text, Bytes };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;                 // copied
+    const char* bytes = nullptr;  // not copied: valid until the next dbPrepare/dbExecute returns
+    qint64 size = 0;
+
+    static DbValue null() { return {}; }
+    static DbValue fromInteger(qint64 v) { return {Kind::Integer, v, 0, {}, nullptr, 0}; }
+    static DbValue fromReal(double v) { return {Kind::Real, 0, v, {}, nullptr, 0}; }
+    static DbValue fromText(const QString& v) { return {Kind::Text, 0, 0, v, nullptr, 0}; }
+    static DbValue fromBytes(const QByteArray& v) {
+        return {Kind::Bytes, 0, 0, {}, v.constData(), v.size()};
+    }
+};
+
+// One open database with its current query statement and the parameters for the next statement.
+class Database {
+  public:
+    explicit Database(sqlite3* handle) : handle_(handle) {}
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* handle() const { return handle_; }
+    sqlite3_stmt* current() const { return current_.get(); }
+
+  private:
+    friend bool dbPrepare(Database&, const QString&);
+    friend void dbFinish(Database&);
+    friend bool dbExecute(Database&, const QString&);
+    friend void dbBind(Database&, int, DbValue);
+    friend QString dbErrorText(const Database&);
+    friend void dbClose(Database&);
+
+    sqlite3* handle_ = nullptr;
+    Statement current_;
+    std::map<int, DbValue> pending_;
+    QString lastError_;
+};
+
+struct ColInfo {
+    qint64 cid = 0;
+    QString ColName;
+    QString ColType;
+    QString defaultValue;  // the schema's SQL text of the default; text literals keep their quotes
+    qint64 notNull = 0;
+};
+
+struct TableInfo {
+    QString name;
+    std::vector<ColInfo> columns;
+};
+
+struct DBInfo {
+    QString fileName;
+    std::unique_ptr<Database> db;
+    std::vector<TableInfo> tables;
+};
+
+inline constexpr int kDatabaseKindSqlite = 2;
+inline constexpr int kBusyTimeoutMs = 20000;
+
+// Opens an existing file read-write (never creates one); nullptr on failure.
+std::unique_ptr<Database> dbOpen(const QString& fileName);
+bool dbPrepare(Database& db, const QString& sql);
+bool dbStep(Database& db);
+QString dbText(Database& db, int column);
+// The column's text as SQLite's UTF-8; valid until the next step, finish or prepare.
+std::string_view dbTextUtf8(Database& db, int column);
+int dbInt(Database& db, int column);
+qint64 dbInt64(Database& db, int column);
+qint64 dbSize(Database& db, int column);
+bool dbBytes(Database& db, int column, void* destination, qint64 length);
+void dbFinish(Database& db);
+bool dbExecute(Database& db, const QString& sql);
+void dbBind(Database& db, int index, DbValue value);
+QString dbErrorText(const Database& db);
+void dbClose(Database& db);
+
+// Quotes an identifier for SQL: double quotes around it, inner double quotes doubled.
+QString quoteIdentifier(const QString& name);
+
+void openDB(const QString& fileName, int databaseKind, DBInfo& info);
+void readDBStructure(DBInfo& info);

@@ -1,0 +1,162 @@
+#include "binding/grid_model.h"
+
+#include <array>
+
+const QString kGridTypeList =
+    QStringLiteral("|INTEGER|FLOAT|ENUM|STRING|BOOLEAN|DATE|EDIT|EDIT1|URL|BLOB|PIC|");
+const QString kQuotedTypeList = QStringLiteral("|ENUM|STRING|BOOLEAN|URL|DATE|");
+
+namespace {
+
+bool occursWrapped(const QString& type, const QString& list) {
+    if (type.isEmpty()) return false;
+    return list.contains(QLatin1Char('|') + type + QLatin1Char('|'), Qt::CaseSensitive);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+qint64 daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<qint64>(era) * 146097 + doe - 719468;
+}
+
+void civilFromDays(qint64 z, int& y, int& m, int& d) {
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// Reads 1..maxDigits ASCII digits at pos; false when there is none.
+bool readNumber(const QString& text, qsizetype& pos, int maxDigits, int& value) {
+    value = 0;
+    int digits = 0;
+    while (digits < maxDigits && pos < text.size()) {
+        const QChar c = text.at(pos);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        value = value * 10 + (c.unicode() - '0');
+        ++pos;
+        ++digits;
+    }
+    return digits > 0;
+}
+
+}  // namespace
+
+GridKind gridKindOf(const QString& gridType) {
+    static const std::array<std::pair<const char*, GridKind>, 11> kinds = {{
+        {"INTEGER", GridKind::Integer},
+        {"FLOAT", GridKind::Float},
+        {"ENUM", GridKind::Enum},
+        {"STRING", GridKind::String},
+        {"BOOLEAN", GridKind::Boolean},
+        {"DATE", GridKind::Date},
+        {"EDIT", GridKind::Edit},
+        {"EDIT1", GridKind::Edit1},
+        {"URL", GridKind::Url},
+        {"BLOB", GridKind::Blob},
+        {"PIC", GridKind::Pic},
+    }};
+    for (const auto& [name, kind] : kinds) {
+        if (gridType == QLatin1String(name)) return kind;
+    }
+    return GridKind::Unknown;
+}
+
+bool isGridType(const QString& type) {
+    return occursWrapped(type, kGridTypeList);
+}
+bool isQuotedType(const QString& type) {
+    return occursWrapped(type, kQuotedTypeList);
+}
+
+const char* contentLabel(GridKind kind) {
+    switch (kind) {
+        case GridKind::Edit1:
+            return "[TXT]";
+        case GridKind::Pic:
+            return "[PIC]";
+        case GridKind::Blob:
+            return "[BLOB]";
+        default:
+            return "";
+    }
+}
+
+void dateToChars(qint64 value, char* out) {
+    // The stored value counts in 32 bits; larger values keep their low 32 bits.
+    const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    int y = 0, m = 0, d = 0;
+    if (seconds >= 0) civilFromDays(seconds / 86400, y, m, d);
+    out[0] = static_cast<char>('0' + d / 10);
+    out[1] = static_cast<char>('0' + d % 10);
+    out[2] = '.';
+    out[3] = static_cast<char>('0' + m / 10);
+    out[4] = static_cast<char>('0' + m % 10);
+    out[5] = '.';
+    out[6] = static_cast<char>('0' + y / 1000 % 10);
+    out[7] = static_cast<char>('0' + y / 100 % 10);
+    out[8] = static_cast<char>('0' + y / 10 % 10);
+    out[9] = static_cast<char>('0' + y % 10);
+}
+
+QString dateToText(qint64 value) {
+    char buffer[kDateTextLength];
+    dateToChars(value, buffer);
+    return QString::fromLatin1(buffer, kDateTextLength);
+}
+
+qint64 textToDate(const QString& text) {
+    if (text.isEmpty()) return -1;
+    qsizetype pos = 0;
+    int day = 1, month = 1, year = 1970;
+    if (!readNumber(text, pos, 2, day)) return -1;
+    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return -1;
+    ++pos;
+    if (!readNumber(text, pos, 2, month)) return -1;
+    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return -1;
+    ++pos;
+    if (!readNumber(text, pos, 4, year)) return -1;
+    if (pos != text.size()) return -1;
+
+    static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1]) return -1;
+    if (month == 2 && day == 29 && !isLeapYear(year)) return -1;
+    if (year < 1970 || year > 2038) return -1;
+    if (year == 2038 && (month > 1 || day > 19)) return -1;
+    return daysFromCivil(year, month, day) * 86400;
+}
+
+qint64 keyFromText(const QString& text) {
+    qsizetype pos = 0;
+    while (pos < text.size() &&
+           (text.at(pos) == QLatin1Char(' ') || text.at(pos) == QLatin1Char('\t')))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() &&
+        (text.at(pos) == QLatin1Char('+') || text.at(pos) == QLatin1Char('-'))) {
+        negative = text.at(pos) == QLatin1Char('-');
+        ++pos;
+    }
+    // Accumulate as unsigned so that overflow wraps instead of being undefined.
+    std::uint64_t value = 0;
+    while (pos < text.size() && text.at(pos) >= QLatin1Char('0') &&
+           text.at(pos) <= QLatin1Char('9')) {
+        value = value * 10 + static_cast<std::uint64_t>(text.at(pos).unicode() - '0');
+        ++pos;
+    }
+    if (negative) value = 0 - value;
+    return static_cast<qint64>(value);
+}

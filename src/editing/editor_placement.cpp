@@ -1,0 +1,169 @@
+#include "editing/editor_placement.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include "binding/grid_model.h"
+#include "editing/date_editor.h"
+#include "platform/grid_control.h"
+#include "platform/user_dialogs.h"
+
+namespace {
+
+constexpr int kMultiLineEditorSize = 300;
+
+bool isCell(const GridTable& grid, int row, int column) {
+    return row >= 0 && row < grid.gridControl->gridRowCount() && column >= 0 &&
+           column < grid.colCount;
+}
+
+}  // namespace
+
+CellGeometry cellGeometry(const GridControl* grid, int /*row*/, int column) {
+    CellGeometry geometry;
+    geometry.origin = grid->clientOrigin();
+    geometry.headerHeight = grid->headerHeight();
+    geometry.rowHeight = grid->rowHeightPx();
+    geometry.topRow = grid->topVisibleRow();
+    geometry.scrollX = grid->horizontalScrollPosition();
+    for (int k = 0; k < column; ++k)
+        geometry.precedingWidths += grid->columnWidthPx(k);
+    geometry.columnWidth = grid->columnWidthPx(column);
+    return geometry;
+}
+
+QRect cellRect(const CellGeometry& g, int row) {
+    const int x = g.origin.x() + g.precedingWidths - g.scrollX;
+    const int y = g.origin.y() + g.headerHeight + g.rowHeight * (row - g.topRow);
+    return {x, y, g.columnWidth, g.rowHeight};
+}
+
+QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor) {
+    const QRect cell = cellRect(geometry, row);
+    if (!buttonEditor) return cell;
+    // A small button at the right end of the cell, never wider than the cell.
+    const int width = std::min(cell.width(), 2 * cell.height());
+    return {cell.right() + 1 - width, cell.top(), width, cell.height()};
+}
+
+QString editorValue(const QWidget* editor) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(editor)) {
+        return list->currentIndex() >= 0 ? list->currentText() : QString();
+    }
+    if (const auto* date = qobject_cast<const QDateEdit*>(editor)) return editorDateText(date);
+    if (const auto* text = qobject_cast<const QTextEdit*>(editor)) return text->toPlainText();
+    return {};
+}
+
+void fillEditor(QWidget* editor, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(text);
+    } else if (auto* list = qobject_cast<QComboBox*>(editor)) {
+        if (text.isEmpty()) {
+            list->setCurrentIndex(-1);
+        } else {
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+                    list->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        setEditorDate(date, textToDate(text));
+    } else if (auto* multiLine = qobject_cast<QTextEdit*>(editor)) {
+        multiLine->setPlainText(text);
+    }
+}
+
+bool placeEditor(GridTable& grid, int row, int column) {
+    if (!isCell(grid, row, column)) return false;
+    const GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
+    if (!target.changeable) {
+        showMessage(QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\''),
+                    QStringLiteral("Wertänderungen nicht erlaubt"));
+        return false;
+    }
+    QWidget* editor = target.GadgetID;
+    if (!editor) return false;
+
+    GridControl* control = grid.gridControl;
+    // Keep the whole cell in view so that the editor lies over it.
+    control->scrollTo(control->gridModel()->index(row, column));
+    const CellGeometry geometry = cellGeometry(control, row, column);
+    editor->setGeometry(editorRect(geometry, row, target.actBtn));
+
+    switch (target.kind()) {
+        case GridKind::String:
+        case GridKind::Integer:
+        case GridKind::Float:
+        case GridKind::Enum:
+        case GridKind::Boolean:
+        case GridKind::Date:
+            fillEditor(editor, control->cellText(row, column));
+            break;
+        case GridKind::Edit:
+            fillEditor(editor, control->cellText(row, column));
+            editor->resize(kMultiLineEditorSize, kMultiLineEditorSize);
+            break;
+        default:
+            break;
+    }
+    grid.editor = editor;
+    grid.editorShown = true;
+
+    control->setEnabled(false);
+    editor->setEnabled(true);
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+    editor->update();
+    grid.actCol = column;
+    grid.actRow = row;
+    return true;
+}
+
+void commitEditor(GridTable& grid) {
+    if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return;
+    const GridColumn& column = grid.columns[static_cast<std::size_t>(grid.actCol)];
+    if (column.isBLOB || column.actBtn) return;
+    // The whole value goes into the active cell, line breaks included; no other cell changes.
+    grid.gridControl->setCellValue(grid.actRow, grid.actCol, editorValue(grid.editor));
+}
+
+void refreshEditor(GridTable& grid) {
+    if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return;
+    const GridColumn& column = grid.columns[static_cast<std::size_t>(grid.actCol)];
+    if (column.isBLOB || column.actBtn) return;
+    fillEditor(grid.editor, grid.gridControl->cellText(grid.actRow, grid.actCol));
+    grid.editor->update();
+}
+
+void openEditor(GridTable& grid, int row, int column) {
+    if (placeEditor(grid, row, column)) refreshEditor(grid);
+}
+
+void nextColumn(GridTable& grid, CellRef& activeCell) {
+    if (grid.editorShown) closeEditor(grid, true);
+    if (activeCell.col >= grid.colCount - 1) return;
+    ++activeCell.col;
+    grid.actCol = activeCell.col;
+    grid.actRow = activeCell.row;
+    grid.editor = grid.columns[static_cast<std::size_t>(activeCell.col)].GadgetID;
+    if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
+}
+
+void hideEditor(GridTable& grid, QWidget* editor) {
+    if (editor) editor->hide();
+    grid.editorShown = false;
+}
+
+void closeEditor(GridTable& grid, bool commit) {
+    grid.gridControl->setEnabled(true);
+    if (commit && grid.editorShown) commitEditor(grid);
+    hideEditor(grid, grid.editor);
+    grid.gridControl->setFocus();
+}

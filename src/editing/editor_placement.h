@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include "editing/cell_ref.h"
+
+struct GridTable;
+class GridControl;
+class QWidget;
+
+// What the placement needs to know of the grid's live geometry, all in pixels; origin is the grid's
+// client origin (left of the first column, top of the header) in the main window's coordinates.
+struct CellGeometry {
+    QPoint origin;
+    int headerHeight = 0;
+    int rowHeight = 0;
+    int topRow = 0;
+    int scrollX = 0;
+    int precedingWidths = 0;  // the widths of the columns left of the cell
+    int columnWidth = 0;
+};
+
+CellGeometry cellGeometry(const GridControl* grid, int row, int column);
+// The cell's rectangle in the main window's coordinates.
+QRect cellRect(const CellGeometry& geometry, int row);
+// Where an editor lies over the cell: text editors cover it, button editors its right end.
+QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor);
+
+// Lays the column's editor over the cell and fills it; false when the column may not be changed
+// or there is no such cell or editor.
+bool placeEditor(GridTable& grid, int row, int column);
+void commitEditor(GridTable& grid);
+void refreshEditor(GridTable& grid);
+void openEditor(GridTable& grid, int row, int column);
+void nextColumn(GridTable& grid, CellRef& activeCell);
+void hideEditor(GridTable& grid, QWidget* editor);
+void closeEditor(GridTable& grid, bool commit);
+
+// The text an editor holds, as it goes into the cell.
+QString editorValue(const QWidget* editor);
+// Fills an editor with a cell's text.
+void fillEditor(QWidget* editor, const QString& text);

@@ -1,0 +1,73 @@
+#include "output/column_properties.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include "platform/event_queue.h"
+#include "platform/event_window.h"
+#include "platform/grid_control.h"
+
+namespace {
+
+constexpr int kInnerWidth = 900;
+constexpr int kInnerHeight = 500;
+constexpr int kFirstColumnWidth = 50;
+constexpr int kColumnWidth = 70;
+
+QString flag(bool value) {
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString propertiesRow(const GridColumn& column) {
+    const QStringList values = {
+        QString::number(column.ColNr),
+        QString::number(reinterpret_cast<quintptr>(column.GadgetID)),
+        column.ColName,
+        column.DBType,
+        column.GridType,
+        column.TypeParam,
+        column.Default,
+        QString::number(column.notNull),
+        flag(column.actBtn),
+        flag(column.isBLOB),
+        flag(column.changeable),
+    };
+    QString text;
+    for (const QString& value : values)
+        text += value + QLatin1Char('\n');
+    return text;
+}
+
+}  // namespace
+
+void showColumnProperties(const GridTable& grid) {
+    EventWindow window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.setObjectName(QStringLiteral("columnProperties"));
+    window.setWindowTitle(QStringLiteral(
+        "GridProperties ( Werte für 'notNull' und 'Default' aus der CREATE-Def. übernommen)"));
+    window.move(0, 0);
+    window.resize(kInnerWidth, kInnerHeight);
+
+    auto* list = new GridControl(&window);
+    list->setObjectName(QStringLiteral("propertiesList"));
+    list->setFont(QApplication::font());
+    list->setGeometry(0, 0, kInnerWidth, kInnerHeight);
+    list->addColumn(0, QStringLiteral("ColNr"), kFirstColumnWidth);
+    const QStringList titles =
+        QStringLiteral(
+            "GadgetID,ColName,DBType,GridType,TypeParam,Default,notNull,actBtn,isBLOB,changeable")
+            .split(QLatin1Char(','));
+    for (const QString& title : titles)
+        list->addColumn(list->gridColumnCount(), title, kColumnWidth);
+    for (const GridColumn& column : grid.columns)
+        list->insertRowWithText(list->gridRowCount(), propertiesRow(column));
+
+    window.show();
+    // Every event goes to this window until a close request of any window arrives; the main window
+    // stays enabled, but none of its commands is answered meanwhile.
+    while (waitEvent().kind != EventKind::CloseRequest) {
+    }
+    window.close();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include "binding/grid_model.h"
+
+// One printed line: every cell cut or filled to seven characters and closed by "|". Row -1 gives
+// the line of column titles.
+QString printLine(const GridTable& grid, int row);
+
+// Asks for a printer and prints the column titles and all rows on one page.
+void printGrid(const GridTable& grid);

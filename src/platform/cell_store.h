@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// The cell texts of a grid, stored compactly: every row is one record in a block arena, holding
+// for each column a varint length followed by the text's UTF-8 bytes. A row costs its text, one
+// length byte per short cell and one pointer. Changing a cell writes the row anew at the end of
+// the arena; the space left behind is reclaimed by compacting once it outweighs the live rows.
+class CellStore {
+  public:
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int columnCount() const { return columns_; }
+
+    std::string_view utf8(int row, int column) const;
+    QString text(int row, int column) const;
+
+    // Missing trailing cells are empty; cells past the column count are ignored.
+    void appendRow(std::span<const std::string_view> cells);
+    void insertRow(int position, std::span<const std::string_view> cells);
+    void setCell(int row, int column, std::string_view utf8);
+    void removeRow(int row);
+    void clear();
+    void insertColumn(int position);
+
+    // Releases spare capacity after a bulk load.
+    void squeeze();
+    // Heap bytes held by the store (blocks and the row index).
+    std::size_t heapBytes() const;
+
+  private:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+
+    const char* writeRecord(std::span<const std::string_view> cells);
+    char* allocate(std::size_t bytes);
+    std::size_t recordSize(const char* record) const;
+    void compactIfWasteful();
+
+    std::vector<Block> blocks_;
+    std::vector<const char*> rows_;
+    int columns_ = 0;
+    std::size_t allocated_ = 0;
+    std::size_t garbage_ = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPoint>
+#include <optional>
+
+class QObject;
+
+// User-interface events as plain records. Qt's signals and filtered input events are turned into
+// these, and the program's own loops take them one at a time with waitEvent().
+enum class EventKind {
+    Command,       // a toolbar button or a keyboard shortcut: `command` holds its number
+    Size,          // the source window was resized by the user
+    GridClick,     // the left button was released over the grid: `position` in grid coordinates
+    SortBoxPick,   // the user picked an entry in the sort box
+    ControlClick,  // a push button (`source`) was clicked
+    CloseRequest,  // the user asked to close the source window
+};
+
+struct Event {
+    EventKind kind = EventKind::Command;
+    int command = -1;
+    QObject* source = nullptr;
+    QPoint position;
+};
+
+void postEvent(const Event& event);
+
+// Runs Qt's event processing until an event is queued, then takes it. Blocks without using CPU.
+Event waitEvent();
+
+// Takes a queued event without waiting; for tests that run one pass of a loop.
+std::optional<Event> takeEvent();
+
+// Lets Qt deliver what is pending (without waiting) and then takes a queued event, if any.
+std::optional<Event> pollEvent();
+
+void clearEvents();

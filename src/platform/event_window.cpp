@@ -1,0 +1,21 @@
+#include "platform/event_window.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+#include "platform/event_queue.h"
+
+EventWindow::EventWindow(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags | Qt::Window) {}
+
+void EventWindow::resizeEvent(QResizeEvent* event) {
+    if (event->oldSize().isValid() && event->oldSize() != event->size()) {
+        postEvent({EventKind::Size, -1, this, {}});
+    }
+    QWidget::resizeEvent(event);
+}
+
+void EventWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    postEvent({EventKind::CloseRequest, -1, this, {}});
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+#include <span>
+#include <string_view>
+
+#include "platform/cell_store.h"
+
+// The texts of the grid: header titles and the compact cell store. It only stores and answers.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    CellStore& cells() { return cells_; }
+    const CellStore& cells() const { return cells_; }
+    QString title(int column) const { return titles_.value(column); }
+
+    void insertColumnAt(int position, const QString& title);
+    void setTitle(int column, const QString& title);
+    void appendRow(std::span<const std::string_view> cells);
+    void insertRowAt(int position, std::span<const std::string_view> cells);
+    void removeRowAt(int row);
+    void removeAllRows();
+    void setCell(int row, int column, const QString& text);
+
+    // Inside a bulk change the model sends no per-row signals; the view is reset once at the end.
+    void beginBulkChange();
+    void endBulkChange();
+
+  private:
+    CellStore cells_;
+    QStringList titles_;
+    int bulkDepth_ = 0;
+};
+
+// The grid control of the main window: a table view in report style over a GridModel, with the
+// grid operations and geometry queries the program relies on. Rows and columns are 0-based.
+class GridControl : public QTableView {
+    Q_OBJECT
+  public:
+    explicit GridControl(QWidget* parent = nullptr);
+
+    GridModel* gridModel() const { return model_; }
+
+    void addColumn(int position, const QString& title, int width);
+    void renameColumn(int column, const QString& title);
+    void appendEmptyRow();
+    // Fills the new row from column 0 on; each line feed moves on to the next column.
+    void insertRowWithText(int position, const QString& text);
+    void removeGridRow(int row);
+    void removeAllRows();
+    int gridRowCount() const;
+    int gridColumnCount() const;
+    // Row -1 gives the column's header title.
+    QString cellText(int row, int column) const;
+    // A line feed ends the cell's text; what follows goes into the next column, and so on.
+    void setCellText(int row, int column, const QString& text);
+    // Sets the whole text into this one cell, line feeds included.
+    void setCellValue(int row, int column, const QString& text);
+    int selectedRow() const;
+    // -1 clears the selection; otherwise selects the row, makes it current and scrolls to it.
+    void selectGridRow(int row);
+
+    // Geometry, from the view's live state.
+    int columnWidthPx(int column) const;
+    int headerHeight() const;
+    int rowHeightPx() const;  // 0 without rows
+    int topVisibleRow() const;
+    int horizontalScrollPosition() const;
+    // The grid's client origin in its parent's coordinates (inside the border).
+    QPoint clientOrigin() const;
+    // Row and column of the cell at a point given in the grid's own widget coordinates; -1 where
+    // the point is on no cell.
+    std::pair<int, int> cellAt(const QPoint& point) const;
+
+    // Groups many row changes into one model reset.
+    class BulkChange {
+      public:
+        explicit BulkChange(GridControl* grid) : model_(grid->gridModel()) {
+            model_->beginBulkChange();
+        }
+        ~BulkChange() { model_->endBulkChange(); }
+        BulkChange(const BulkChange&) = delete;
+        BulkChange& operator=(const BulkChange&) = delete;
+
+      private:
+        GridModel* model_;
+    };
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    GridModel* model_;
+};

@@ -1,0 +1,5 @@
+#include "platform/icons.h"
+
+QIcon themeIcon(const QString& themeName, const QString& fallbackResource) {
+    return QIcon::fromTheme(themeName, QIcon(fallbackResource));
+}

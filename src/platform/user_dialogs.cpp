@@ -1,0 +1,85 @@
+#include "platform/user_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace {
+
+MessageHandler& messageHandler() {
+    static MessageHandler handler;
+    return handler;
+}
+
+OpenFileHandler& openFileHandler() {
+    static OpenFileHandler handler;
+    return handler;
+}
+
+PrintDialogHandler& printDialogHandler() {
+    static PrintDialogHandler handler;
+    return handler;
+}
+
+QWidget* dialogParent() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return nullptr;
+}
+
+}  // namespace
+
+void showMessage(const QString& title, const QString& text) {
+    if (messageHandler()) {
+        messageHandler()(title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, dialogParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void setMessageHandler(MessageHandler handler) {
+    messageHandler() = std::move(handler);
+}
+
+QString toQtFileFilter(const QString& filterText) {
+    const QStringList parts = filterText.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << pattern;
+            for (const QString& variant : {pattern.toLower(), pattern.toUpper()}) {
+                if (!patterns.contains(variant)) patterns << variant;
+            }
+        }
+        entries << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString askOpenFileName(const QString& title, const QString& filterText) {
+    if (openFileHandler()) return openFileHandler()(title, filterText);
+    return QFileDialog::getOpenFileName(dialogParent(), title, QDir::currentPath(),
+                                        toQtFileFilter(filterText));
+}
+
+void setOpenFileHandler(OpenFileHandler handler) {
+    openFileHandler() = std::move(handler);
+}
+
+bool askPrinter(QPrinter& printer) {
+    if (printDialogHandler()) return printDialogHandler()(printer);
+    QPrintDialog dialog(&printer, dialogParent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void setPrintDialogHandler(PrintDialogHandler handler) {
+    printDialogHandler() = std::move(handler);
+}

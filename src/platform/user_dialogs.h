@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+
+// Message boxes, the open-file dialog and the print dialog go through replaceable handlers, so
+// that tests can record and answer them. An empty handler restores the real Qt dialog.
+
+// A modal message box with a title, a text and one OK button, over the active window.
+void showMessage(const QString& title, const QString& text);
+using MessageHandler = std::function<void(const QString& title, const QString& text)>;
+void setMessageHandler(MessageHandler handler);
+
+// filterText lists entry names and pattern lists alternately, separated by "|", the patterns of
+// one entry by ";" ("Text Dateien|*.TXT;*.CSV"). Gives the chosen path, or an empty text on cancel.
+QString askOpenFileName(const QString& title, const QString& filterText);
+using OpenFileHandler = std::function<QString(const QString& title, const QString& filterText)>;
+void setOpenFileHandler(OpenFileHandler handler);
+
+// The print dialog for the given printer: true when the user chose to print.
+bool askPrinter(QPrinter& printer);
+using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
+void setPrintDialogHandler(PrintDialogHandler handler);
+
+// "Text Dateien|*.TXT;*.CSV" -> "Text Dateien (*.TXT *.txt *.CSV *.csv)": Qt's filter syntax,
+// with each pattern also in the other letter case since Linux file names are case-sensitive.
+QString toQtFileFilter(const QString& filterText);

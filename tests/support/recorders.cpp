@@ -1,0 +1,24 @@
+#include "support/recorders.h"
+
+#include "platform/user_dialogs.h"
+
+MessageRecorder::MessageRecorder() {
+    setMessageHandler(
+        [this](const QString& title, const QString& text) { messages_.emplace_back(title, text); });
+}
+
+MessageRecorder::~MessageRecorder() {
+    setMessageHandler({});
+}
+
+OpenFileAnswer::OpenFileAnswer(QString path) : path_(std::move(path)) {
+    setOpenFileHandler([this](const QString&, const QString& filter) {
+        ++asked_;
+        lastFilter_ = filter;
+        return path_;
+    });
+}
+
+OpenFileAnswer::~OpenFileAnswer() {
+    setOpenFileHandler({});
+}
