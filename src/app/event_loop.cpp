@@ -19,9 +19,7 @@
 
 namespace {
 
-MainWindow* mainWindow(const GridTable& grid) {
-    return qobject_cast<MainWindow*>(grid.window);
-}
+MainWindow* mainWindow(const GridTable& grid) { return qobject_cast<MainWindow*>(grid.window); }
 
 QAction* button(const GridTable& grid, int command) {
     MainWindow* window = mainWindow(grid);
@@ -40,9 +38,7 @@ void setStatusField(const GridTable& grid, int field, const QString& text) {
     if (MainWindow* window = mainWindow(grid)) window->setStatusField(field, text);
 }
 
-Database* database(DBInfo& info) {
-    return info.db.get();
-}
+Database* database(DBInfo& info) { return info.db.get(); }
 
 QString cellText(const char* label, const CellRef& cell) {
     return QString::fromLatin1(label) + QString::number(cell.row) + QStringLiteral(" , ") +

@@ -73,6 +73,10 @@ MainWindow::MainWindow(QWidget* parent)
     });
 
     statusBar_->setObjectName(QStringLiteral("mainStatusBar"));
+    // The fields are narrow; the small font of the grid keeps their texts whole.
+    QFont statusFont(QStringLiteral("Arial"));
+    statusFont.setPointSize(8);
+    statusBar_->setFont(statusFont);
     for (int field = 0; field < kStatusFieldCount; ++field) {
         auto* label = new QLabel(statusBar_);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -105,13 +109,9 @@ QAction* MainWindow::toolbarButton(int command) const {
     return found == buttons_.end() ? nullptr : found->second;
 }
 
-int MainWindow::toolbarHeight() const {
-    return toolbar_->sizeHint().height();
-}
+int MainWindow::toolbarHeight() const { return toolbar_->sizeHint().height(); }
 
-int MainWindow::statusBarHeight() const {
-    return statusBar_->sizeHint().height();
-}
+int MainWindow::statusBarHeight() const { return statusBar_->sizeHint().height(); }
 
 void MainWindow::setStatusField(int field, const QString& text) {
     if (field >= 0 && field < kStatusFieldCount) statusFields_[field]->setText(text);

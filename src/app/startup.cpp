@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/shutdown.h"
@@ -15,9 +16,7 @@
 #include "binding/grid_model.h"
 
 // Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
-static void initResources() {
-    Q_INIT_RESOURCE(resources);
-}
+static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
@@ -33,25 +32,6 @@ Program& program() {
     static Program instance;
     return instance;
 }
-
-struct ColumnSetting {
-    const char* name;
-    const char* gridType;
-    const char* typeParam;
-    int changeable;
-    int width;
-};
-
-constexpr const char* kDatabaseFile = "DemoDB4.sqlite3";
-constexpr const char* kTableName = "Lager";
-constexpr ColumnSetting kColumns[] = {
-    {"ID", "INTEGER", "", 0, 20},           {"Abbildung", "PIC", "", 1, 100},
-    {"ausgemustert", "BOOLEAN", "", 1, 80}, {"Artikel", "STRING", "", 1, 80},
-    {"Bemerkung", "EDIT1", "", 1, 100},     {"ArtikelNr", "INTEGER", "", 1, 60},
-    {"Kaufdatum", "DATE", "", 1, 80},       {"Zustand", "ENUM", "neu,gebraucht,wertlos", 1, 80},
-    {"Bestand", "INTEGER", "", 1, 60},      {"Einzelpreis", "FLOAT", "", 1, 80},
-    {"Abverkauf", "BOOLEAN", "", 1, 70},    {"WWW_Infos", "URL", "", 1, 80},
-};
 
 void preparePlatform(int& argc, char** argv) {
     // The embedded browser shares OpenGL contexts with the widgets; this must precede the
@@ -70,21 +50,30 @@ void startProgram(int argc, char** argv) {
     preparePlatform(argc, argv);
     Program& p = program();
 
-    QFont cellFont(QStringLiteral("Arial"));
-    cellFont.setPointSize(8);
-    cellFont.setWeight(QFont::Normal);
+    const QFont cellFont = makeCellFont();
 
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, p.database);
-    p.window.reset(
-        createMainWindow(50, 100, 1100, 500, p.grid, QString::fromLatin1(kTableName), cellFont));
-    for (const ColumnSetting& column : kColumns) {
-        defineGridColumn(p.grid, p.database, QString::fromLatin1(column.name),
-                         QString::fromLatin1(column.gridType),
-                         QString::fromLatin1(column.typeParam), column.changeable, column.width);
-    }
+    p.window.reset(createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
+                                    p.grid, QString::fromLatin1(kTableName), cellFont));
+    defineConfiguredColumns(p.grid, p.database);
     runEventLoop(p.database, p.grid);
     if (p.database.db) dbClose(*p.database.db);
     shutdownProgram();
+}
+
+QFont makeCellFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+void defineConfiguredColumns(GridTable& grid, const DBInfo& database) {
+    for (const ColumnSetting& column : kColumnSettings) {
+        defineGridColumn(grid, database, QString::fromLatin1(column.name),
+                         QString::fromLatin1(column.gridType),
+                         QString::fromLatin1(column.typeParam), column.changeable, column.width);
+    }
 }
 
 void shutdownProgram() {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 #include "app/shutdown.h"
 #include "platform/user_dialogs.h"
@@ -93,8 +95,15 @@ bool dbPrepare(Database& db, const QString& sql) {
 }
 
 bool dbStep(Database& db) {
-    return db.current() && sqlite3_step(db.current()) == SQLITE_ROW;
+    db.stepError_.clear();
+    if (!db.current()) return false;
+    const int rc = sqlite3_step(db.current());
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) db.stepError_ = sqliteMessage(db.handle_);
+    return false;
 }
+
+QString dbStepError(const Database& db) { return db.stepError_; }
 
 QString dbText(Database& db, int column) {
     const void* text = sqlite3_column_text16(db.current(), column);
@@ -109,17 +118,11 @@ std::string_view dbTextUtf8(Database& db, int column) {
     return {text, static_cast<size_t>(sqlite3_column_bytes(db.current(), column))};
 }
 
-int dbInt(Database& db, int column) {
-    return sqlite3_column_int(db.current(), column);
-}
+int dbInt(Database& db, int column) { return sqlite3_column_int(db.current(), column); }
 
-qint64 dbInt64(Database& db, int column) {
-    return sqlite3_column_int64(db.current(), column);
-}
+qint64 dbInt64(Database& db, int column) { return sqlite3_column_int64(db.current(), column); }
 
-qint64 dbSize(Database& db, int column) {
-    return sqlite3_column_bytes(db.current(), column);
-}
+qint64 dbSize(Database& db, int column) { return sqlite3_column_bytes(db.current(), column); }
 
 bool dbBytes(Database& db, int column, void* destination, qint64 length) {
     const void* bytes = sqlite3_column_blob(db.current(), column);
@@ -129,9 +132,7 @@ bool dbBytes(Database& db, int column, void* destination, qint64 length) {
     return true;
 }
 
-void dbFinish(Database& db) {
-    db.current_.finalize();
-}
+void dbFinish(Database& db) { db.current_.finalize(); }
 
 bool dbExecute(Database& db, const QString& sql) {
     db.lastError_.clear();
@@ -154,13 +155,9 @@ bool dbExecute(Database& db, const QString& sql) {
     return true;
 }
 
-void dbBind(Database& db, int index, DbValue value) {
-    db.pending_[index] = std::move(value);
-}
+void dbBind(Database& db, int index, DbValue value) { db.pending_[index] = std::move(value); }
 
-QString dbErrorText(const Database& db) {
-    return db.lastError_;
-}
+QString dbErrorText(const Database& db) { return db.lastError_; }
 
 void dbClose(Database& db) {
     db.current_.finalize();

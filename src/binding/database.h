@@ -63,11 +63,14 @@ class Database {
     friend void dbBind(Database&, int, DbValue);
     friend QString dbErrorText(const Database&);
     friend void dbClose(Database&);
+    friend bool dbStep(Database&);
+    friend QString dbStepError(const Database&);
 
     sqlite3* handle_ = nullptr;
     Statement current_;
     std::map<int, DbValue> pending_;
     QString lastError_;
+    QString stepError_;
 };
 
 struct ColInfo {
@@ -96,6 +99,8 @@ inline constexpr int kBusyTimeoutMs = 20000;
 std::unique_ptr<Database> dbOpen(const QString& fileName);
 bool dbPrepare(Database& db, const QString& sql);
 bool dbStep(Database& db);
+// SQLite's message when the last dbStep ended in an error rather than at the last row; else empty.
+QString dbStepError(const Database& db);
 QString dbText(Database& db, int column);
 // The column's text as SQLite's UTF-8; valid until the next step, finish or prepare.
 std::string_view dbTextUtf8(Database& db, int column);

@@ -35,9 +35,7 @@ void civilFromDays(qint64 z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-bool isLeapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // Reads 1..maxDigits ASCII digits at pos; false when there is none.
 bool readNumber(const QString& text, qsizetype& pos, int maxDigits, int& value) {
@@ -75,12 +73,8 @@ GridKind gridKindOf(const QString& gridType) {
     return GridKind::Unknown;
 }
 
-bool isGridType(const QString& type) {
-    return occursWrapped(type, kGridTypeList);
-}
-bool isQuotedType(const QString& type) {
-    return occursWrapped(type, kQuotedTypeList);
-}
+bool isGridType(const QString& type) { return occursWrapped(type, kGridTypeList); }
+bool isQuotedType(const QString& type) { return occursWrapped(type, kQuotedTypeList); }
 
 const char* contentLabel(GridKind kind) {
     switch (kind) {

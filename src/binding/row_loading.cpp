@@ -60,30 +60,45 @@ void DB_to_GRID(Database* db, GridTable& grid) {
     std::vector<std::string_view> cells(columnCount);
     std::vector<std::array<char, kDateTextLength>> dates(columnCount);
 
+    // The first step can still fail (a schema changed by another program, a locked or damaged
+    // file); the grid then keeps its rows.
+    bool haveRow = dbStep(*db);
+    if (!haveRow && !dbStepError(*db).isEmpty()) {
+        showMessage(QStringLiteral("Fehler Query"), sql + QLatin1Char('\n') + dbStepError(*db));
+        dbFinish(*db);
+        return;
+    }
+
     // One model reset around the whole load: no per-row signals, and texts go straight into the
     // compact cell store as SQLite hands them over.
     GridModel* model = grid.gridControl->gridModel();
-    const GridControl::BulkChange bulk(grid.gridControl);
-    model->removeAllRows();
-    while (dbStep(*db)) {
-        for (std::size_t k = 0; k < columnCount; ++k) {
-            const int column = static_cast<int>(k);
-            switch (sources[k]) {
-                case CellSource::Text:
-                    cells[k] = dbTextUtf8(*db, column);
-                    break;
-                case CellSource::Date:
-                    dateToChars(dbInt(*db, column), dates[k].data());
-                    cells[k] = {dates[k].data(), dates[k].size()};
-                    break;
-                case CellSource::ContentLength:
-                    cells[k] = dbInt64(*db, column) > 0 ? labels[k] : std::string_view();
-                    break;
+    {
+        const GridControl::BulkChange bulk(grid.gridControl);
+        model->removeAllRows();
+        for (; haveRow; haveRow = dbStep(*db)) {
+            for (std::size_t k = 0; k < columnCount; ++k) {
+                const int column = static_cast<int>(k);
+                switch (sources[k]) {
+                    case CellSource::Text:
+                        cells[k] = dbTextUtf8(*db, column);
+                        break;
+                    case CellSource::Date:
+                        dateToChars(dbInt(*db, column), dates[k].data());
+                        cells[k] = {dates[k].data(), dates[k].size()};
+                        break;
+                    case CellSource::ContentLength:
+                        cells[k] = dbInt64(*db, column) > 0 ? labels[k] : std::string_view();
+                        break;
+                }
             }
+            model->appendRow(cells);
         }
-        model->appendRow(cells);
     }
+    // A failure part-way keeps the rows read so far, but is not passed off as the whole table.
+    const QString stepError = dbStepError(*db);
     dbFinish(*db);
+    if (!stepError.isEmpty())
+        showMessage(QStringLiteral("Fehler Query"), sql + QLatin1Char('\n') + stepError);
 }
 
 void releaseContent(GridTable& grid) {
@@ -134,5 +149,7 @@ void loadGridRow(Database* db, GridTable& grid, int row) {
         // Every content buffer now belongs to this record.
         grid.contentKey = dbInt64(*db, idColumn);
     }
+    const QString stepError = dbStepError(*db);
     dbFinish(*db);
+    if (!stepError.isEmpty()) showMessage(QStringLiteral("loadGridRow"), stepError);
 }

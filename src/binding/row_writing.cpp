@@ -17,9 +17,7 @@ QString idColumnName(const GridTable& grid) {
     return grid.columns[static_cast<std::size_t>(grid.idCol - 1)].ColName;
 }
 
-bool hasIdColumn(const GridTable& grid) {
-    return grid.idCol >= 1 && grid.idCol <= grid.colCount;
-}
+bool hasIdColumn(const GridTable& grid) { return grid.idCol >= 1 && grid.idCol <= grid.colCount; }
 
 }  // namespace
 

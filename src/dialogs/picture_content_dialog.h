@@ -4,6 +4,12 @@
 #include <optional>
 
 #include "binding/grid_model.h"
+#include "dialogs/dialog_frame.h"
+
+class PictureView;
+class QAction;
+class QLabel;
+struct Event;
 
 // Shows the picture of a PIC cell and lets the user replace it by an image file's bytes; only the
 // cell text and the column's content buffer change.
@@ -11,3 +17,46 @@ void pictureContentDialog(GridTable& grid, int row, int column);
 
 // Asks for a file and gives all its bytes; none when cancelled, unreadable, empty or too large.
 std::optional<ContentBuffer> readFileToBuffer(const QString& filterText);
+
+// The same for a known path, without asking.
+std::optional<ContentBuffer> readFileBytes(const QString& path);
+
+// What the dialog tells of a picture: "PNG, 320 × 240 Pixel", or "kein Bild".
+QString pictureDescription(const QString& format, const QSize& size);
+
+// One open picture dialog, answered one event at a time; pictureContentDialog runs it to its end.
+class PictureContentDialog {
+  public:
+    PictureContentDialog(GridTable& grid, int row, int column);
+    ~PictureContentDialog();
+    PictureContentDialog(const PictureContentDialog&) = delete;
+    PictureContentDialog& operator=(const PictureContentDialog&) = delete;
+
+    // Answers one event; false once the dialog has ended and its closing steps have run.
+    bool answer(const Event& event);
+    bool isOpen() const { return open_; }
+
+    EventWindow* window() const { return frame_.window(); }
+    PictureView* view() const { return view_; }
+    QAction* fitButton() const { return fitButton_; }
+    QString description() const;
+    // The bytes a take-over would store.
+    const std::optional<ContentBuffer>& workingCopy() const { return working_; }
+
+  private:
+    void show(const std::optional<ContentBuffer>& buffer);
+    void layout();
+    void takeOver();
+    void finish();
+
+    GridTable& grid_;
+    int row_;
+    int column_;
+    DialogFrame frame_;
+    PictureView* view_;
+    QAction* fitButton_;
+    QLabel* description_;
+    std::optional<ContentBuffer> initial_;
+    std::optional<ContentBuffer> working_;
+    bool open_ = true;
+};

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include "binding/grid_model.h"
+#include "dialogs/dialog_frame.h"
+
+class QPlainTextEdit;
+struct Event;
 
 // Edits the multi-line text of an EDIT1 cell in a dialog of its own; only the cell text and the
 // column's content buffer change.
@@ -15,3 +20,43 @@ ContentBuffer textToBuffer(const QString& text);
 // Asks for a text file and gives its lines, each followed by a line feed; empty when nothing was
 // read.
 QString readTextFile();
+
+// The same for a known path: empty when the file cannot be read, is empty or is too large to be
+// stored (then the user is told).
+QString readTextFile(const QString& path);
+
+// The lines of a text file's bytes, each followed by a line feed. CR LF, a lone LF, a lone CR and
+// a zero byte end a line. UTF-8 without any detection: a byte that cannot begin a sequence reads
+// as "?", a broken sequence as U+FFFD, a byte-order mark stays U+FEFF.
+QString decodeTextLines(QByteArrayView bytes);
+
+// One open text dialog, answered one event at a time; textContentDialog runs it to its end.
+class TextContentDialog {
+  public:
+    TextContentDialog(GridTable& grid, int row, int column);
+    ~TextContentDialog();
+    TextContentDialog(const TextContentDialog&) = delete;
+    TextContentDialog& operator=(const TextContentDialog&) = delete;
+
+    // Answers one event; false once the dialog has ended and its closing steps have run.
+    bool answer(const Event& event);
+    bool isOpen() const { return open_; }
+
+    EventWindow* window() const { return frame_.window(); }
+    QPlainTextEdit* editor() const { return editor_; }
+    // The editor's text as a take-over stores it.
+    QString editorText() const;
+
+  private:
+    void layout();
+    void takeOver();
+    void finish();
+
+    GridTable& grid_;
+    int row_;
+    int column_;
+    DialogFrame frame_;
+    QPlainTextEdit* editor_;
+    QString initialText_;
+    bool open_ = true;
+};

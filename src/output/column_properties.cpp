@@ -14,9 +14,7 @@ constexpr int kInnerHeight = 500;
 constexpr int kFirstColumnWidth = 50;
 constexpr int kColumnWidth = 70;
 
-QString flag(bool value) {
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
+QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QString propertiesRow(const GridColumn& column) {
     const QStringList values = {

@@ -173,9 +173,7 @@ void CellStore::compactIfWasteful() {
     }
 }
 
-void CellStore::squeeze() {
-    rows_.shrink_to_fit();
-}
+void CellStore::squeeze() { rows_.shrink_to_fit(); }
 
 std::size_t CellStore::heapBytes() const {
     return allocated_ + rows_.capacity() * sizeof(const char*) + blocks_.capacity() * sizeof(Block);

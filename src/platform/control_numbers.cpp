@@ -6,9 +6,7 @@ constexpr const char* kProperty = "controlNumber";
 
 }  // namespace
 
-void setControlNumber(QWidget* control, int number) {
-    control->setProperty(kProperty, number);
-}
+void setControlNumber(QWidget* control, int number) { control->setProperty(kProperty, number); }
 
 int controlNumber(const QWidget* control) {
     const QVariant value = control->property(kProperty);

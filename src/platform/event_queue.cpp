@@ -13,9 +13,7 @@ std::deque<Event>& queue() {
 
 }  // namespace
 
-void postEvent(const Event& event) {
-    queue().push_back(event);
-}
+void postEvent(const Event& event) { queue().push_back(event); }
 
 Event waitEvent() {
     while (queue().empty()) {
@@ -39,6 +37,4 @@ std::optional<Event> pollEvent() {
     return takeEvent();
 }
 
-void clearEvents() {
-    queue().clear();
-}
+void clearEvents() { queue().clear(); }

@@ -184,9 +184,7 @@ void GridControl::renameColumn(int column, const QString& title) {
     model_->setTitle(column, title);
 }
 
-void GridControl::appendEmptyRow() {
-    model_->appendRow({});
-}
+void GridControl::appendEmptyRow() { model_->appendRow({}); }
 
 void GridControl::insertRowWithText(int position, const QString& text) {
     const QStringList parts = text.split(QLatin1Char('\n'));
@@ -200,20 +198,17 @@ void GridControl::insertRowWithText(int position, const QString& text) {
 }
 
 void GridControl::removeGridRow(int row) {
+    // Like a list view, removing the selected row leaves no row selected.
+    const bool wasSelected = selectedRow() == row;
     model_->removeRowAt(row);
+    if (wasSelected) selectGridRow(-1);
 }
 
-void GridControl::removeAllRows() {
-    model_->removeAllRows();
-}
+void GridControl::removeAllRows() { model_->removeAllRows(); }
 
-int GridControl::gridRowCount() const {
-    return model_->rowCount();
-}
+int GridControl::gridRowCount() const { return model_->rowCount(); }
 
-int GridControl::gridColumnCount() const {
-    return model_->columnCount();
-}
+int GridControl::gridColumnCount() const { return model_->columnCount(); }
 
 QString GridControl::cellText(int row, int column) const {
     if (row == -1) return model_->title(column);
@@ -248,26 +243,18 @@ void GridControl::selectGridRow(int row) {
     scrollTo(index);
 }
 
-int GridControl::columnWidthPx(int column) const {
-    return columnWidth(column);
-}
+int GridControl::columnWidthPx(int column) const { return columnWidth(column); }
 
-int GridControl::headerHeight() const {
-    return horizontalHeader()->height();
-}
+int GridControl::headerHeight() const { return horizontalHeader()->height(); }
 
-int GridControl::rowHeightPx() const {
-    return model_->rowCount() > 0 ? rowHeight(0) : 0;
-}
+int GridControl::rowHeightPx() const { return model_->rowCount() > 0 ? rowHeight(0) : 0; }
 
 int GridControl::topVisibleRow() const {
     const int row = rowAt(0);
     return row < 0 ? 0 : row;
 }
 
-int GridControl::horizontalScrollPosition() const {
-    return horizontalScrollBar()->value();
-}
+int GridControl::horizontalScrollPosition() const { return horizontalScrollBar()->value(); }
 
 QPoint GridControl::clientOrigin() const {
     return pos() + QPoint(viewport()->x(), horizontalHeader()->y());

@@ -43,9 +43,7 @@ void showMessage(const QString& title, const QString& text) {
     box.exec();
 }
 
-void setMessageHandler(MessageHandler handler) {
-    messageHandler() = std::move(handler);
-}
+void setMessageHandler(MessageHandler handler) { messageHandler() = std::move(handler); }
 
 QString toQtFileFilter(const QString& filterText) {
     const QStringList parts = filterText.split(QLatin1Char('|'));
@@ -70,9 +68,7 @@ QString askOpenFileName(const QString& title, const QString& filterText) {
                                         toQtFileFilter(filterText));
 }
 
-void setOpenFileHandler(OpenFileHandler handler) {
-    openFileHandler() = std::move(handler);
-}
+void setOpenFileHandler(OpenFileHandler handler) { openFileHandler() = std::move(handler); }
 
 bool askPrinter(QPrinter& printer) {
     if (printDialogHandler()) return printDialogHandler()(printer);

@@ -7,9 +7,7 @@ MessageRecorder::MessageRecorder() {
         [this](const QString& title, const QString& text) { messages_.emplace_back(title, text); });
 }
 
-MessageRecorder::~MessageRecorder() {
-    setMessageHandler({});
-}
+MessageRecorder::~MessageRecorder() { setMessageHandler({}); }
 
 OpenFileAnswer::OpenFileAnswer(QString path) : path_(std::move(path)) {
     setOpenFileHandler([this](const QString&, const QString& filter) {
@@ -19,6 +17,4 @@ OpenFileAnswer::OpenFileAnswer(QString path) : path_(std::move(path)) {
     });
 }
 
-OpenFileAnswer::~OpenFileAnswer() {
-    setOpenFileHandler({});
-}
+OpenFileAnswer::~OpenFileAnswer() { setOpenFileHandler({}); }

@@ -100,6 +100,4 @@ ScopedWorkingDirectory::ScopedWorkingDirectory(const QString& path)
     QDir::setCurrent(path);
 }
 
-ScopedWorkingDirectory::~ScopedWorkingDirectory() {
-    QDir::setCurrent(previous_);
-}
+ScopedWorkingDirectory::~ScopedWorkingDirectory() { QDir::setCurrent(previous_); }

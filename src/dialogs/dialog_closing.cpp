@@ -1,0 +1,38 @@
+#include "dialogs/dialog_closing.h"
+
+#include <QWidget>
+
+#include "binding/grid_model.h"
+#include "editing/editor_placement.h"
+#include "platform/grid_control.h"
+#include "platform/user_dialogs.h"
+
+void finishContentDialog(GridTable& grid, QWidget* dialogWindow, int row, int column) {
+    delete dialogWindow;
+    if (grid.window) {
+        grid.window->setEnabled(true);
+        grid.window->activateWindow();
+    }
+    releaseCellEditor(grid, column);
+    grid.gridControl->selectGridRow(row);
+}
+
+void releaseCellEditor(GridTable& grid, int column) {
+    if (column >= 0 && column < static_cast<int>(grid.columns.size())) {
+        hideEditor(grid, grid.columns[static_cast<std::size_t>(column)].GadgetID);
+    }
+    grid.gridControl->setEnabled(true);
+    grid.gridControl->setFocus();
+}
+
+bool contentLoadedForRow(const GridTable& grid, int row) {
+    if (!grid.contentKey || grid.idCol < 1) return false;
+    return keyFromText(grid.gridControl->cellText(row, grid.idCol - 1)) == *grid.contentKey;
+}
+
+void refuseUnloadedContent(GridTable& grid, int column) {
+    showMessage(QStringLiteral("Inhalt nicht geladen"),
+                QStringLiteral("Die Änderungen der vorigen Zeile sind noch nicht gespeichert. Der "
+                               "Inhalt dieser Zeile kann erst danach bearbeitet werden."));
+    releaseCellEditor(grid, column);
+}

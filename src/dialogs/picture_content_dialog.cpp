@@ -1,0 +1,187 @@
+#include "dialogs/picture_content_dialog.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <new>
+
+#include "app/commands.h"
+#include "dialogs/content_files.h"
+#include "dialogs/dialog_closing.h"
+#include "dialogs/picture_view.h"
+#include "platform/event_queue.h"
+#include "platform/event_window.h"
+#include "platform/grid_control.h"
+#include "platform/icons.h"
+#include "platform/picture_decoder.h"
+#include "platform/user_dialogs.h"
+
+std::optional<ContentBuffer> readFileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 size = file.size();
+    if (size <= 0) return std::nullopt;
+    if (size > kMaxContentBytes) {
+        reportContentTooLarge(path);
+        return std::nullopt;
+    }
+    ContentBuffer buffer;
+    try {
+        buffer = ContentBuffer(size, Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    const qint64 read = file.read(buffer.data(), size);
+    file.close();
+    // A file that shrank while being read keeps what was there.
+    if (read <= 0) return std::nullopt;
+    if (read < size) buffer.truncate(read);
+    return buffer;
+}
+
+std::optional<ContentBuffer> readFileToBuffer(const QString& filterText) {
+    const QString path = askOpenFileName(contentFileDialogTitle(), filterText);
+    if (path.isEmpty()) {
+        showMessage(QStringLiteral("BLOB-File lesen"), QStringLiteral("kein File ausgewählt"));
+        return std::nullopt;
+    }
+    return readFileBytes(path);
+}
+
+QString pictureDescription(const QString& format, const QSize& size) {
+    if (format.isEmpty() || size.isEmpty()) return QStringLiteral("kein Bild");
+    return QStringLiteral("%1, %2 × %3 Pixel").arg(format).arg(size.width()).arg(size.height());
+}
+
+PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
+    : grid_(grid),
+      row_(row),
+      column_(column),
+      frame_(grid),
+      view_(nullptr),
+      fitButton_(nullptr),
+      description_(nullptr) {
+    frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
+                     QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe"));
+    frame_.addButton(
+        CMD_RESTORE, themeIcon("edit-undo", ":/images/edit-undo.png"),
+        QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende Eingabe"));
+    frame_.addButton(CMD_LOAD_FILE, themeIcon("document-open", ":/images/document-open.png"),
+                     QStringLiteral("Neues Bild einlesen"));
+
+    QToolBar* toolbar = frame_.toolbar();
+    toolbar->addSeparator();
+    fitButton_ =
+        toolbar->addAction(themeIcon("zoom-fit-best", QString()), QStringLiteral("Einpassen"));
+    fitButton_->setCheckable(true);
+    fitButton_->setToolTip(QStringLiteral("große Bilder in das Fenster einpassen"));
+    // Without a theme icon the button shows its name.
+    if (fitButton_->icon().isNull()) {
+        if (auto* button = toolbar->widgetForAction(fitButton_)) {
+            static_cast<QToolButton*>(button)->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
+    }
+    toolbar->addSeparator();
+    description_ = new QLabel(toolbar);
+    toolbar->addWidget(description_);
+    frame_.fitToolbar();
+
+    view_ = new PictureView(window());
+    view_->setGeometry(10, frame_.toolbarHeight(), DialogFrame::kInnerWidth - 10,
+                       DialogFrame::kInnerHeight - 50);
+    view_->show();
+    QObject::connect(fitButton_, &QAction::toggled, view_, &PictureView::setFit);
+
+    const GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
+    initial_ = record.blobMem;
+    // QByteArray shares its bytes until one side changes them, which neither does: the working
+    // copy costs no copy of a large picture.
+    working_ = initial_;
+    show(working_);
+}
+
+PictureContentDialog::~PictureContentDialog() {
+    if (open_) finish();
+}
+
+QString PictureContentDialog::description() const { return description_->text(); }
+
+bool PictureContentDialog::answer(const Event& event) {
+    if (!open_ || !frame_.owns(event)) return open_;
+    switch (event.kind) {
+        case EventKind::Size:
+            layout();
+            break;
+        case EventKind::CloseRequest:
+            finish();
+            break;
+        case EventKind::Command:
+            switch (event.command) {
+                case CMD_TAKE_OVER:
+                    takeOver();
+                    break;
+                case CMD_RESTORE:
+                    // What is shown is what a take-over stores.
+                    working_ = initial_;
+                    show(working_);
+                    break;
+                case CMD_LOAD_FILE:
+                    if (auto loaded = readFileToBuffer(QStringLiteral(
+                            "Image Dateien|*.jpg;*.jpeg;*.bmp;*.png;*.TGA;*.TIFF;*.TIF"))) {
+                        working_ = std::move(loaded);
+                        show(working_);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    return open_;
+}
+
+void PictureContentDialog::show(const std::optional<ContentBuffer>& buffer) {
+    DecodedPicture decoded;
+    if (buffer) decoded = decodePicture(*buffer);
+    view_->setPicture(decoded.image);
+    description_->setText(pictureDescription(decoded.format, decoded.image.size()));
+}
+
+void PictureContentDialog::layout() {
+    frame_.fitToolbar();
+    view_->resize(window()->width() - 20, window()->height() - frame_.toolbarHeight() - 10);
+}
+
+void PictureContentDialog::takeOver() {
+    GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
+    if (!working_) {
+        record.blobMem.reset();
+        grid_.gridControl->setCellValue(row_, column_, QString());
+        return;
+    }
+    record.blobMem = std::move(working_);
+    working_.reset();
+    initial_.reset();
+    grid_.gridControl->setCellValue(row_, column_,
+                                    QString::fromLatin1(contentLabel(GridKind::Pic)));
+    finish();
+}
+
+void PictureContentDialog::finish() {
+    open_ = false;
+    finishContentDialog(grid_, frame_.release(), row_, column_);
+}
+
+void pictureContentDialog(GridTable& grid, int row, int column) {
+    if (!contentLoadedForRow(grid, row)) {
+        refuseUnloadedContent(grid, column);
+        return;
+    }
+    PictureContentDialog dialog(grid, row, column);
+    while (dialog.answer(waitEvent())) {
+    }
+}

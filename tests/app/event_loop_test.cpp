@@ -1,0 +1,169 @@
+#include "app/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/commands.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+QString rows(int count) {
+    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
+    for (int id = 1; id <= count; ++id) {
+        sql += QStringLiteral("INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
+                   .arg(id)
+                   .arg((id * 37) % 11);
+    }
+    return sql + QStringLiteral("COMMIT;");
+}
+
+bool enabled(const AppFixture& app, int command) { return app.window->toolbarButton(command)->isEnabled(); }
+
+TEST(EventLoop, StateRightAfterStart) {
+    AppFixture app(rows(3));
+    EXPECT_EQ(app.status(0), QString());
+    EXPECT_EQ(app.status(1), QString());
+    EXPECT_EQ(app.status(2), QStringLiteral("Edit-OF  New-OF"));
+    EXPECT_EQ(app.status(3), QString());
+    EXPECT_EQ(app.status(4), QString());
+    EXPECT_FALSE(enabled(app, CMD_DELETE));
+    EXPECT_FALSE(enabled(app, CMD_EDIT));
+    for (int command : {CMD_NEW, CMD_PROPERTIES, CMD_RELOAD, CMD_PRINT}) EXPECT_TRUE(enabled(app, command));
+    EXPECT_EQ(app.window->sortBox()->currentText(), QStringLiteral("ID"));
+    EXPECT_EQ(app.control()->gridRowCount(), 3);
+}
+
+TEST(EventLoop, ColumnsOfTheConfiguration) {
+    AppFixture app(rows(1));
+    const QStringList names = {"ID",        "Abbildung", "ausgemustert", "Artikel",     "Bemerkung", "ArtikelNr",
+                               "Kaufdatum", "Zustand",   "Bestand",      "Einzelpreis", "Abverkauf", "WWW_Infos"};
+    const int widths[] = {60, 100, 80, 80, 100, 60, 80, 80, 60, 80, 70, 80};
+    ASSERT_EQ(app.control()->gridColumnCount(), 12);
+    ASSERT_EQ(app.window->sortBox()->count(), 12);
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(app.control()->cellText(-1, k), names[k]);
+        EXPECT_EQ(app.control()->columnWidthPx(k), widths[k]) << k;
+        EXPECT_EQ(app.window->sortBox()->itemText(k), names[k]);
+        EXPECT_EQ(app.grid.columns[static_cast<std::size_t>(k)].ColNr, k + 1);
+    }
+    EXPECT_EQ(app.grid.colList, names.join(QLatin1Char(',')));
+    EXPECT_EQ(app.grid.columns[0].colWidth, 20) << "configured, though the grid shows 60";
+    EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
+    const GridColumn& zustand = app.grid.columns[7];
+    EXPECT_EQ(zustand.Default, QStringLiteral("'neu'"));
+    EXPECT_EQ(zustand.DBType, QStringLiteral("TEXT"));
+    EXPECT_EQ(zustand.notNull, 0);
+}
+
+TEST(EventLoop, ClicksMoveTheActiveAndPreviousCell) {
+    AppFixture app(rows(8));
+    app.clickCell(2, 3);
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (2 , 3 )"));
+    EXPECT_EQ(app.status(1), QString());
+    EXPECT_EQ(app.grid.actRow, 2);
+    EXPECT_EQ(app.grid.actCol, 3);
+    EXPECT_EQ(app.grid.editor, app.grid.columns[3].GadgetID);
+    EXPECT_TRUE(enabled(app, CMD_DELETE));
+    EXPECT_TRUE(enabled(app, CMD_EDIT));
+
+    app.clickCell(4, 1);
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (4 , 1 )"));
+    EXPECT_EQ(app.status(1), QStringLiteral("prev(Row,Col) : (2 , 3 )"));
+
+    // Below the last row: no cell is hit; the active row is selected again.
+    app.control()->selectGridRow(6);
+    const QPoint below(40, app.control()->height() - 10);
+    QTest::mouseClick(app.control()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      app.control()->viewport()->mapFrom(app.control(), below));
+    app.runPending();
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (4 , 1 )"));
+    EXPECT_EQ(app.status(1), QStringLiteral("prev(Row,Col) : (4 , 1 )"));
+    EXPECT_EQ(app.control()->selectedRow(), 4);
+}
+
+TEST(EventLoop, HitTestOnAScrolledGrid) {
+    AppFixture app(rows(300));
+    app.window->resize(500, 400);
+    app.runPending();
+    app.control()->verticalScrollBar()->setValue(150);
+
+    app.control()->horizontalScrollBar()->setValue(200);
+    const int row = app.control()->topVisibleRow() + 3;
+    const int column = app.control()->columnAt(10);
+    ASSERT_GE(row, 150);
+    ASSERT_GT(column, 0);
+    app.clickCell(row, column);
+    EXPECT_EQ(app.loop.activeCell, (CellRef{column, row}));
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (%1 , %2 )").arg(row).arg(column));
+}
+
+TEST(EventLoop, SortBoxAndReloadKeepTheActiveCell) {
+    AppFixture app(rows(6));
+    app.clickCell(1, 3);
+    QComboBox* sortBox = app.window->sortBox();
+    const int bestand = sortBox->findText(QStringLiteral("Bestand"));
+    sortBox->setCurrentIndex(bestand);
+    emit sortBox->activated(bestand);
+    app.runPending();
+    EXPECT_EQ(app.grid.orderBy, QStringLiteral("Bestand"));
+    int previous = -1;
+    for (int r = 0; r < 6; ++r) {
+        const int stock = app.control()->cellText(r, 8).toInt();
+        EXPECT_LE(previous, stock);
+        previous = stock;
+    }
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (1 , 3 )"));
+
+    app.database.exec(QStringLiteral("INSERT INTO Lager (ID, Bestand) VALUES (99, -5)"));
+    app.clickButton(CMD_RELOAD);
+    EXPECT_EQ(app.control()->gridRowCount(), 7);
+    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("99"));
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (1 , 3 )"));
+    EXPECT_EQ(app.grid.actRow, 1);
+}
+
+TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {
+    AppFixture app(rows(3));
+    app.control()->setFocus();
+    app.pressKey(Qt::Key_Return);
+    app.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(app.status(0), QString());
+    EXPECT_EQ(app.status(1), QString());
+    // Tab steps the active column in view mode and keeps the focus on the grid.
+    app.clickCell(0, 2);
+    app.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(app.loop.activeCell, (CellRef{3, 0}));
+    EXPECT_TRUE(app.control()->hasFocus());
+    EXPECT_FALSE(app.grid.editorShown);
+}
+
+TEST(EventLoop, StatusShowsTheContentSizeOfTheActiveColumn) {
+    AppFixture app(QString::fromLatin1(kLagerSchema) +
+                   QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, zeroblob(1234)), (2, NULL);"));
+    app.clickCell(0, 1);
+    app.clickButton(CMD_EDIT);
+    app.pressKey(Qt::Key_Escape);
+    app.clickCell(0, 1);
+    EXPECT_EQ(app.status(3), QStringLiteral("MemSize=1234"));
+    app.pressKey(Qt::Key_Escape);
+    app.clickCell(0, 3);
+
+    EXPECT_EQ(app.status(3), QStringLiteral("MemSize=1234")) << "kept when the column has no buffer";
+}
+
+TEST(EventLoop, CloseRequestEndsTheLoop) {
+    AppFixture app(rows(1));
+    app.window->close();
+    EXPECT_TRUE(app.window->isVisible()) << "the loop decides, the window stays until shutdown";
+    app.runPending();
+    EXPECT_TRUE(app.loop.ended);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "binding/grid_model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GridTypes, NamesAreExactAndCaseSensitive) {
+    struct Case {
+        const char* type;
+        bool grid;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"INTEGER", true, false}, {"integer", false, false}, {"Integer", false, false},
+        {"", false, false},       {"EDIT", true, false},     {"EDIT1", true, false},
+        {"URL", true, true},      {"DATE", true, true},      {"BLOB", true, false},
+        {"PIC", true, false},     {"STRING", true, true},    {"ENUM|STRING", true, true},
+        {"TEXT", false, false},   {"|", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isGridType(QString::fromLatin1(c.type)), c.grid) << c.type;
+        EXPECT_EQ(isQuotedType(QString::fromLatin1(c.type)), c.quoted) << c.type;
+    }
+}
+
+TEST(GridTypes, KindsFollowTheTypeNames) {
+    EXPECT_EQ(gridKindOf(QStringLiteral("EDIT1")), GridKind::Edit1);
+    EXPECT_EQ(gridKindOf(QStringLiteral("EDIT")), GridKind::Edit);
+    EXPECT_EQ(gridKindOf(QStringLiteral("pic")), GridKind::Unknown);
+    EXPECT_STREQ(contentLabel(GridKind::Edit1), "[TXT]");
+    EXPECT_STREQ(contentLabel(GridKind::Pic), "[PIC]");
+    EXPECT_STREQ(contentLabel(GridKind::Blob), "[BLOB]");
+    EXPECT_STREQ(contentLabel(GridKind::Url), "");
+}
+
+TEST(Dates, TextToDate) {
+    struct Case {
+        const char* text;
+        qint64 stored;
+    };
+    const Case cases[] = {
+        {"1.2.2018", 1517443200},
+        {"01.02.2018", 1517443200},
+        {"01.02.18", -1},
+        {"31.04.2018", -1},
+        {"29.02.2016", 1456704000},
+        {"29.02.2018", -1},
+        {"29.02.2000", 951782400},
+        {"29.02.2100", -1},
+        {"01.01.1970", 0},
+        {"02.01.1970", 86400},
+        {"19.01.2038", 2147472000},
+        {"20.01.2038", -1},
+        {"01.02.2038", -1},
+        {"31.12.1969", -1},
+        {"01.02.2018x", -1},
+        {"", -1},
+        {"17.03.2018", 1521244800},
+        {"00.01.2000", -1},
+        {"01.13.2000", -1},
+        {"001.01.2000", -1},
+        {"1-1-2000", -1},
+        {"01.01.20000", -1},
+        {"a.01.2000", -1},
+        {"31.12.2037", 2145830400},
+        {".01.2000", -1},
+        {"01..2000", -1},
+        {"01.01.", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textToDate(QString::fromLatin1(c.text)), c.stored) << c.text;
+}
+
+TEST(Dates, DateToText) {
+    struct Case {
+        qint64 stored;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "01.01.1970"},
+        {86400, "02.01.1970"},
+        {86399, "01.01.1970"},
+        {-1, "00.00.0000"},
+        {-86400, "00.00.0000"},
+        {1521244800, "17.03.2018"},
+        {2147472000, "19.01.2038"},
+        {2147483647, "19.01.2038"},
+        // The stored value counts in 32 bits: 2^31 wraps to a negative value, 2^32 + 86400 to one
+        // day.
+        {2147483648LL, "00.00.0000"},
+        {4294967296LL + 86400, "02.01.1970"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dateToText(c.stored), QString::fromLatin1(c.text)) << c.stored;
+}
+
+TEST(Dates, EveryDayOfTheRangeRoundTrips) {
+    for (qint64 day = 0; day * 86400 <= 2147472000; day += 1) {
+        const qint64 stored = day * 86400;
+        ASSERT_EQ(textToDate(dateToText(stored)), stored) << day;
+    }
+}
+
+TEST(Keys, KeyFromText) {
+    struct Case {
+        const char* text;
+        qint64 key;
+    };
+    const Case cases[] = {
+        {"17", 17},
+        {"17abc", 17},
+        {"  \t42", 42},
+        {"-5", -5},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"4294967297", 4294967297LL},
+        {" 1 2", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyFromText(QString::fromLatin1(c.text)), c.key) << c.text;
+}
+
+TEST(GridTableRecord, StartsEmpty) {
+    const GridTable grid;
+    EXPECT_EQ(grid.actRow, -1);
+    EXPECT_EQ(grid.actCol, -1);
+    EXPECT_EQ(grid.colCount, 0);
+    EXPECT_TRUE(grid.colList.isEmpty());
+    EXPECT_TRUE(grid.orderBy.isEmpty());
+    EXPECT_FALSE(grid.contentKey.has_value());
+}
+
+}  // namespace

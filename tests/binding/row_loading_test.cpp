@@ -1,0 +1,141 @@
+#include "binding/row_loading.h"
+
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.h"
+
+namespace {
+
+const QString kSchema = QString::fromLatin1(kLagerSchema);
+
+QStringList rowTexts(const GridControl* grid, int row) {
+    QStringList texts;
+    for (int k = 0; k < grid->gridColumnCount(); ++k)
+        texts << grid->cellText(row, k);
+    return texts;
+}
+
+TEST(FullLoad, ShowsStoredValuesAsTheGridTypesSay) {
+    AppFixture app(kSchema + QStringLiteral(R"sql(
+        INSERT INTO Lager VALUES (1, x'89504E47', 'JA', 'Gießkanne ''Grün''', x'610062000000', 4711,
+                                  1521244800, 'gebraucht', 12, 7.5, 'NEIN', 'https://example.org/a');
+        INSERT INTO Lager VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+        INSERT INTO Lager VALUES (3, x'', '', '', x'', -12, -1, '', 0, 1e300, '', '');
+        INSERT INTO Lager VALUES (4, 'text', 'x', 'Zeile 1' || char(10) || 'Zeile 2', 'abc', 9223372036854775807,
+                                  2147483648, 'neu', 1, -0.25, 'JA', '');
+        INSERT INTO Lager (ID, Kaufdatum) VALUES (5, 4294967296 + 86400);
+    )sql"));
+    const GridControl* grid = app.control();
+    ASSERT_EQ(grid->gridRowCount(), 5);
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(rowTexts(grid, 0),
+              (QStringList{"1", "[PIC]", "JA", "Gießkanne 'Grün'", "[TXT]", "4711", "17.03.2018",
+                           "gebraucht", "12", "7.5", "NEIN", "https://example.org/a"}));
+    // NULL shows empty, a NULL date as the first day of 1970.
+    EXPECT_EQ(rowTexts(grid, 1),
+              (QStringList{"2", "", "", "", "", "", "01.01.1970", "", "", "", "", ""}));
+    // Zero-length contents show no label; -1 is "no date".
+    EXPECT_EQ(rowTexts(grid, 2),
+              (QStringList{"3", "", "", "", "", "-12", "00.00.0000", "", "0", "1.0e+300", "", ""}));
+    // Text in a content column still counts as content; the whole text stays in its cell.
+    EXPECT_EQ(rowTexts(grid, 3),
+              (QStringList{"4", "[PIC]", "x", "Zeile 1\nZeile 2", "[TXT]", "9223372036854775807",
+                           "00.00.0000", "neu", "1", "-0.25", "JA", ""}));
+    // Dates count in 32 bits: 2^31 turns negative, 2^32 + one day is the second day of 1970.
+    EXPECT_EQ(grid->cellText(4, 6), QStringLiteral("02.01.1970"));
+}
+
+TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
+    AppFixture app(kSchema + QStringLiteral(R"sql(
+        INSERT INTO Lager (ID, Artikel, Bestand) VALUES (5, 'Beil', 3), (2, 'Zange', 1), (9, 'Axt', 2);
+    )sql"));
+    EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
+    EXPECT_EQ(fullLoadQuery(app.grid),
+              QStringLiteral(
+                  "SELECT "
+                  "ID,length(Abbildung),ausgemustert,Artikel,length(Bemerkung),ArtikelNr,Kaufdatum,"
+                  "Zustand,Bestand,Einzelpreis,Abverkauf,WWW_Infos FROM Lager ORDER BY ID"));
+    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("2"));
+    app.grid.orderBy = QStringLiteral("Artikel");
+    DB_to_GRID(app.db(), app.grid);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Axt"));
+    app.grid.orderBy.clear();
+    EXPECT_FALSE(fullLoadQuery(app.grid).contains(QStringLiteral("ORDER BY")));
+    DB_to_GRID(app.db(), app.grid);
+    EXPECT_EQ(app.control()->gridRowCount(), 3);
+}
+
+TEST(FullLoad, FailedQueryReportsAndKeepsTheRows) {
+    AppFixture app(kSchema + QStringLiteral("INSERT INTO Lager (ID) VALUES (1), (2);"));
+    ASSERT_EQ(app.control()->gridRowCount(), 2);
+    app.database.exec(QStringLiteral("ALTER TABLE Lager RENAME COLUMN Bestand TO Menge;"));
+    DB_to_GRID(app.db(), app.grid);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Fehler Query"));
+    EXPECT_TRUE(
+        app.messages.messages()[0].second.startsWith(fullLoadQuery(app.grid) + QLatin1Char('\n')));
+    EXPECT_TRUE(
+        app.messages.messages()[0].second.endsWith(QStringLiteral("no such column: Bestand")));
+    EXPECT_EQ(app.control()->gridRowCount(), 2);
+}
+
+TEST(FullLoad, KeepsActiveCellAndContents) {
+    AppFixture app(
+        kSchema +
+        QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'0102'), (2, NULL);"));
+    app.grid.actRow = 0;
+    app.grid.actCol = 1;
+    loadGridRow(app.db(), app.grid, 0);
+    ASSERT_TRUE(app.grid.columns[1].blobMem);
+    app.grid.orderBy = QStringLiteral("Abbildung");
+    DB_to_GRID(app.db(), app.grid);
+    EXPECT_EQ(app.grid.actRow, 0);
+    EXPECT_EQ(app.grid.actCol, 1);
+    EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x01\x02", 2));
+    EXPECT_EQ(app.grid.contentKey, 1);
+}
+
+TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
+    AppFixture app(kSchema + QStringLiteral(R"sql(
+        INSERT INTO Lager (ID, Abbildung, Bemerkung, Artikel, Kaufdatum) VALUES (1, x'00FF00', x'610000', 'alt', 0);
+        INSERT INTO Lager (ID, Abbildung, Bemerkung, Artikel) VALUES (2, NULL, x'', 'zwei');
+    )sql"));
+    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel='neu', Kaufdatum=86400 WHERE ID=1"));
+    app.grid.actRow = 0;
+    loadGridRow(app.db(), app.grid, 0);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("neu"));
+    EXPECT_EQ(app.control()->cellText(0, 6), QStringLiteral("02.01.1970"));
+    ASSERT_TRUE(app.grid.columns[1].blobMem);
+    EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x00\xff\x00", 3));
+    EXPECT_EQ(*app.grid.columns[4].blobMem, QByteArray("a\x00\x00", 3));
+    EXPECT_EQ(app.grid.contentKey, 1);
+
+    // Another row releases the buffers first; empty contents set none and leave the cell as it was.
+    app.control()->setCellValue(1, 1, QStringLiteral("old label"));
+    loadGridRow(app.db(), app.grid, 1);
+    EXPECT_FALSE(app.grid.columns[1].blobMem);
+    EXPECT_FALSE(app.grid.columns[4].blobMem);
+    EXPECT_EQ(app.control()->cellText(1, 1), QStringLiteral("old label"));
+    EXPECT_EQ(app.grid.contentKey, 2);
+}
+
+TEST(SingleRowLoad, MissingRecordOrFailedQuery) {
+    AppFixture app(kSchema +
+                   QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'01');"));
+    app.grid.actRow = 0;
+    loadGridRow(app.db(), app.grid, 0);
+    app.database.exec(QStringLiteral("DELETE FROM Lager"));
+    loadGridRow(app.db(), app.grid, 0);
+    EXPECT_FALSE(app.grid.columns[1].blobMem);
+    EXPECT_FALSE(app.grid.contentKey);
+    EXPECT_TRUE(app.messages.empty());
+
+    app.database.exec(QStringLiteral("DROP TABLE Lager"));
+    loadGridRow(app.db(), app.grid, 0);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("loadGridRow"));
+    EXPECT_EQ(app.messages.messages()[0].second, QStringLiteral("no such table: Lager"));
+    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("1"));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "support/app_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include "app/configuration.h"
+
+AppFixture::AppFixture(const QString& schemaAndRows)
+    : database(schemaAndRows),
+      workingDirectory(database.dirPath()),
+      loop{info, grid, {}, {}, false} {
+    clearEvents();
+    openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
+    window.reset(createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
+                                  grid, QString::fromLatin1(kTableName), makeCellFont()));
+    defineConfiguredColumns(grid, info);
+    QApplication::setActiveWindow(window.get());
+    startEventLoop(loop);
+    runPending();
+}
+
+AppFixture::~AppFixture() {
+    window.reset();
+    clearEvents();
+}
+
+void AppFixture::runPending() {
+    QApplication::processEvents();
+    while (auto event = takeEvent()) {
+        answerEvent(loop, *event);
+        prepareWait(loop);
+        QApplication::processEvents();
+    }
+    prepareWait(loop);
+}
+
+void AppFixture::clickCell(int row, int column) {
+    control()->scrollTo(control()->gridModel()->index(row, column));
+    const QRect rect = control()->visualRect(control()->gridModel()->index(row, column));
+    QTest::mouseClick(control()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    runPending();
+}
+
+void AppFixture::clickButton(int command) {
+    window->toolbarButton(command)->trigger();
+    runPending();
+}
+
+void AppFixture::pressKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QTest::keyClick(target, key);
+    runPending();
+}
+
+QString AppFixture::status(int field) const { return window->statusField(field); }

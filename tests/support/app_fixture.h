@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "binding/database.h"
+#include "binding/grid_model.h"
+#include "platform/grid_control.h"
+#include "support/recorders.h"
+#include "support/temp_database.h"
+
+// The program as start-up builds it, on a database made from SQL, with message boxes recorded:
+// the main window with the configured columns and a started main loop whose passes a test runs.
+class AppFixture {
+  public:
+    // schemaAndRows runs on a new database file "DemoDB4.sqlite3" in a temporary folder.
+    explicit AppFixture(const QString& schemaAndRows);
+    ~AppFixture();
+
+    TempDatabase database;
+    ScopedWorkingDirectory workingDirectory;
+    MessageRecorder messages;
+    DBInfo info;
+    GridTable grid;
+    std::unique_ptr<MainWindow> window;
+    EventLoopState loop;
+
+    GridControl* control() const { return grid.gridControl; }
+    Database* db() const { return info.db.get(); }
+
+    // Lets Qt deliver pending input, then answers every queued event as the main loop would.
+    void runPending();
+    // A real left click in the middle of a cell, answered by the loop.
+    void clickCell(int row, int column);
+    // A click on a toolbar button (toggle buttons change their state first), answered by the loop.
+    void clickButton(int command);
+    // A key press on the widget that has the focus, answered by the loop.
+    void pressKey(Qt::Key key);
+    QString status(int field) const;
+};
