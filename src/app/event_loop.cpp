@@ -45,6 +45,35 @@ QString cellText(const char* label, const CellRef& cell) {
            QString::number(cell.col) + QStringLiteral(" )");
 }
 
+// Leaving a row while changes are pending. A record whose earlier write failed is retried first
+// (unless the user is just going back to it), then the row just left is written. While the failed
+// record still waits, rows stay marked changed, so that its edits are never read over.
+void writeChangedRows(EventLoopState& state, int leftRow, int clickedRow) {
+    GridTable& grid = state.grid;
+    Database* db = database(state.database);
+    const qint64 leftKey = keyFromText(grid.gridControl->cellText(leftRow, grid.idCol - 1));
+    bool stillWaiting = false;
+    if (grid.changedKey && *grid.changedKey != leftKey) {
+        const int pendingRow = rowOfKey(grid, *grid.changedKey);
+        if (pendingRow == clickedRow) {
+            stillWaiting = true;
+        } else if (pendingRow >= 0) {
+            saveGridRow(db, grid, pendingRow);
+            if (grid.rowChanged) return;
+            grid.rowChanged = true;
+        }
+    }
+    const std::optional<qint64> waiting = grid.changedKey;
+    saveGridRow(db, grid, leftRow);
+    if (grid.rowChanged) return;
+    if (stillWaiting) {
+        grid.rowChanged = true;
+        grid.changedKey = waiting;
+    } else {
+        grid.changedKey.reset();
+    }
+}
+
 void answerCellClick(EventLoopState& state, const QPoint& position) {
     GridTable& grid = state.grid;
     state.prevCell = state.activeCell;
@@ -60,7 +89,7 @@ void answerCellClick(EventLoopState& state, const QPoint& position) {
         if (!grid.rowChanged) {
             setStatusField(grid, 4, QString());
         } else {
-            saveGridRow(database(state.database), grid, state.prevCell.row);
+            writeChangedRows(state, state.prevCell.row, state.activeCell.row);
         }
     }
     if (grid.editMode) {
@@ -108,6 +137,7 @@ void switchEditMode(DBInfo& info, GridTable& grid, CellRef& activeCell, CellRef&
         activeCell.row = selected;
         grid.actRow = selected;
         grid.rowChanged = true;
+        grid.changedKey = keyFromText(grid.gridControl->cellText(selected, grid.idCol - 1));
         loadGridRow(database(info), grid, selected);
         if (activeCell.col >= 0) placeEditor(grid, activeCell.row, activeCell.col);
         return;

@@ -75,6 +75,9 @@ struct GridTable {
     // The key of the record whose contents the columns' buffers hold. Rows move (sorting, new
     // and deleted records), so the contents are tied to the record, not to a grid row.
     std::optional<qint64> contentKey;
+    // The key of the record whose changes wait to be written: the row edit mode marked, or the
+    // row whose write failed. Retried before anything else when the user leaves a row.
+    std::optional<qint64> changedKey;
 };
 
 // "|INTEGER|FLOAT|...|" and "|ENUM|STRING|...|": the admissible grid types and those written as

@@ -75,9 +75,19 @@ void saveGridRow(Database* db, GridTable& grid, int row) {
         dbFinish(*db);
         grid.rowChanged = false;
     } else {
+        grid.changedKey = key;
         showMessage(QStringLiteral("saveGridRow : Error"),
                     sql + QLatin1Char('\n') + dbErrorText(*db));
     }
+}
+
+int rowOfKey(const GridTable& grid, qint64 key) {
+    if (!hasIdColumn(grid)) return -1;
+    const GridControl* control = grid.gridControl;
+    for (int row = 0; row < control->gridRowCount(); ++row) {
+        if (keyFromText(control->cellText(row, grid.idCol - 1)) == key) return row;
+    }
+    return -1;
 }
 
 void newDBRow(Database* db, GridTable& grid) {

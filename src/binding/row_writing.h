@@ -14,6 +14,9 @@ DbValue numberValue(const QString& text);
 // were loaded from that same record; success clears rowChanged.
 void saveGridRow(Database* db, GridTable& grid, int row);
 
+// The grid row that shows the record with this key, or -1.
+int rowOfKey(const GridTable& grid, qint64 key);
+
 // Appends a grid row, inserts a record with the table's defaults and shows it in the new row.
 void newDBRow(Database* db, GridTable& grid);
 

@@ -17,14 +17,17 @@ namespace {
 QString rows(int count) {
     QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
     for (int id = 1; id <= count; ++id) {
-        sql += QStringLiteral("INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
                    .arg(id)
                    .arg((id * 37) % 11);
     }
     return sql + QStringLiteral("COMMIT;");
 }
 
-bool enabled(const AppFixture& app, int command) { return app.window->toolbarButton(command)->isEnabled(); }
+bool enabled(const AppFixture& app, int command) {
+    return app.window->toolbarButton(command)->isEnabled();
+}
 
 TEST(EventLoop, StateRightAfterStart) {
     AppFixture app(rows(3));
@@ -35,15 +38,17 @@ TEST(EventLoop, StateRightAfterStart) {
     EXPECT_EQ(app.status(4), QString());
     EXPECT_FALSE(enabled(app, CMD_DELETE));
     EXPECT_FALSE(enabled(app, CMD_EDIT));
-    for (int command : {CMD_NEW, CMD_PROPERTIES, CMD_RELOAD, CMD_PRINT}) EXPECT_TRUE(enabled(app, command));
+    for (int command : {CMD_NEW, CMD_PROPERTIES, CMD_RELOAD, CMD_PRINT})
+        EXPECT_TRUE(enabled(app, command));
     EXPECT_EQ(app.window->sortBox()->currentText(), QStringLiteral("ID"));
     EXPECT_EQ(app.control()->gridRowCount(), 3);
 }
 
 TEST(EventLoop, ColumnsOfTheConfiguration) {
     AppFixture app(rows(1));
-    const QStringList names = {"ID",        "Abbildung", "ausgemustert", "Artikel",     "Bemerkung", "ArtikelNr",
-                               "Kaufdatum", "Zustand",   "Bestand",      "Einzelpreis", "Abverkauf", "WWW_Infos"};
+    const QStringList names = {"ID",        "Abbildung",   "ausgemustert", "Artikel",
+                               "Bemerkung", "ArtikelNr",   "Kaufdatum",    "Zustand",
+                               "Bestand",   "Einzelpreis", "Abverkauf",    "WWW_Infos"};
     const int widths[] = {60, 100, 80, 80, 100, 60, 80, 80, 60, 80, 70, 80};
     ASSERT_EQ(app.control()->gridColumnCount(), 12);
     ASSERT_EQ(app.window->sortBox()->count(), 12);
@@ -145,8 +150,9 @@ TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {
 }
 
 TEST(EventLoop, StatusShowsTheContentSizeOfTheActiveColumn) {
-    AppFixture app(QString::fromLatin1(kLagerSchema) +
-                   QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, zeroblob(1234)), (2, NULL);"));
+    AppFixture app(
+        QString::fromLatin1(kLagerSchema) +
+        QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, zeroblob(1234)), (2, NULL);"));
     app.clickCell(0, 1);
     app.clickButton(CMD_EDIT);
     app.pressKey(Qt::Key_Escape);
@@ -155,7 +161,8 @@ TEST(EventLoop, StatusShowsTheContentSizeOfTheActiveColumn) {
     app.pressKey(Qt::Key_Escape);
     app.clickCell(0, 3);
 
-    EXPECT_EQ(app.status(3), QStringLiteral("MemSize=1234")) << "kept when the column has no buffer";
+    EXPECT_EQ(app.status(3), QStringLiteral("MemSize=1234"))
+        << "kept when the column has no buffer";
 }
 
 TEST(EventLoop, CloseRequestEndsTheLoop) {

@@ -14,7 +14,8 @@
 
 namespace {
 
-const QString kOneRecord = QString::fromLatin1(kLagerSchema) + QStringLiteral("INSERT INTO Lager (ID) VALUES (1);");
+const QString kOneRecord =
+    QString::fromLatin1(kLagerSchema) + QStringLiteral("INSERT INTO Lager (ID) VALUES (1);");
 
 TEST(MainWindow, ControlsAsCreated) {
     AppFixture app(kOneRecord);
@@ -52,16 +53,19 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_EQ(sortBox->geometry(), QRect(300, 5, 100, 20));
     EXPECT_FALSE(sortBox->isEditable());
 
-    const QList<QLabel*> fields = window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const QList<QLabel*> fields =
+        window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(fields.size(), 5);
     const int widths[] = {150, 150, 100, 100, 100};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(fields[i]->width(), widths[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fields[i]->width(), widths[i]);
     EXPECT_EQ(window->statusBar()->geometry().bottom(), 499);
     EXPECT_EQ(window->toolbar()->geometry().top(), 0);
 
     GridControl* grid = app.control();
-    EXPECT_EQ(grid->geometry(), QRect(10, 5 + window->toolbarHeight(), 1100 - 15,
-                                      500 - window->toolbarHeight() - window->statusBarHeight() - 10));
+    EXPECT_EQ(grid->geometry(),
+              QRect(10, 5 + window->toolbarHeight(), 1100 - 15,
+                    500 - window->toolbarHeight() - window->statusBarHeight() - 10));
     EXPECT_EQ(grid->toolTip(), QStringLiteral("Edit: Click auf Listenelement"));
     EXPECT_EQ(grid->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(grid->font().pointSize(), 8);
@@ -73,14 +77,16 @@ TEST(MainWindow, GridFollowsTheWindowSize) {
     const QRect before = app.control()->geometry();
     window->resize(1101, 500);
     app.runPending();
-    // From the first resize on the margins are W - 16 and H - S - T - 16 instead of W - 15 and H - T - S - 10.
+    // From the first resize on the margins are W - 16 and H - S - T - 16 instead of W - 15 and H -
+    // T - S - 10.
     EXPECT_EQ(app.control()->width(), 1101 - 16);
     EXPECT_EQ(app.control()->height(), before.height() - 6);
 
     window->resize(700, 300);
     app.runPending();
     EXPECT_EQ(app.control()->geometry(),
-              QRect(before.topLeft(), QSize(700 - 16, 300 - window->statusBarHeight() - window->toolbarHeight() - 16)));
+              QRect(before.topLeft(), QSize(700 - 16, 300 - window->statusBarHeight() -
+                                                          window->toolbarHeight() - 16)));
     EXPECT_EQ(window->toolbar()->width(), 700);
     EXPECT_EQ(window->statusBar()->geometry().bottom(), 299);
 }
@@ -91,7 +97,8 @@ TEST(MainWindow, NoIdColumnIsReported) {
     GridTable grid;
     createGrid(&window, grid, QStringLiteral("Datenfenster"), 10, 5, 100, 100, QFont(), 0);
     ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0], std::make_pair(QStringLiteral("Hinweis"), QStringLiteral("Keine ID-Spalte definiert")));
+    EXPECT_EQ(messages.messages()[0], std::make_pair(QStringLiteral("Hinweis"),
+                                                     QStringLiteral("Keine ID-Spalte definiert")));
     EXPECT_EQ(grid.idCol, 0);
     EXPECT_EQ(grid.gridControl->cellText(-1, 0), QStringLiteral("Datenfenster"));
     EXPECT_EQ(grid.gridControl->columnWidthPx(0), 60);

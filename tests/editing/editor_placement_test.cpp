@@ -1,0 +1,239 @@
+#include "editing/editor_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/commands.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+QString records(int count) {
+    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
+    for (int id = 1; id <= count; ++id) {
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, Artikel, Kaufdatum, Zustand, ausgemustert, Einzelpreis, "
+                   "WWW_Infos) "
+                   "VALUES (%1, 'Artikel %1', 1521244800, 'neu', 'ja', 2.5, "
+                   "'https://example.org/%1');")
+                   .arg(id);
+    }
+    return sql + QStringLiteral("COMMIT;");
+}
+
+QRect cellInWindow(const AppFixture& app, int row, int column) {
+    const GridControl* grid = app.control();
+    // The view leaves the grid line out of a cell's visual rectangle; the cell includes it.
+    const QRect cell = grid->visualRect(grid->gridModel()->index(row, column)).adjusted(0, 0, 1, 1);
+    return QRect(grid->viewport()->mapTo(app.window.get(), cell.topLeft()), cell.size());
+}
+
+TEST(EditorPlacement, GeometryFromTheGridsLiveState) {
+    CellGeometry g;
+    g.origin = QPoint(10, 40);
+    g.headerHeight = 20;
+    g.rowHeight = 17;
+    g.topRow = 3;
+    g.scrollX = 30;
+    g.precedingWidths = 160;
+    g.columnWidth = 80;
+    EXPECT_EQ(cellRect(g, 5), QRect(140, 94, 80, 17));
+    EXPECT_EQ(editorRect(g, 5, false), QRect(140, 94, 80, 17));
+    EXPECT_EQ(editorRect(g, 5, true), QRect(140 + 80 - 34, 94, 34, 17));
+    EXPECT_EQ(cellRect(g, 1).top(), 40 + 20 - 34)
+        << "rows above the top row lie above the visible ones";
+    g.columnWidth = 20;
+    EXPECT_EQ(editorRect(g, 5, true).width(), 20) << "a button never leaves a narrow cell";
+}
+
+// The editor lies exactly over the clicked cell: first and last columns, a partly visible column,
+// a vertically and horizontally scrolled grid.
+TEST(EditorPlacement, EditorCoversTheClickedCell) {
+    struct Case {
+        int row;
+        int column;
+        int windowWidth;
+        int top;
+        int scrollX;
+    };
+    const Case cases[] = {
+        {0, 3, 1100, 0, 0},     // text field
+        {2, 1, 1100, 0, 0},     // button, second column
+        {4, 11, 1100, 0, 0},    // last column, a button
+        {60, 6, 1100, 55, 0},   // date, scrolled down
+        {3, 9, 500, 0, 0},      // a column only partly in view
+        {70, 7, 500, 66, 300},  // list, scrolled both ways
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(c.row).arg(c.column).toStdString());
+        AppFixture app(records(120));
+        app.window->resize(c.windowWidth, 500);
+        app.runPending();
+        app.control()->verticalScrollBar()->setValue(c.top);
+        app.control()->horizontalScrollBar()->setValue(c.scrollX);
+        // Edit mode switched on over a clicked cell, then the editor opened again by a click.
+        app.clickCell(c.row, c.column);
+        app.clickButton(CMD_EDIT);
+        ASSERT_TRUE(app.grid.editorShown);
+        app.pressKey(Qt::Key_Escape);
+        app.clickCell(c.row, c.column);
+        QWidget* editor = app.grid.columns[static_cast<std::size_t>(c.column)].GadgetID;
+        ASSERT_TRUE(app.grid.editorShown);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_FALSE(app.control()->isEnabled());
+        EXPECT_TRUE(editor->hasFocus());
+        const QRect cell = cellInWindow(app, c.row, c.column);
+        if (app.grid.columns[static_cast<std::size_t>(c.column)].actBtn) {
+            EXPECT_EQ(editor->geometry().right(), cell.right());
+            EXPECT_EQ(editor->geometry().top(), cell.top());
+            EXPECT_EQ(editor->height(), cell.height());
+        } else {
+            EXPECT_EQ(editor->geometry(), cell);
+        }
+        // The grid area is where the editor shows.
+        const QRect gridArea(app.control()->viewport()->mapTo(app.window.get(), QPoint(0, 0)),
+                             app.control()->viewport()->size());
+        EXPECT_TRUE(gridArea.contains(editor->geometry())) << "fully in view";
+    }
+}
+
+TEST(EditorPlacement, IdColumnMayNotBeChanged) {
+    AppFixture app(records(3));
+    app.clickCell(1, 0);
+    app.clickButton(CMD_EDIT);
+    app.clickCell(1, 0);
+    ASSERT_EQ(app.messages.messages().size(), 2u)
+        << "once on switching edit mode on, once on the click";
+    EXPECT_EQ(app.messages.messages()[1],
+              std::make_pair(QStringLiteral("Spalte 'ID'"),
+                             QStringLiteral("Wertänderungen nicht erlaubt")));
+    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_TRUE(app.control()->isEnabled());
+}
+
+// What the user does in the editor, and the text the cell holds afterwards.
+TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
+    struct Case {
+        int column;
+        std::function<void(QWidget*)> input;
+        Qt::Key key;
+        const char* cellAfter;
+    };
+    auto type = [](const char* text) {
+        return [text](QWidget* editor) {
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+            QTest::keyClicks(editor, QString::fromUtf8(text));
+        };
+    };
+    auto pick = [](int index) {
+        return
+            [index](QWidget* editor) { qobject_cast<QComboBox*>(editor)->setCurrentIndex(index); };
+    };
+    auto date = [](int y, int m, int d) {
+        return [=](QWidget* editor) { qobject_cast<QDateEdit*>(editor)->setDate(QDate(y, m, d)); };
+    };
+    auto nothing = [](QWidget*) {};
+    const Case cases[] = {
+        {3, type("O'Neil"), Qt::Key_Return, "O'Neil"},
+        {3, type("verworfen"), Qt::Key_Escape, "Artikel 2"},
+        {3, type("weiter"), Qt::Key_Tab, "weiter"},
+        {9, type("1.2.3"), Qt::Key_Return, "1.23"},
+        {9, type("-4x"), Qt::Key_Return, "-4"},
+        {5, type("12a"), Qt::Key_Return, "12"},
+        {7, pick(1), Qt::Key_Return, "gebraucht"},
+        {7, pick(-1), Qt::Key_Return, ""},
+        {2, nothing, Qt::Key_Return, "JA"},  // "ja" in the cell selects "JA"
+        {2, pick(1), Qt::Key_Escape, "ja"},
+        {6, nothing, Qt::Key_Return, "17.03.2018"},
+        {6, date(2024, 2, 29), Qt::Key_Return, "29.02.2024"},
+        {1, nothing, Qt::Key_Return, "[PIC]"},
+        {11, nothing, Qt::Key_Return, "https://example.org/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        AppFixture app(records(3) + QStringLiteral("UPDATE Lager SET Abbildung = x'01';"));
+        app.clickCell(1, c.column);
+        app.clickButton(CMD_EDIT);
+        QWidget* editor = app.grid.columns[static_cast<std::size_t>(c.column)].GadgetID;
+        ASSERT_TRUE(editor->isVisible());
+        c.input(editor);
+        app.pressKey(c.key);
+        EXPECT_EQ(app.control()->cellText(1, c.column), QString::fromUtf8(c.cellAfter));
+        EXPECT_FALSE(editor->isVisible());
+        if (c.key == Qt::Key_Tab && c.column < 11) {
+            EXPECT_EQ(app.loop.activeCell, (CellRef{c.column + 1, 1}));
+            EXPECT_TRUE(
+                app.grid.columns[static_cast<std::size_t>(c.column + 1)].GadgetID->isVisible());
+        } else {
+            EXPECT_TRUE(app.control()->isEnabled());
+            EXPECT_TRUE(app.control()->hasFocus());
+        }
+    }
+}
+
+TEST(EditorCommit, TabOnTheLastColumnClosesTheEditorInPlace) {
+    AppFixture app(records(2));
+    app.clickCell(0, 11);
+    app.clickButton(CMD_EDIT);
+    app.pressKey(Qt::Key_Tab);
+    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_TRUE(app.control()->isEnabled());
+    EXPECT_EQ(app.loop.activeCell, (CellRef{11, 0}));
+    app.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(app.loop.activeCell, (CellRef{11, 0}));
+}
+
+TEST(EditorCommit, EscapeThenLeavingEditModeCommitsNothing) {
+    AppFixture app(records(2));
+    app.clickCell(0, 3);
+    app.clickButton(CMD_EDIT);
+    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("xyz"));
+    app.pressKey(Qt::Key_Escape);
+    app.clickButton(CMD_EDIT);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Artikel 1"));
+    EXPECT_FALSE(app.grid.editMode);
+}
+
+TEST(EditorCommit, MultiLineValueStaysInItsCell) {
+    AppFixture app(records(1));
+    app.clickCell(0, 3);
+    app.clickButton(CMD_EDIT);
+
+    qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID)->setText(QStringLiteral("eins\nzwei"));
+    app.pressKey(Qt::Key_Return);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("eins\nzwei"));
+    EXPECT_EQ(app.control()->cellText(0, 4), QString());
+}
+
+// Editing in place and writing back, as the user does it.
+TEST(EditFlow, TheMarkedRowIsWrittenWhenTheUserLeavesIt) {
+    AppFixture app(records(7));
+    app.clickCell(2, 3);
+    app.clickButton(CMD_EDIT);
+    EXPECT_EQ(app.status(2), QStringLiteral("Edit-ON  New-OF"));
+    ASSERT_TRUE(app.grid.editorShown);
+    EXPECT_TRUE(app.grid.rowChanged);
+    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral(" neu"));
+    app.pressKey(Qt::Key_Return);
+    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von außen' WHERE ID = 6"));
+    app.clickCell(5, 3);  // writes row 2, reads row 5 again
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 3")).toString(),
+        QStringLiteral("Artikel 3 neu"));
+    EXPECT_EQ(app.control()->cellText(5, 3), QStringLiteral("von außen"));
+    EXPECT_FALSE(app.grid.rowChanged);
+    app.pressKey(Qt::Key_Return);
+    app.clickCell(6, 3);  // row 5 was not marked: nothing is written
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE Artikel LIKE '%neu'"))
+            .toInt(),
+        1);
+}
+
+}  // namespace
