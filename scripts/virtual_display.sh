@@ -40,14 +40,6 @@ wait_for_window() {
     return 1
 }
 
-# WIDTHxHEIGHT+X+Y of a window including its frame, for cropping a screenshot of the root window.
-window_geometry() {
-    local frame
-    frame=$(xdotool getwindowgeometry --shell "$1")
-    eval "$frame"
-    echo "$((WIDTH + 8))x$((HEIGHT + 34))+$((X > 4 ? X - 4 : 0))+$((Y > 30 ? Y - 30 : 0))"
-}
-
 # Sends a real close request, as the close box of the title bar does.
 close_window() {
     wmctrl -i -c "$(printf '0x%x' "$1")"

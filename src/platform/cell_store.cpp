@@ -1,7 +1,11 @@
 #include "platform/cell_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -39,7 +43,24 @@ const char* readVarint(const char* in, std::size_t& value) {
 
 const std::string_view kEmpty;
 
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+// Large blocks are filled once, front to back, right after they are made. Backing them with huge
+// pages saves a page fault per 4 KiB, which is a good part of a large load's cost.
+std::unique_ptr<char[], CellStore::FreeBlock> allocateBlock(std::size_t& size) {
+    if (size < kHugePage)
+        return std::unique_ptr<char[], CellStore::FreeBlock>(static_cast<char*>(std::malloc(size)));
+    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    auto* data = static_cast<char*>(std::aligned_alloc(kHugePage, size));
+#ifdef MADV_HUGEPAGE
+    if (data) madvise(data, size, MADV_HUGEPAGE);
+#endif
+    return std::unique_ptr<char[], CellStore::FreeBlock>(data);
+}
+
 }  // namespace
+
+void CellStore::FreeBlock::operator()(char* data) const { std::free(data); }
 
 std::string_view CellStore::utf8(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns_) return {};
@@ -60,9 +81,12 @@ QString CellStore::text(int row, int column) const {
 char* CellStore::allocate(std::size_t bytes) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
         // Blocks grow with the store so that the unused tail stays a small share of it.
-        const std::size_t size =
+        const std::size_t wanted =
             std::max({kMinBlockSize, bytes, std::min(allocated_ / 8, kMaxBlockSize)});
-        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(size), size, 0});
+        std::size_t size = wanted;
+        auto data = allocateBlock(size);
+        if (!data) throw std::bad_alloc();
+        blocks_.push_back(Block{std::move(data), size, 0});
         allocated_ += size;
     }
     Block& block = blocks_.back();

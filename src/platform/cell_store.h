@@ -33,8 +33,14 @@ class CellStore {
     std::size_t heapBytes() const;
 
   private:
+  public:
+    struct FreeBlock {
+        void operator()(char* data) const;
+    };
+
+  private:
     struct Block {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], FreeBlock> data;
         std::size_t capacity = 0;
         std::size_t used = 0;
     };

@@ -1,0 +1,84 @@
+# Shared steps of the end-to-end tests: each test runs the real program in a folder of its own on a
+# virtual X display with a window manager, acts with xdotool and checks windows, exit code and file.
+# Usage from a test: source "$(dirname "$0")/lib.sh" "$@"   (arguments: program, demo tool)
+set -euo pipefail
+
+PROGRAM=$(realpath "$1")
+DEMO_TOOL=$(realpath "$2")
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$E2E_ROOT/scripts/virtual_display.sh"
+
+WORK=$(mktemp -d)
+DB="$WORK/DemoDB4.sqlite3"
+PROGRAM_PID=""
+
+cleanup() {
+    [ -n "$PROGRAM_PID" ] && kill -9 "$PROGRAM_PID" 2>/dev/null || true
+    stop_virtual_display
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WORK/program.log" ] && sed 's/^/  program: /' "$WORK/program.log" >&2
+    exit 1
+}
+
+start_virtual_display
+trap cleanup EXIT
+
+make_demo_database() { "$DEMO_TOOL" --out "$DB" >/dev/null 2>&1 || fail "the demo tool failed"; }
+
+start_program() {
+    (cd "$WORK" && exec "$PROGRAM") >"$WORK/program.log" 2>&1 &
+    PROGRAM_PID=$!
+}
+
+# Waits for the program to end and sets EXIT_CODE (not in a subshell: only this shell can wait).
+wait_program() {
+    local seconds=${1:-20}
+    local deadline=$((SECONDS + seconds))
+    while [ -d /proc/"$PROGRAM_PID" ] && ! grep -q ' Z ' /proc/"$PROGRAM_PID"/stat 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within $seconds s"
+        sleep 0.2
+    done
+    EXIT_CODE=0
+    wait "$PROGRAM_PID" || EXIT_CODE=$?
+    PROGRAM_PID=""
+}
+
+main_window() { wait_for_window "Daten der Tabelle 'Lager'" 60 || fail "no main window"; }
+
+# Where things are in the main window's client area (the layout is fixed: toolbar 31 pixels high,
+# grid at 10,36 with a 1-pixel border, header 17 and rows 16 pixels high with the Liberation fonts).
+COLUMN_WIDTHS=(60 100 80 80 100 60 80 80 60 80 70 80)
+column_left() { local x=11 k; for ((k = 0; k < $1; k++)); do x=$((x + COLUMN_WIDTHS[k])); done; echo "$x"; }
+cell_x() { echo $(($(column_left "$1") + COLUMN_WIDTHS[$1] / 2)); }
+row_y() { echo $((37 + 17 + 16 * $1 + 8)); }
+# The small button an editor lays over the right end of a content cell.
+cell_button_x() { echo $(($(column_left "$1") + COLUMN_WIDTHS[$1] - 16)); }
+toolbar_x() { echo $((16 + 25 * $1)); }  # position 0 = New ... 5 = Print
+TOOLBAR_Y=15
+
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.4
+}
+click_cell() { click_at "$1" "$(cell_x "$3")" "$(row_y "$2")"; }  # window row column
+click_button() { click_at "$1" "$(toolbar_x "$2")" "$TOOLBAR_Y"; }  # window position
+
+type_text() {
+    xdotool type --delay 20 "$1"
+    sleep 0.2
+}
+press() {
+    xdotool key "$@"
+    sleep 0.3
+}
+
+# All records but the one with the given key, contents included, as one fingerprint.
+others_fingerprint() {
+    sqlite3 "$DB" "SELECT ID, hex(Abbildung), ausgemustert, Artikel, hex(Bemerkung), ArtikelNr, Kaufdatum, Zustand,
+                   Bestand, Einzelpreis, Abverkauf, WWW_Infos FROM Lager WHERE ID <> $1 ORDER BY ID" | sha256sum
+}

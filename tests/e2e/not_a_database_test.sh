@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# A file of that name that is no database: its error, then the missing table; the file is untouched.
+source "$(dirname "$0")/lib.sh" "$@"
+
+printf 'Inventar\nHammer;3\n' >"$DB"
+before=$(sha256sum <"$DB")
+start_program
+box=$(wait_for_window "Tables SQLITE: Error" 60) || fail "no message about the file"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+press Return
+box=$(wait_for_window "Systemfehler" 30) || fail "no 'Systemfehler' message"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+press Return
+wait_program 20
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+[ "$(sha256sum <"$DB")" = "$before" ] || fail "the file was changed"
+echo "PASS"
