@@ -67,5 +67,5 @@ void showColumnProperties(const GridTable& grid) {
     // stays enabled, but none of its commands is answered meanwhile.
     while (waitEvent().kind != EventKind::CloseRequest) {
     }
-    window.close();
+    window.closeByProgram();
 }

@@ -15,7 +15,17 @@ void EventWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
+void EventWindow::closeByProgram() {
+    closingByProgram_ = true;
+    close();
+    closingByProgram_ = false;
+}
+
 void EventWindow::closeEvent(QCloseEvent* event) {
+    if (closingByProgram_) {
+        event->accept();
+        return;
+    }
     event->ignore();
     postEvent({EventKind::CloseRequest, -1, this, {}});
 }

@@ -9,7 +9,13 @@ class EventWindow : public QWidget {
   public:
     explicit EventWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
 
+    // Closes the window for good, without posting a close request.
+    void closeByProgram();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+  private:
+    bool closingByProgram_ = false;
 };

@@ -1,0 +1,100 @@
+#include "output/column_properties.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/commands.h"
+#include "platform/event_queue.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+QWidget* propertiesWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("columnProperties") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
+    AppFixture app(QString::fromLatin1(kLagerSchema));
+    QStringList titles;
+    std::vector<QStringList> rows;
+    QRect geometry;
+    QString windowTitle;
+    bool mainEnabled = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* window = propertiesWindow();
+        ASSERT_NE(window, nullptr);
+        windowTitle = window->windowTitle();
+        geometry = window->geometry();
+        mainEnabled = app.window->isEnabled();
+        auto* list = window->findChild<GridControl*>(QStringLiteral("propertiesList"));
+        for (int k = 0; k < list->gridColumnCount(); ++k)
+            titles << list->cellText(-1, k) + QLatin1Char('/') +
+                          QString::number(list->columnWidthPx(k));
+        for (int r = 0; r < list->gridRowCount(); ++r) {
+            QStringList cells;
+            for (int k = 0; k < list->gridColumnCount(); ++k)
+                cells << list->cellText(r, k);
+            rows.push_back(cells);
+        }
+        // The main window's commands are swallowed while this window is open.
+        app.window->toolbarButton(CMD_RELOAD)->trigger();
+        // A close request of the main window closes only this window.
+        app.window->close();
+    });
+    showColumnProperties(app.grid);
+    EXPECT_EQ(propertiesWindow(), nullptr);
+    EXPECT_FALSE(takeEvent()) << "nothing of the main window is left to answer";
+    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(mainEnabled);
+    EXPECT_EQ(
+        windowTitle,
+        QStringLiteral(
+            "GridProperties ( Werte für 'notNull' und 'Default' aus der CREATE-Def. übernommen)"));
+    EXPECT_EQ(geometry.size(), QSize(900, 500));
+    EXPECT_EQ(titles, (QStringList{"ColNr/50", "GadgetID/70", "ColName/70", "DBType/70",
+                                   "GridType/70", "TypeParam/70", "Default/70", "notNull/70",
+                                   "actBtn/70", "isBLOB/70", "changeable/70"}));
+    ASSERT_EQ(rows.size(), 12u);
+    struct Expected {
+        int row;
+        QStringList cells;  // ColNr, ColName, DBType, GridType, TypeParam, Default, notNull,
+                            // actBtn, isBLOB, changeable
+    };
+    const Expected expected[] = {
+        {0, {"1", "ID", "INTEGER", "INTEGER", "", "", "0", "0", "0", "0"}},
+        {1, {"2", "Abbildung", "BLOB", "PIC", "", "", "0", "1", "1", "1"}},
+        {4, {"5", "Bemerkung", "BLOB", "EDIT1", "", "", "0", "1", "1", "1"}},
+        {7, {"8", "Zustand", "TEXT", "ENUM", "neu,gebraucht,wertlos", "'neu'", "0", "0", "0", "1"}},
+        {9, {"10", "Einzelpreis", "REAL", "FLOAT", "", "0.0", "0", "0", "0", "1"}},
+        {11, {"12", "WWW_Infos", "TEXT", "URL", "", "''", "0", "1", "0", "1"}},
+    };
+    for (const Expected& e : expected) {
+        QStringList cells = rows[static_cast<std::size_t>(e.row)];
+        ASSERT_EQ(cells.size(), 11);
+        EXPECT_NE(cells.takeAt(1), QStringLiteral("0")) << "every column has an editor control";
+        EXPECT_EQ(cells, e.cells);
+    }
+}
+
+TEST(ColumnProperties, ColumnMissingFromTheSchemaShowsNoFacts) {
+    AppFixture app(QString::fromLatin1(kLagerSchema)
+                       .replace(QLatin1String("Einzelpreis REAL DEFAULT 0.0,"), QString()));
+    QStringList cells;
+    QTimer::singleShot(0, [&] {
+        auto* list = propertiesWindow()->findChild<GridControl*>(QStringLiteral("propertiesList"));
+        for (int k = 0; k < 11; ++k)
+            cells << list->cellText(9, k);
+        propertiesWindow()->close();
+    });
+    showColumnProperties(app.grid);
+    EXPECT_EQ(cells, (QStringList{"10", cells.value(1), "Einzelpreis", "", "FLOAT", "", "", "0",
+                                  "0", "0", "1"}));
+}
+
+}  // namespace
