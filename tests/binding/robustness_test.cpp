@@ -1,0 +1,279 @@
+// Bad files, odd values and faults: the program reports them clearly and loses nothing.
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/commands.h"
+#include "app/configuration.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+#include "platform/user_dialogs.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+const QString kSchema = QString::fromLatin1(kLagerSchema);
+
+QString manyRows(int count, int artikelLength = 20) {
+    QString sql = kSchema + QStringLiteral("BEGIN;");
+    for (int id = 1; id <= count; ++id) {
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, printf('%.*c', %2, 'x'), "
+                   "%1);")
+                   .arg(id)
+                   .arg(artikelLength);
+    }
+    return sql + QStringLiteral("COMMIT;");
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Damaged files: the catalogue or the load reports SQLite's message; nothing crashes or hangs.
+TEST(DamagedFiles, AreReportedNotCrashedOn) {
+    const TempDatabase source(manyRows(3000, 200));
+    const QByteArray good = readFile(source.path());
+    ASSERT_GT(good.size(), 100000);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray garbagePages = good.left(100);
+    for (int i = 100; i < good.size(); ++i)
+        garbagePages.append(static_cast<char>((i * 7919) % 251));
+    QByteArray flippedRoot = good;
+    for (int i = 4096; i < 8192 && i < flippedRoot.size(); ++i)
+        flippedRoot[i] = static_cast<char>(~flippedRoot[i]);
+    const Case cases[] = {
+        {"truncated to half", good.left(good.size() / 2)},
+        {"truncated inside the first page", good.left(2000)},
+        {"valid header, garbage pages", garbagePages},
+        {"a damaged page", flippedRoot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDatabase folder(QString{});
+        writeFile(folder.path(), c.bytes);
+        MessageRecorder messages;
+        DBInfo info;
+        openDB(folder.path(), kDatabaseKindSqlite, info);
+        const bool hasLager =
+            std::any_of(info.tables.begin(), info.tables.end(),
+                        [](const TableInfo& t) { return t.name == QLatin1String("Lager"); });
+        if (!hasLager) {
+            // The first column definition would end the program with its message here.
+            EXPECT_FALSE(messages.empty()) << "a file that cannot be read says why";
+            continue;
+        }
+        GridTable grid;
+        std::unique_ptr<MainWindow> window(
+            createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
+        defineConfiguredColumns(grid, info);
+        DB_to_GRID(info.db.get(), grid);
+        const int rows = grid.gridControl->gridRowCount();
+        if (rows < 3000) {
+            ASSERT_FALSE(messages.empty()) << "a partial load is not passed off as the whole table";
+            EXPECT_EQ(messages.messages().back().first, QStringLiteral("Fehler Query"));
+        }
+    }
+}
+
+TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
+    const TempDatabase origin(kSchema + QStringLiteral("PRAGMA journal_mode=WAL;"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(origin.path()).constData(), &writer), SQLITE_OK);
+    sqlite3_exec(writer,
+                 "PRAGMA wal_autocheckpoint=0; INSERT INTO Lager (ID, Artikel) VALUES (1, 'im "
+                 "Log'), (2, 'auch');",
+                 nullptr, nullptr, nullptr);
+    // A copy taken while the log still holds the records, as after a crash of another program.
+    const TempDatabase copy(QString{});
+    ASSERT_TRUE(QFile::copy(origin.path(), copy.path()));
+    ASSERT_TRUE(
+        QFile::copy(origin.path() + QStringLiteral("-wal"), copy.path() + QStringLiteral("-wal")));
+    sqlite3_close(writer);
+
+    MessageRecorder messages;
+    DBInfo info;
+    openDB(copy.path(), kDatabaseKindSqlite, info);
+    GridTable grid;
+    std::unique_ptr<MainWindow> window(
+        createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
+    defineConfiguredColumns(grid, info);
+    DB_to_GRID(info.db.get(), grid);
+    ASSERT_EQ(grid.gridControl->gridRowCount(), 2);
+    EXPECT_EQ(grid.gridControl->cellText(0, 3), QStringLiteral("im Log"));
+    grid.gridControl->setCellValue(1, 3, QStringLiteral("geändert"));
+    saveGridRow(info.db.get(), grid, 1);
+    EXPECT_FALSE(grid.rowChanged);
+    EXPECT_TRUE(messages.empty());
+}
+
+// Another program holds a write transaction: the write waits, then reports, and keeps the edit;
+// once the other program is done the next attempt writes.
+TEST(DatabaseFiles, LockedByAnotherWriter) {
+    AppFixture app(kSchema +
+                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+    sqlite3_busy_timeout(app.db()->handle(), 300);  // the program waits 20 s; the test need not
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(app.database.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Lager SET Bestand = 1 WHERE ID = 2;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    app.control()->setCellValue(0, 3, QStringLiteral("neu"));
+    app.grid.rowChanged = true;
+    saveGridRow(app.db(), app.grid, 0);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
+    EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("database is locked")));
+    EXPECT_TRUE(app.grid.rowChanged);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("neu"));
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    saveGridRow(app.db(), app.grid, 0);
+    EXPECT_FALSE(app.grid.rowChanged);
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")).toString(),
+        QStringLiteral("neu"));
+}
+
+TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TempDatabase database(
+        kSchema + QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+    QFile::setPermissions(database.path(),
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(database.dirPath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    // File modes do not bind root; the check runs as an ordinary user in a child process.
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(3);
+            MessageRecorder messages;
+            DBInfo info;
+            openDB(database.path(), kDatabaseKindSqlite, info);
+            if (!info.db) std::exit(4);
+            GridTable grid;
+            std::unique_ptr<MainWindow> window(
+                createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
+            defineConfiguredColumns(grid, info);
+            DB_to_GRID(info.db.get(), grid);
+            if (grid.gridControl->gridRowCount() != 2) std::exit(5);
+            grid.gridControl->setCellValue(0, 3, QStringLiteral("neu"));
+            grid.rowChanged = true;
+            saveGridRow(info.db.get(), grid, 0);
+            const bool reported =
+                messages.messages().size() == 1 &&
+                messages.messages()[0].second.contains(QStringLiteral("readonly database"));
+            const bool kept =
+                grid.rowChanged && grid.gridControl->cellText(0, 3) == QStringLiteral("neu");
+            std::exit(reported && kept ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
+    QFile::setPermissions(database.dirPath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The disk fills up while a record is written: the write is refused with a clear message, the file
+// stays whole and the user's edits stay in the grid.
+TEST(DatabaseFiles, DiskFull) {
+    AppFixture app(kSchema +
+                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+    app.clickCell(0, 3);
+    app.clickButton(CMD_EDIT);
+    app.pressKey(Qt::Key_Escape);
+    const qint64 pages = app.database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    ASSERT_TRUE(dbExecute(*app.db(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    app.grid.columns[1].blobMem =
+        QByteArray(2 * 1024 * 1024, 'p');  // a picture taken over in its dialog
+    app.control()->setCellValue(0, 3, QStringLiteral("mit Bild"));
+    app.clickCell(1, 3);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
+    EXPECT_TRUE(
+        app.messages.messages()[0].second.endsWith(QStringLiteral("database or disk is full")));
+    EXPECT_TRUE(app.grid.rowChanged);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("mit Bild"));
+    EXPECT_EQ(app.grid.columns[1].blobMem->size(), 2 * 1024 * 1024);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")).toString(),
+        QStringLiteral("a"));
+}
+
+TEST(TableShapes, ExtraOrRetypedColumnsAndAnEmptyTable) {
+    AppFixture app(QStringLiteral(R"sql(
+        CREATE TABLE Lager (Extra TEXT DEFAULT 'x', ID INTEGER PRIMARY KEY, Abbildung, ausgemustert, Artikel BLOB,
+            Bemerkung TEXT, ArtikelNr TEXT, Kaufdatum REAL, Zustand INTEGER, Bestand TEXT, Einzelpreis TEXT,
+            Abverkauf, WWW_Infos, Noch_eine INTEGER NOT NULL DEFAULT 7);
+    )sql"));
+    EXPECT_EQ(app.control()->gridRowCount(), 0);
+    EXPECT_TRUE(app.messages.empty());
+    app.clickButton(CMD_NEW);
+    ASSERT_EQ(app.control()->gridRowCount(), 1);
+    EXPECT_TRUE(app.messages.empty());
+    app.control()->setCellValue(0, 8, QStringLiteral("42"));
+    app.control()->setCellValue(0, 3, QStringLiteral("Text in BLOB-Spalte"));
+    saveGridRow(app.db(), app.grid, 0);
+    EXPECT_TRUE(app.messages.empty());
+    DB_to_GRID(app.db(), app.grid);
+    EXPECT_EQ(app.control()->cellText(0, 8), QStringLiteral("42"));
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Text in BLOB-Spalte"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Noch_eine FROM Lager")).toLongLong(), 7);
+}
+
+TEST(Values, IntegersAtAndBeyondTheSixtyFourBitEdges) {
+    AppFixture app(kSchema + QStringLiteral(R"sql(
+        INSERT INTO Lager (ID, Bestand, ArtikelNr) VALUES (1, 9223372036854775807, -9223372036854775808);
+    )sql"));
+    EXPECT_EQ(app.control()->cellText(0, 8), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(app.control()->cellText(0, 5), QStringLiteral("-9223372036854775808"));
+    app.grid.rowChanged = true;
+    saveGridRow(app.db(), app.grid, 0);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Bestand FROM Lager")).toLongLong(),
+              9223372036854775807LL);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT ArtikelNr FROM Lager")).toLongLong(),
+              std::numeric_limits<qint64>::min());
+    app.control()->setCellValue(0, 8, QStringLiteral("9223372036854775808"));
+    saveGridRow(app.db(), app.grid, 0);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT typeof(Bestand) FROM Lager")).toString(),
+              QStringLiteral("real"));
+}
+
+// A very large picture does not weigh on the full load: the load asks SQLite for its length only,
+// so the picture is never copied into memory (SQLite still passes over its pages to reach the
+// columns stored after it).
+TEST(Values, FullLoadNeverCopiesContents) {
+    AppFixture app(
+        kSchema + QStringLiteral(
+                      "INSERT INTO Lager (ID, Abbildung) VALUES (1, zeroblob(50 * 1024 * 1024));"));
+    sqlite3_int64 current = 0, highWater = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highWater, 1);
+    DB_to_GRID(app.db(), app.grid);
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highWater, 0);
+    EXPECT_EQ(app.control()->cellText(0, 1), QStringLiteral("[PIC]"));
+    EXPECT_LT(highWater - current, 8 * 1024 * 1024) << "memory SQLite took during the full load";
+    // The row's own load does read it, exactly.
+    app.grid.actRow = 0;
+    loadGridRow(app.db(), app.grid, 0);
+    ASSERT_TRUE(app.grid.columns[1].blobMem);
+    EXPECT_EQ(app.grid.columns[1].blobMem->size(), 50 * 1024 * 1024);
+}
+
+}  // namespace
