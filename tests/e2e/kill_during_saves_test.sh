@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The program is killed (SIGKILL) in the middle of a series of saves: the file stays whole and
+# every record holds either its old or its new values, never a mix.
+source "$(dirname "$0")/lib.sh" "$@"
+
+make_demo_database
+sqlite3 "$DB" "SELECT ID, Artikel FROM Lager ORDER BY ID" >"$WORK/old_names"
+rest_of_record() {
+    sqlite3 "$DB" "SELECT ID, hex(Abbildung), ausgemustert, hex(Bemerkung), ArtikelNr, Kaufdatum, Zustand, Bestand,
+                   Einzelpreis, Abverkauf, WWW_Infos FROM Lager ORDER BY ID" | sha256sum
+}
+rest_before=$(rest_of_record)
+start_program
+window=$(main_window)
+sleep 1
+
+# Each round marks a row (edit mode on), renames it and leaves it, which writes it; meanwhile a
+# timer kills the program at a moment the rounds do not know.
+(sleep $((4 + RANDOM % 5)).$((RANDOM % 10)); kill -9 "$PROGRAM_PID" 2>/dev/null) &
+killer=$!
+for round in $(seq 0 40); do
+    kill -0 "$PROGRAM_PID" 2>/dev/null || break
+    row=$((round % 10))
+    click_cell "$window" "$row" 3 2>/dev/null || break
+    click_button "$window" 2 2>/dev/null || break
+    press ctrl+a 2>/dev/null || break
+    type_text "Runde $round" 2>/dev/null || break
+    press Return 2>/dev/null || break
+    click_cell "$window" $((row + 11)) 3 2>/dev/null || break
+    click_button "$window" 2 2>/dev/null || break
+done
+wait "$killer" || true
+wait_program 20
+[ "$EXIT_CODE" = 137 ] || fail "the program was not killed by the timer (exit $EXIT_CODE)"
+
+[ "$(sqlite3 "$DB" "PRAGMA integrity_check")" = ok ] || fail "integrity check failed"
+[ "$(rest_of_record)" = "$rest_before" ] || fail "columns other than the renamed one changed"
+renamed=0
+while IFS='|' read -r id name; do
+    old=$(grep "^$id|" "$WORK/old_names" | cut -d'|' -f2-)
+    if [ "$name" != "$old" ]; then
+        [[ "$name" =~ ^Runde\ [0-9]+$ ]] || fail "record $id holds '$name', neither old nor new"
+        renamed=$((renamed + 1))
+    fi
+done < <(sqlite3 "$DB" "SELECT ID, Artikel FROM Lager ORDER BY ID")
+[ "$renamed" -gt 0 ] || fail "no save happened before the kill"
+echo "PASS ($renamed records renamed before the kill)"
