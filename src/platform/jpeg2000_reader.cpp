@@ -60,9 +60,8 @@ struct Box {
 // Walks the boxes in [begin, end); stops at the first one that cannot be framed.
 template <typename Visit>
 void forEachBox(const ByteView& view, quint64 begin, quint64 end, Visit visit) {
-    quint64 position = begin;
-    // A box is at least 8 bytes, so the count is bounded by the buffer; this only guards the loop.
-    for (int guard = 0; guard < 100'000 && position < end; ++guard) {
+    // Every box is at least 8 bytes long, so each step moves forward.
+    for (quint64 position = begin; position < end;) {
         const auto length = view.bigEndian(position, 4);
         const auto type = view.bigEndian(position + 4, 4);
         if (!length || !type) return;
@@ -109,6 +108,7 @@ bool headerWithinLimits(const QByteArray& bytes) {
         });
     }
     if (paletteTooWide || !codestream) return false;
+    if (view.bigEndian(*codestream, 4) != 0xFF4FFF51) return false;
 
     // The SIZ segment: grid size, grid offset, tile size, tile offset, then the component count.
     const auto field = [&](int index) { return view.bigEndian(*codestream + 8 + 4 * index, 4); };
