@@ -7,9 +7,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -22,6 +21,7 @@
 #include "binding/database.h"
 #include "binding/grid_model.h"
 #include "binding/row_loading.h"
+#include "binding/row_writing.h"
 #include "platform/grid_control.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -33,52 +33,101 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
-// The scan the load cannot beat: the same statement, each column read the way the load reads it.
-double bareScan(const QString& path, const GridTable& grid, const QString& sql,
+long residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+enum class Read { Text, Date, Length };
+
+// The scan the load cannot beat: the same statement on the same connection, each column read the
+// way the load reads it, nothing kept.
+double bareScan(sqlite3* db, const std::vector<Read>& reads, const QString& sql,
                 std::size_t& checksum) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr);
+    const int columns = static_cast<int>(reads.size());
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int k = 0; k < grid.colCount; ++k) {
-            const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
-            if (column.isBLOB) {
-                checksum += static_cast<std::size_t>(sqlite3_column_int64(statement, k) > 0);
-            } else if (column.kind() == GridKind::Date) {
-                checksum += static_cast<std::size_t>(sqlite3_column_int(statement, k));
-            } else {
-                const unsigned char* text = sqlite3_column_text(statement, k);
-                checksum += static_cast<std::size_t>(sqlite3_column_bytes(statement, k)) +
-                            (text ? text[0] : 0);
+        for (int k = 0; k < columns; ++k) {
+            switch (reads[static_cast<std::size_t>(k)]) {
+                case Read::Length:
+                    checksum += sqlite3_column_int64(statement, k) > 0;
+                    break;
+                case Read::Date:
+                    checksum += static_cast<std::size_t>(sqlite3_column_int(statement, k));
+                    break;
+                case Read::Text: {
+                    const unsigned char* text = sqlite3_column_text(statement, k);
+                    checksum += static_cast<std::size_t>(sqlite3_column_bytes(statement, k)) +
+                                (text ? text[0] : 0);
+                    break;
+                }
             }
         }
     }
     sqlite3_finalize(statement);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    sqlite3_close(db);
-    return seconds;
+    return seconds(timer);
 }
 
 struct Result {
     int rows = 0;
     double bare = 0;
     double load = 0;
+    double firstLoad = 0;
     double bytesPerRow = 0;
+    double storePerRow = 0;
     double budgetPerRow = 0;
     double textPerRow = 0;
     double scroll = 0;
 };
 
-Result measure(const QString& path, int runs) {
+// What a user does with a big table: sort by every column, go to the end, change the last record
+// and write it.
+void runWorkflow(DBInfo& info, GridTable& grid) {
+    std::printf("  sort by each column [s]:");
+    for (const GridColumn& column : grid.columns) {
+        grid.orderBy = column.ColName;
+        QElapsedTimer timer;
+        timer.start();
+        DB_to_GRID(info.db.get(), grid);
+        std::printf(" %s %.2f", qPrintable(column.ColName), seconds(timer));
+        std::fflush(stdout);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    grid.gridControl->scrollToBottom();
+    grid.gridControl->viewport()->repaint();
+    const double toEnd = seconds(timer);
+    const int last = grid.gridControl->gridRowCount() - 1;
+    timer.restart();
+    grid.gridControl->setCellValue(last, 3, QStringLiteral("zuletzt geändert"));
+    grid.rowChanged = true;
+    saveGridRow(info.db.get(), grid, last);
+    const double save = seconds(timer);
+    std::printf(
+        "\n  scroll to the end %.4f s, edit and save the last row %.4f s (%s), resident memory %ld "
+        "MiB\n",
+        toEnd, save, grid.rowChanged ? "failed" : "written", residentMegabytes());
+}
+
+Result measure(const QString& path, int runs, bool workflow) {
     Result result;
     DBInfo info;
     openDB(path, kDatabaseKindSqlite, info);
@@ -89,27 +138,35 @@ Result measure(const QString& path, int runs) {
     defineConfiguredColumns(grid, info);
     QApplication::processEvents();
     const QString sql = fullLoadQuery(grid);
+    std::vector<Read> reads;
+    for (const GridColumn& column : grid.columns) {
+        reads.push_back(column.isBLOB                     ? Read::Length
+                        : column.kind() == GridKind::Date ? Read::Date
+                                                          : Read::Text);
+    }
 
     std::size_t checksum = 0;
     std::vector<double> bare, load;
     for (int run = 0; run < runs; ++run)
-        bare.push_back(bareScan(path, grid, sql, checksum));
-    std::size_t heapBefore = 0, heapAfter = 0;
+        bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
+
+    // The first load fills the empty grid, as at start: its heap growth is the model's memory.
+    // The later ones are reloads, which reuse that memory as a sort or a reload does.
+    malloc_trim(0);
+    const std::size_t heapBefore = heapInUse();
+    std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
-        grid.gridControl->removeAllRows();
-        QApplication::processEvents();
-        malloc_trim(0);
-        heapBefore = heapInUse();
         QElapsedTimer timer;
         timer.start();
         DB_to_GRID(info.db.get(), grid);
-        load.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        heapAfter = heapInUse();
+        load.push_back(seconds(timer));
+        if (run == 0) heapAfter = heapInUse();
         QApplication::processEvents();
     }
     result.rows = grid.gridControl->gridRowCount();
     result.bare = median(bare);
     result.load = median(load);
+    result.firstLoad = load.front();
 
     const CellStore& cells = grid.gridControl->gridModel()->cells();
     std::size_t text = 0;
@@ -119,6 +176,7 @@ Result measure(const QString& path, int runs) {
     }
     result.textPerRow = static_cast<double>(text) / result.rows;
     result.bytesPerRow = static_cast<double>(heapAfter - heapBefore) / result.rows;
+    result.storePerRow = static_cast<double>(cells.heapBytes()) / result.rows;
     result.budgetPerRow = 1.5 * result.textPerRow + 16;
 
     // Page from the top to the bottom in 50 steps, painting each page.
@@ -133,9 +191,10 @@ Result measure(const QString& path, int runs) {
             bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * step / 50));
             grid.gridControl->viewport()->repaint();
         }
-        scrolls.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        scrolls.push_back(seconds(timer));
     }
     result.scroll = median(scrolls);
+    if (workflow) runWorkflow(info, grid);
     if (checksum == 42) std::puts("");  // keeps the bare scan's reads
     return result;
 }
@@ -148,10 +207,13 @@ int main(int argc, char** argv) {
     initResources();
     std::vector<int> sizes = {10000, 100000, 1000000};
     int runs = 5;
+    bool workflow = false;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size()) {
-            runs = arguments[++i].toInt();
+        if (arguments[i] == QLatin1String("--workflow")) {
+            workflow = true;
+        } else if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size()) {
+            runs = std::max(1, arguments[++i].toInt());
         } else if (arguments[i] == QLatin1String("--sizes") && i + 1 < arguments.size()) {
             sizes.clear();
             for (const QString& size : arguments[++i].split(QLatin1Char(',')))
@@ -160,8 +222,8 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir folder;
-    std::printf("%9s %10s %10s %7s %10s %10s %10s %10s\n", "rows", "bare [s]", "load [s]", "ratio",
-                "heap/row", "text/row", "budget/row", "scroll [s]");
+    std::printf("%9s %10s %10s %7s %10s %10s %10s %10s %10s %10s\n", "rows", "bare [s]", "load [s]",
+                "ratio", "first [s]", "heap/row", "store/row", "text/row", "budget/row", "scroll [s]");
     std::vector<Result> results;
     for (int size : sizes) {
         const QString path = folder.filePath(QStringLiteral("bench_%1.sqlite3").arg(size));
@@ -173,10 +235,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the demo tool failed for %d rows\n", size);
             return 1;
         }
-        const Result r = measure(path, runs);
+        const Result r = measure(path, runs, workflow && size == sizes.back());
         results.push_back(r);
-        std::printf("%9d %10.4f %10.4f %7.3f %10.1f %10.1f %10.1f %10.4f\n", r.rows, r.bare, r.load,
-                    r.load / r.bare, r.bytesPerRow, r.textPerRow, r.budgetPerRow, r.scroll);
+        std::printf("%9d %10.4f %10.4f %7.3f %10.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows, r.bare,
+                    r.load, r.load / r.bare, r.firstLoad, r.bytesPerRow, r.storePerRow, r.textPerRow,
+                    r.budgetPerRow, r.scroll);
         std::fflush(stdout);
     }
     if (results.size() > 1) {

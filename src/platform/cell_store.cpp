@@ -83,11 +83,18 @@ char* CellStore::allocate(std::size_t bytes) {
         // Blocks grow with the store so that the unused tail stays a small share of it.
         const std::size_t wanted =
             std::max({kMinBlockSize, bytes, std::min(allocated_ / 8, kMaxBlockSize)});
-        std::size_t size = wanted;
-        auto data = allocateBlock(size);
-        if (!data) throw std::bad_alloc();
-        blocks_.push_back(Block{std::move(data), size, 0});
-        allocated_ += size;
+        if (!spare_.empty() && spare_.front().capacity >= bytes) {
+            // A block kept from before the last clear: reloading reuses memory already mapped.
+            blocks_.push_back(std::move(spare_.front()));
+            spare_.erase(spare_.begin());
+            blocks_.back().used = 0;
+        } else {
+            std::size_t size = wanted;
+            auto data = allocateBlock(size);
+            if (!data) throw std::bad_alloc();
+            blocks_.push_back(Block{std::move(data), size, 0});
+        }
+        allocated_ += blocks_.back().capacity;
     }
     Block& block = blocks_.back();
     char* out = block.data.get() + block.used;
@@ -96,20 +103,33 @@ char* CellStore::allocate(std::size_t bytes) {
 }
 
 const char* CellStore::writeRecord(std::span<const std::string_view> cells) {
-    std::size_t bytes = 0;
-    for (int k = 0; k < columns_; ++k) {
-        const std::size_t length = static_cast<std::size_t>(k) < cells.size() ? cells[k].size() : 0;
-        bytes += varintSize(length) + length;
-    }
+    // This runs once per row of a full load, so it avoids work per cell: one pass to size the
+    // record, one to write it, short cells copied without a library call.
+    const std::size_t given = std::min(cells.size(), static_cast<std::size_t>(columns_));
+    std::size_t bytes =
+        static_cast<std::size_t>(columns_) - given;  // missing cells: one length byte
+    for (std::size_t k = 0; k < given; ++k)
+        bytes += varintSize(cells[k].size()) + cells[k].size();
     char* record = allocate(std::max<std::size_t>(bytes, 1));
     char* out = record;
-    for (int k = 0; k < columns_; ++k) {
-        const std::string_view cell =
-            static_cast<std::size_t>(k) < cells.size() ? cells[k] : kEmpty;
-        out = writeVarint(out, cell.size());
-        if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
-        out += cell.size();
+    for (std::size_t k = 0; k < given; ++k) {
+        const std::size_t length = cells[k].size();
+        if (length < 0x80) {
+            *out++ = static_cast<char>(length);
+        } else {
+            out = writeVarint(out, length);
+        }
+        const char* in = cells[k].data();
+        if (length <= 16) {
+            for (std::size_t i = 0; i < length; ++i)
+                out[i] = in[i];
+        } else {
+            std::memcpy(out, in, length);
+        }
+        out += length;
     }
+    for (std::size_t k = given; k < static_cast<std::size_t>(columns_); ++k)
+        *out++ = 0;
     return record;
 }
 
@@ -154,7 +174,10 @@ void CellStore::removeRow(int row) {
 
 void CellStore::clear() {
     rows_.clear();
-    rows_.shrink_to_fit();
+    // The blocks are kept for the rows that usually follow at once (a reload); squeeze() releases
+    // what was not needed again.
+    for (Block& block : blocks_)
+        spare_.push_back(std::move(block));
     blocks_.clear();
     allocated_ = 0;
     garbage_ = 0;
@@ -197,8 +220,16 @@ void CellStore::compactIfWasteful() {
     }
 }
 
-void CellStore::squeeze() { rows_.shrink_to_fit(); }
+void CellStore::squeeze() {
+    rows_.shrink_to_fit();
+    spare_.clear();
+    spare_.shrink_to_fit();
+}
 
 std::size_t CellStore::heapBytes() const {
-    return allocated_ + rows_.capacity() * sizeof(const char*) + blocks_.capacity() * sizeof(Block);
+    std::size_t spare = 0;
+    for (const Block& block : spare_)
+        spare += block.capacity;
+    return allocated_ + spare + rows_.capacity() * sizeof(const char*) +
+           blocks_.capacity() * sizeof(Block);
 }

@@ -27,7 +27,7 @@ class CellStore {
     void clear();
     void insertColumn(int position);
 
-    // Releases spare capacity after a bulk load.
+    // Releases spare capacity after a bulk load, and the blocks a clear kept for reuse.
     void squeeze();
     // Heap bytes held by the store (blocks and the row index).
     std::size_t heapBytes() const;
@@ -51,6 +51,7 @@ class CellStore {
     void compactIfWasteful();
 
     std::vector<Block> blocks_;
+    std::vector<Block> spare_;
     std::vector<const char*> rows_;
     int columns_ = 0;
     std::size_t allocated_ = 0;

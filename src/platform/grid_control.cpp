@@ -77,9 +77,14 @@ void GridModel::removeRowAt(int row) {
 }
 
 void GridModel::removeAllRows() {
-    if (bulkDepth_ == 0) beginResetModel();
+    if (bulkDepth_ > 0) {
+        cells_.clear();  // keeps the memory for the rows the bulk change is about to add
+        return;
+    }
+    beginResetModel();
     cells_.clear();
-    if (bulkDepth_ == 0) endResetModel();
+    cells_.squeeze();
+    endResetModel();
 }
 
 void GridModel::setCell(int row, int column, const QString& text) {
