@@ -1,8 +1,10 @@
 #include "dialogs/text_content_dialog.h"
 
+#include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QLocale>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QtEndian>
 
 #include "app/commands.h"
@@ -18,10 +20,18 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Three UTF-8 bytes give at least one UTF-16 unit of two bytes: a larger file cannot fit.
-constexpr qint64 kMaxTextFileBytes = kMaxContentBytes / 2 * 3;
+// A remark is text a person reads and edits: beyond this size the editor would take many seconds
+// and gigabytes to lay the text out, and the window would freeze meanwhile. (The stored value, two
+// bytes per UTF-16 unit, stays far below the database's limit for one value.)
+constexpr qint64 kMaxTextFileBytes = 32 * 1024 * 1024;
 
-qint64 encodedSize(const QString& text) { return 2 * static_cast<qint64>(text.size()) + 2; }
+void reportTextTooLarge(const QString& path) {
+    showMessage(
+        QStringLiteral("Datei zu groß"),
+        QStringLiteral("Die Datei '%1' ist zu groß: Textdateien werden bis %2 Bytes bearbeitet.")
+            .arg(QDir::toNativeSeparators(path),
+                 QLocale(QLocale::German).toString(kMaxTextFileBytes)));
+}
 
 }  // namespace
 
@@ -120,17 +130,12 @@ QString readTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     if (file.size() > kMaxTextFileBytes) {
-        reportContentTooLarge(path);
+        reportTextTooLarge(path);
         return {};
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    QString text = decodeTextLines(bytes);
-    if (encodedSize(text) > kMaxContentBytes) {
-        reportContentTooLarge(path);
-        return {};
-    }
-    return text;
+    return decodeTextLines(bytes);
 }
 
 QString readTextFile() {
@@ -150,8 +155,9 @@ TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
     frame_.addButton(CMD_LOAD_FILE, themeIcon("document-open", ":/images/document-open.png"),
                      QStringLiteral("Neue Textdatei einlesen"));
 
-    editor_ = new QPlainTextEdit(window());
-    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor_ = new QTextEdit(window());
+    editor_->setAcceptRichText(false);
+    editor_->setLineWrapMode(QTextEdit::NoWrap);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setGeometry(10, frame_.toolbarHeight(), DialogFrame::kInnerWidth - 10,

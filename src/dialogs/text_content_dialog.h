@@ -6,7 +6,7 @@
 #include "binding/grid_model.h"
 #include "dialogs/dialog_frame.h"
 
-class QPlainTextEdit;
+class QTextEdit;
 struct Event;
 
 // Edits the multi-line text of an EDIT1 cell in a dialog of its own; only the cell text and the
@@ -43,7 +43,7 @@ class TextContentDialog {
     bool isOpen() const { return open_; }
 
     EventWindow* window() const { return frame_.window(); }
-    QPlainTextEdit* editor() const { return editor_; }
+    QTextEdit* editor() const { return editor_; }
     // The editor's text as a take-over stores it.
     QString editorText() const;
 
@@ -56,7 +56,7 @@ class TextContentDialog {
     int row_;
     int column_;
     DialogFrame frame_;
-    QPlainTextEdit* editor_;
+    QTextEdit* editor_;
     QString initialText_;
     bool open_ = true;
 };

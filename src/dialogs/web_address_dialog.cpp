@@ -1,5 +1,6 @@
 #include "dialogs/web_address_dialog.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QWebEngineView>
@@ -31,14 +32,6 @@ WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
       view_(nullptr),
       page_(nullptr),
       addressField_(nullptr) {
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), window());
-        QWidget* source = window();
-        QObject::connect(shortcut, &QShortcut::activated, window(), [source] {
-            postEvent({EventKind::Command, CMD_URL_ENTER, source, {}});
-        });
-    }
-
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigte Adresse in DB übernehmen"));
     frame_.addButton(CMD_BACK, arrowIcon(QStringLiteral(":/images/arrow_back.png")), QString());
@@ -56,17 +49,32 @@ WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
                                     : addressToUrl(address));
     view_->show();
 
-    addressField_ = new QLineEdit(address, window());
+    QWidget* source = window();
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), window());
+        QObject::connect(shortcut, &QShortcut::activated, window(), [source] {
+            postEvent({EventKind::Command, CMD_URL_ENTER, source, {}});
+        });
+        // Inside the page Return is the page's: it follows a focused link or sends a form.
+        connections_.push_back(QObject::connect(
+            qApp, &QApplication::focusChanged, shortcut,
+            [shortcut, view = view_](QWidget*, QWidget* now) {
+                shortcut->setEnabled(!now || (now != view && !view->isAncestorOf(now)));
+            }));
+    }
+
+    addressField_ = new QLineEdit(window());
     addressField_->setGeometry(150, 5, 300, 20);
+    showAddress(address);
     addressField_->show();
     addressField_->raise();
     addressField_->setFocus();
     // The field shows where the view is, unless the user is typing an address into it.
-    QObject::connect(page_, &BrowserPage::currentAddressChanged, addressField_,
-                     [this](const QString& current) {
-                         if (window()->focusWidget() != addressField_)
-                             addressField_->setText(current);
-                     });
+    connections_.push_back(QObject::connect(page_, &BrowserPage::currentAddressChanged,
+                                            addressField_, [this](const QString& current) {
+                                                if (window()->focusWidget() != addressField_)
+                                                    showAddress(current);
+                                            }));
 }
 
 WebAddressDialog::~WebAddressDialog() {
@@ -120,8 +128,17 @@ void WebAddressDialog::enterAddress() {
     view_->setUrl(addressToUrl(typed));
 }
 
+void WebAddressDialog::showAddress(const QString& address) {
+    addressField_->setText(address);
+    // A long address shows its beginning, as browsers do.
+    addressField_->setCursorPosition(0);
+}
+
 void WebAddressDialog::finish() {
     open_ = false;
+    // The window's controls go one by one; focus moving meanwhile must not reach the view.
+    for (const QMetaObject::Connection& connection : connections_)
+        QObject::disconnect(connection);
     finishContentDialog(grid_, frame_.release(), row_, column_);
 }
 

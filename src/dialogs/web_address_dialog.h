@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
+#include <vector>
 
 #include "binding/grid_model.h"
 #include "dialogs/dialog_frame.h"
@@ -34,6 +36,7 @@ class WebAddressDialog {
   private:
     void layout();
     void enterAddress();
+    void showAddress(const QString& address);
     void finish();
 
     GridTable& grid_;
@@ -43,5 +46,6 @@ class WebAddressDialog {
     QWebEngineView* view_;
     BrowserPage* page_;
     QLineEdit* addressField_;
+    std::vector<QMetaObject::Connection> connections_;
     bool open_ = true;
 };

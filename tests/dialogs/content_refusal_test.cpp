@@ -1,0 +1,53 @@
+#include <QApplication>
+
+#include "dialogs/dialog_closing.h"
+#include "dialogs/dialog_fixture.h"
+#include "dialogs/picture_content_dialog.h"
+#include "dialogs/text_content_dialog.h"
+#include "support/recorders.h"
+
+namespace {
+
+using ContentDialog = void (*)(GridTable&, int, int);
+
+class ContentRefusalTest : public DialogGridTest {};
+
+// After a failed save the buffers still hold the previous row's contents: editing them here would
+// put them into this row.
+TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
+    const std::pair<ContentDialog, int> dialogs[] = {{textContentDialog, kTextColumn},
+                                                     {pictureContentDialog, kPictureColumn}};
+    for (const auto& [dialog, col] : dialogs) {
+        SCOPED_TRACE(col);
+        for (const std::optional<qint64> key :
+             {std::optional<qint64>(11), std::optional<qint64>()}) {
+            grid.contentKey = key;
+            column(col).blobMem = QByteArray("fremd");
+            openCell(col);
+            MessageRecorder messages;
+            DialogWatchdog watchdog(2000);
+            dialog(grid, kRow, col);
+            EXPECT_EQ(openDialogWindow(), nullptr);
+            ASSERT_EQ(messages.messages().size(), 1u);
+            EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Inhalt nicht geladen"));
+            EXPECT_EQ(messages.messages()[0].second,
+                      QStringLiteral("Die Änderungen der vorigen Zeile sind noch nicht "
+                                     "gespeichert. Der Inhalt dieser Zeile kann erst danach "
+                                     "bearbeitet werden."));
+            EXPECT_EQ(column(col).blobMem, QByteArray("fremd"));
+            EXPECT_TRUE(grid.gridControl->isEnabled());
+            EXPECT_FALSE(grid.editorShown);
+            EXPECT_FALSE(column(col).GadgetID->isVisible());
+            EXPECT_TRUE(mainWindow()->isEnabled());
+        }
+    }
+}
+
+TEST_F(ContentRefusalTest, ContentOfThisRecordIsLoaded) {
+    EXPECT_TRUE(contentLoadedForRow(grid, kRow));
+    EXPECT_FALSE(contentLoadedForRow(grid, kRow + 1));
+    grid.contentKey.reset();
+    EXPECT_FALSE(contentLoadedForRow(grid, kRow));
+}
+
+}  // namespace

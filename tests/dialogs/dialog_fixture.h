@@ -1,0 +1,135 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/main_window.h"
+#include "binding/column_definitions.h"
+#include "binding/database.h"
+#include "binding/grid_model.h"
+#include "editing/editor_placement.h"
+#include "platform/event_queue.h"
+#include "platform/grid_control.h"
+
+// A main window with the grid of the Lager table reduced to the columns the dialogs work on, three
+// rows, and the contents of the middle row loaded.
+class DialogGridTest : public ::testing::Test {
+  protected:
+    static constexpr int kIdColumn = 0;
+    static constexpr int kTextColumn = 1;
+    static constexpr int kPictureColumn = 2;
+    static constexpr int kUrlColumn = 3;
+    static constexpr int kRow = 1;
+
+    void SetUp() override {
+        clearEvents();
+        DBInfo info;
+        info.tables.push_back(TableInfo{QStringLiteral("Lager"), {}});
+        window_.reset(createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
+        defineGridColumn(grid, info, QStringLiteral("ID"), QStringLiteral("INTEGER"), {}, 0, 20);
+        defineGridColumn(grid, info, QStringLiteral("Bemerkung"), QStringLiteral("EDIT1"), {}, 1,
+                         100);
+        defineGridColumn(grid, info, QStringLiteral("Abbildung"), QStringLiteral("PIC"), {}, 1,
+                         100);
+        defineGridColumn(grid, info, QStringLiteral("WWW_Infos"), QStringLiteral("URL"), {}, 1,
+                         200);
+        for (int row = 0; row < 3; ++row) {
+            grid.gridControl->appendEmptyRow();
+            grid.gridControl->setCellValue(row, kIdColumn, QString::number(row + 11));
+        }
+        grid.contentKey = 12;
+        grid.gridControl->selectGridRow(0);
+    }
+
+    void TearDown() override {
+        window_.reset();
+        clearEvents();
+    }
+
+    // Lays the button editor over the cell, as a click in edit mode does before the dialog opens.
+    void openCell(int column) {
+        grid.editMode = true;
+        ASSERT_TRUE(placeEditor(grid, kRow, column));
+        ASSERT_TRUE(grid.editorShown);
+        ASSERT_FALSE(grid.gridControl->isEnabled());
+    }
+
+    GridColumn& column(int index) { return grid.columns[static_cast<std::size_t>(index)]; }
+    QString cell(int column) const { return grid.gridControl->cellText(kRow, column); }
+    MainWindow* mainWindow() const { return window_.get(); }
+
+    // What every dialog leaves behind when it has ended.
+    void expectGridHandedBack(int column) {
+        EXPECT_TRUE(window_->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return QApplication::activeWindow() == window_.get(); }, 5000));
+        EXPECT_TRUE(grid.gridControl->isEnabled());
+        EXPECT_EQ(window_->focusWidget(), grid.gridControl);
+        EXPECT_EQ(grid.gridControl->selectedRow(), kRow);
+        EXPECT_FALSE(grid.editorShown);
+        EXPECT_FALSE(this->column(column).GadgetID->isVisible());
+    }
+
+    GridTable grid;
+
+  private:
+    std::unique_ptr<MainWindow> window_;
+};
+
+inline QByteArray bytesOf(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(static_cast<char>(v));
+    return bytes;
+}
+
+inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    }
+    return path;
+}
+
+// The open dialog window, for code that runs inside a dialog's own loop.
+inline QWidget* openDialogWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Editor")) return widget;
+    }
+    return nullptr;
+}
+
+// Runs action once the dialog's loop waits for events.
+template <typename Action>
+void whileDialogRuns(Action action) {
+    QTimer::singleShot(0, [action] {
+        QWidget* dialog = openDialogWindow();
+        ASSERT_NE(dialog, nullptr);
+        action(dialog);
+    });
+}
+
+// Ends a dialog's own loop that a failed test would leave waiting forever.
+class DialogWatchdog {
+  public:
+    explicit DialogWatchdog(int milliseconds = 30000) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (QWidget* dialog = openDialogWindow()) {
+                ADD_FAILURE() << "the dialog did not end";
+                postEvent({EventKind::CloseRequest, -1, dialog, {}});
+            }
+        });
+        timer_.start(milliseconds);
+    }
+
+  private:
+    QTimer timer_;
+};

@@ -1,0 +1,265 @@
+#include "dialogs/picture_content_dialog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <vector>
+
+#include "app/commands.h"
+#include "dialogs/content_files.h"
+#include "dialogs/dialog_fixture.h"
+#include "dialogs/picture_view.h"
+#include "picture_writers.h"
+#include "platform/control_numbers.h"
+#include "platform/event_window.h"
+#include "support/recorders.h"
+
+namespace {
+
+const QString kImageFilter =
+    QStringLiteral("Image Dateien|*.jpg;*.jpeg;*.bmp;*.png;*.TGA;*.TIFF;*.TIF");
+
+// Whether this process still has the file open.
+bool fileIsOpen(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& entry : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.symLinkTarget() == target) return true;
+    }
+    return false;
+}
+
+class PictureDialogTest : public DialogGridTest {
+  protected:
+    void SetUp() override {
+        DialogGridTest::SetUp();
+        openCell(kPictureColumn);
+    }
+    void store(const QByteArray& bytes) {
+        column(kPictureColumn).blobMem = bytes;
+        grid.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
+    }
+    static Event command(const PictureContentDialog& dialog, int number) {
+        return {EventKind::Command, number, dialog.window(), {}};
+    }
+
+    QTemporaryDir dir;
+    MessageRecorder messages;
+};
+
+TEST_F(PictureDialogTest, ShowsEachFormatAtItsNaturalSize) {
+    struct Case {
+        PictureFormat format;
+        const char* name;
+        QSize size;
+    };
+    const std::vector<Case> cases = {
+        {PictureFormat::Png, "PNG", {320, 240}}, {PictureFormat::Jpeg, "JPEG", {64, 48}},
+        {PictureFormat::Gif, "GIF", {33, 17}},   {PictureFormat::Bmp, "BMP", {31, 9}},
+        {PictureFormat::Ico, "ICO", {32, 32}},   {PictureFormat::Tga, "TGA", {40, 30}},
+        {PictureFormat::Tiff, "TIFF", {50, 70}}, {PictureFormat::Jpeg2000, "JPEG 2000", {45, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes =
+            encodePicture(samplePicture(c.size.width(), c.size.height(), 1), c.format);
+        ASSERT_FALSE(bytes.isEmpty());
+        store(bytes);
+        PictureContentDialog dialog(grid, kRow, kPictureColumn);
+        EXPECT_EQ(dialog.view()->picture().size(), c.size);
+        EXPECT_EQ(dialog.view()->shownSize(), c.size);
+        EXPECT_EQ(dialog.description(), pictureDescription(QString::fromLatin1(c.name), c.size));
+        EXPECT_EQ(dialog.workingCopy(), bytes);
+    }
+    EXPECT_EQ(pictureDescription(QStringLiteral("PNG"), QSize(320, 240)),
+              QStringLiteral("PNG, 320 × 240 Pixel"));
+}
+
+TEST_F(PictureDialogTest, TakeOverHandsTheBytesToTheColumnAndEnds) {
+    const QByteArray png = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
+    store(png);
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    EXPECT_FALSE(mainWindow()->isEnabled());
+    QPointer<QWidget> window = dialog.window();
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(column(kPictureColumn).blobMem, png);
+    EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
+    EXPECT_TRUE(window.isNull());
+    expectGridHandedBack(kPictureColumn);
+}
+
+TEST_F(PictureDialogTest, BytesThatAreNoPictureShowNothingButAreStored) {
+    const QByteArray garbage("\x89PNG kein Bild", 13);
+    const QString path = writeFile(dir, "kaputt.png", garbage);
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    OpenFileAnswer answer(path);
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+    EXPECT_EQ(answer.lastFilter(), kImageFilter);
+    EXPECT_TRUE(dialog.view()->picture().isNull());
+    EXPECT_EQ(dialog.description(), QStringLiteral("kein Bild"));
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(column(kPictureColumn).blobMem, garbage);
+    EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PictureDialogTest, LoadingAFileMakesExactlyItsBytesTheWorkingCopy) {
+    const QByteArray jpeg = encodePicture(samplePicture(64, 48, 3), PictureFormat::Jpeg);
+    const QString path = writeFile(dir, "bild.jpg", jpeg);
+    store(encodePicture(samplePicture(20, 10, 2), PictureFormat::Png));
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    OpenFileAnswer answer(path);
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+    EXPECT_EQ(dialog.workingCopy(), jpeg);
+    EXPECT_EQ(dialog.view()->picture().size(), QSize(64, 48));
+    EXPECT_FALSE(fileIsOpen(path));
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(column(kPictureColumn).blobMem, jpeg);
+}
+
+TEST_F(PictureDialogTest, RestoreMakesTheStoredPictureWhatATakeOverStores) {
+    const QByteArray png = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
+    const QString path =
+        writeFile(dir, "bild.jpg", encodePicture(samplePicture(64, 48, 3), PictureFormat::Jpeg));
+    store(png);
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    OpenFileAnswer answer(path);
+    ASSERT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
+    EXPECT_EQ(dialog.view()->picture().size(), QSize(20, 10));
+    EXPECT_EQ(dialog.workingCopy(), png);
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(column(kPictureColumn).blobMem, png);
+}
+
+TEST_F(PictureDialogTest, WithoutAnyPictureTakeOverEmptiesTheCellAndStaysOpen) {
+    grid.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    EXPECT_TRUE(dialog.view()->picture().isNull());
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
+    EXPECT_TRUE(dialog.view()->picture().isNull());
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_FALSE(column(kPictureColumn).blobMem);
+    EXPECT_EQ(cell(kPictureColumn), QString());
+    EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+    expectGridHandedBack(kPictureColumn);
+}
+
+TEST_F(PictureDialogTest, ALoadThatReadsNothingKeepsTheWorkingCopy) {
+    const QByteArray png = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
+    const QString empty = writeFile(dir, "leer.png", QByteArray());
+    struct Case {
+        QString path;
+        bool cancelMessage;
+    };
+    const Case cases[] = {
+        {QString(), true}, {empty, false}, {dir.filePath("fehlt.png"), false}, {dir.path(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        store(png);
+        PictureContentDialog dialog(grid, kRow, kPictureColumn);
+        OpenFileAnswer answer(c.path);
+        EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+        EXPECT_EQ(dialog.workingCopy(), png);
+        EXPECT_EQ(dialog.view()->picture().size(), QSize(20, 10));
+        if (c.cancelMessage) {
+            ASSERT_EQ(messages.messages().size(), 1u);
+            EXPECT_EQ(messages.messages()[0].first, QStringLiteral("BLOB-File lesen"));
+            EXPECT_EQ(messages.messages()[0].second, QStringLiteral("kein File ausgewählt"));
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+        EXPECT_EQ(column(kPictureColumn).blobMem, png);
+    }
+}
+
+TEST_F(PictureDialogTest, AFileTooLargeToStoreIsRefusedWithAMessage) {
+    const QString path = dir.filePath("riesig.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxContentBytes + 1));
+    file.close();
+    OpenFileAnswer answer(path);
+    EXPECT_FALSE(readFileToBuffer(kImageFilter));
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Datei zu groß"));
+    EXPECT_TRUE(messages.messages()[0].second.contains(path));
+    EXPECT_FALSE(fileIsOpen(path));
+}
+
+TEST_F(PictureDialogTest, LargePicturesAreCutOrFittedToTheView) {
+    store(encodePicture(samplePicture(1600, 1000, 1), PictureFormat::Png));
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureView* view = dialog.view();
+    auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
+    const int toolbarHeight = toolbar->sizeHint().height();
+    EXPECT_EQ(view->geometry(), QRect(10, toolbarHeight, 790, 450));
+    EXPECT_EQ(view->shownSize(), QSize(1600, 1000));
+
+    dialog.fitButton()->trigger();
+    EXPECT_EQ(view->shownSize(), QSize(720, 450));
+
+    dialog.window()->resize(1000, 700);
+    EXPECT_TRUE(dialog.answer({EventKind::Size, -1, dialog.window(), {}}));
+    EXPECT_EQ(view->geometry(), QRect(10, toolbarHeight, 980, 700 - toolbarHeight - 10));
+    const QSize fitted = view->shownSize();
+    EXPECT_TRUE(fitted.width() <= view->width() && fitted.height() <= view->height());
+    EXPECT_TRUE(fitted.width() == view->width() || fitted.height() == view->height());
+    EXPECT_NEAR(fitted.width() * 1000.0 / fitted.height(), 1600.0, 4.0);
+
+    dialog.fitButton()->trigger();
+    EXPECT_EQ(view->shownSize(), QSize(1600, 1000));
+}
+
+TEST_F(PictureDialogTest, FittingLeavesSmallPicturesAtTheirSize) {
+    store(encodePicture(samplePicture(100, 80, 1), PictureFormat::Png));
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    dialog.fitButton()->trigger();
+    EXPECT_EQ(dialog.view()->shownSize(), QSize(100, 80));
+}
+
+TEST_F(PictureDialogTest, ToolbarButtonsInOrder) {
+    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    const std::pair<int, QString> expected[] = {
+        {CMD_TAKE_OVER, QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe")},
+        {CMD_RESTORE,
+         QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende Eingabe")},
+        {CMD_LOAD_FILE, QStringLiteral("Neues Bild einlesen")},
+    };
+    auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
+    ASSERT_NE(toolbar, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QAction* button = toolbar->actions().value(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->data().toInt(), expected[i].first);
+        EXPECT_EQ(button->toolTip(), expected[i].second);
+    }
+}
+
+TEST_F(PictureDialogTest, RunsItsOwnLoopUntilClosed) {
+    const QByteArray png = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
+    const QString path =
+        writeFile(dir, "bild.jpg", encodePicture(samplePicture(64, 48, 3), PictureFormat::Jpeg));
+    store(png);
+    OpenFileAnswer answer(path);
+    bool mainWindowDisabled = false;
+    DialogWatchdog watchdog;
+    whileDialogRuns([&](QWidget* dialog) {
+        mainWindowDisabled = !mainWindow()->isEnabled();
+        dialogButton(dialog, CMD_LOAD_FILE)->trigger();
+        dialog->close();
+    });
+    pictureContentDialog(grid, kRow, kPictureColumn);
+    EXPECT_TRUE(mainWindowDisabled);
+    EXPECT_EQ(answer.asked(), 1);
+    EXPECT_EQ(column(kPictureColumn).blobMem, png);
+    EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
+    expectGridHandedBack(kPictureColumn);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "dialogs/text_content_dialog.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <vector>
+
+#include "app/commands.h"
+#include "dialogs/content_files.h"
+#include "dialogs/dialog_fixture.h"
+#include "platform/control_numbers.h"
+#include "platform/event_window.h"
+#include "support/recorders.h"
+
+namespace {
+
+struct EncodingCase {
+    const char* name;
+    QString text;
+    QByteArray bytes;
+};
+
+TEST(TextEncodingTest, RoundTripsThroughTheStoredBytes) {
+    const std::vector<EncodingCase> cases = {
+        {"abc", QStringLiteral("abc"), bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0})},
+        {"empty", QString(), bytesOf({0, 0})},
+        {"umlauts", QStringLiteral("Grüße"),
+         bytesOf({0x47, 0, 0x72, 0, 0xFC, 0, 0xDF, 0, 0x65, 0, 0, 0})},
+        {"high byte first unit", QStringLiteral("Ω€"), bytesOf({0xA9, 0x03, 0xAC, 0x20, 0, 0})},
+        {"emoji as surrogate pair", QStringLiteral("😀"), bytesOf({0x3D, 0xD8, 0x00, 0xDE, 0, 0})},
+        {"CR LF kept", QStringLiteral("a\r\nb"),
+         bytesOf({0x61, 0, 0x0D, 0, 0x0A, 0, 0x62, 0, 0, 0})},
+        {"LF kept", QStringLiteral("a\nb"), bytesOf({0x61, 0, 0x0A, 0, 0x62, 0, 0, 0})},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textToBuffer(c.text), c.bytes);
+        EXPECT_EQ(bufferToText(c.bytes), c.text);
+    }
+}
+
+TEST(TextEncodingTest, ReadsUpToTheFirstZeroUnitOrTheBufferEnd) {
+    const std::vector<EncodingCase> cases = {
+        {"no zero unit", QStringLiteral("ab"), bytesOf({0x61, 0, 0x62, 0})},
+        {"odd last byte not read", QStringLiteral("a"), bytesOf({0x61, 0, 0x62})},
+        {"odd byte after zero unit", QStringLiteral("ab"), bytesOf({0x61, 0, 0x62, 0, 0, 0, 0x63})},
+        {"stops at first zero unit", QStringLiteral("a"), bytesOf({0x61, 0, 0, 0, 0x62, 0, 0, 0})},
+        {"a zero low byte alone is no end", QStringLiteral("\u0100"), bytesOf({0, 0x01, 0, 0})},
+        {"single byte", QString(), bytesOf({0x61})},
+        {"empty buffer", QString(), QByteArray()},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Bytes of exactly this size on the heap, so that a read past them is caught.
+        const auto storage = std::make_unique<char[]>(static_cast<std::size_t>(c.bytes.size()));
+        std::copy(c.bytes.begin(), c.bytes.end(), storage.get());
+        EXPECT_EQ(bufferToText(QByteArray::fromRawData(storage.get(), c.bytes.size())), c.text);
+    }
+}
+
+struct LinesCase {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+};
+
+TEST(TextFileDecodingTest, SplitsLinesAndDecodesUtf8) {
+    const std::vector<LinesCase> cases = {
+        {"CR LF", QByteArray("a\r\nb"), QStringLiteral("a\nb\n")},
+        {"LF at the end gives no extra line", QByteArray("a\nb\n"), QStringLiteral("a\nb\n")},
+        {"lone CR", QByteArray("a\rb"), QStringLiteral("a\nb\n")},
+        {"zero byte", QByteArray("a\0b", 3), QStringLiteral("a\nb\n")},
+        {"only a line feed", QByteArray("\n"), QStringLiteral("\n")},
+        {"empty", QByteArray(), QString()},
+        {"empty lines", QByteArray("\r\n\r\n"), QStringLiteral("\n\n")},
+        {"CR before CR LF", QByteArray("\r\r\n"), QStringLiteral("\n\n")},
+        {"LF CR is two breaks", QByteArray("\n\r"), QStringLiteral("\n\n")},
+        {"byte-order mark stays",
+         QByteArray("\xEF\xBB\xBF"
+                    "abc"),
+         QStringLiteral("\uFEFFabc\n")},
+        {"umlauts",
+         QByteArray("Gr\xC3\xBC\xC3\x9F"
+                    "e"),
+         QStringLiteral("Grüße\n")},
+        {"four-byte sequence", QByteArray("\xF0\x9F\x98\x80"), QStringLiteral("😀\n")},
+        {"bytes that cannot begin", QByteArray("\x80\xC0\xC1\xF5\xFF"), QStringLiteral("?????\n")},
+        {"Latin-1 text",
+         QByteArray("Gr\xFC\xDF"
+                    "e"),
+         QStringLiteral("Gr?\uFFFDe\n")},
+        {"sequence cut by the end", QByteArray("a\xE2\x82"), QStringLiteral("a\uFFFD\n")},
+        {"sequence cut by a line end", QByteArray("\xE2\x82\nb"), QStringLiteral("\uFFFD\nb\n")},
+        {"overlong", QByteArray("\xE0\x80\x80"), QStringLiteral("\uFFFD??\n")},
+        {"surrogate", QByteArray("\xED\xA0\x80"), QStringLiteral("\uFFFD??\n")},
+        {"above U+10FFFF", QByteArray("\xF4\x90\x80\x80"), QStringLiteral("\uFFFD???\n")},
+        {"valid lines around an invalid one", QByteArray("ok\n\xFF\nauch"),
+         QStringLiteral("ok\n?\nauch\n")},
+    };
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeTextLines(c.bytes), c.text);
+    }
+}
+
+class TextFileTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    MessageRecorder messages;
+};
+
+TEST_F(TextFileTest, ReadsTheChosenFile) {
+    const QString path = writeFile(dir, "a.txt", QByteArray("\xEF\xBB\xBFzwei\r\nZeilen"));
+    OpenFileAnswer answer(path);
+    EXPECT_EQ(readTextFile(), QStringLiteral("\uFEFFzwei\nZeilen\n"));
+    EXPECT_EQ(answer.asked(), 1);
+    EXPECT_EQ(answer.lastFilter(), QStringLiteral("Text Dateien|*.TXT;*.CSV;*.qz"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TextFileTest, NothingReadGivesAnEmptyTextWithoutMessage) {
+    const QString empty = writeFile(dir, "empty.txt", QByteArray());
+    for (const QString& path : {QString(), empty, dir.filePath("missing.txt"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        OpenFileAnswer answer(path);
+        EXPECT_EQ(readTextFile(), QString());
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TextFileTest, AFileTooLargeToEditIsRefusedWithAMessage) {
+    // Sparse: no disk space and no reading, the size alone refuses it.
+    const QString path = dir.filePath("huge.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(32 * 1024 * 1024 + 1));
+    file.close();
+    EXPECT_EQ(readTextFile(path), QString());
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Datei zu groß"));
+    EXPECT_TRUE(messages.messages()[0].second.contains(path));
+    EXPECT_TRUE(messages.messages()[0].second.contains(QStringLiteral("33.554.432 Bytes")));
+}
+
+class TextDialogTest : public DialogGridTest {
+  protected:
+    void SetUp() override {
+        DialogGridTest::SetUp();
+        openCell(kTextColumn);
+    }
+    void store(const QString& text) {
+        column(kTextColumn).blobMem = textToBuffer(text);
+        grid.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
+    }
+    static Event command(const TextContentDialog& dialog, int number) {
+        return {EventKind::Command, number, dialog.window(), {}};
+    }
+};
+
+TEST_F(TextDialogTest, OpensOverTheDisabledMainWindow) {
+    store(QStringLiteral("abc"));
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    EventWindow* window = dialog.window();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Editor"));
+    EXPECT_EQ(window->size(), QSize(800, 500));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(mainWindow()->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(dialog.editor()->isEnabled());
+    EXPECT_EQ(dialog.editor()->toPlainText(), QStringLiteral("abc"));
+
+    auto* toolbar = controlOf<QToolBar>(window, DIALOG_TOOLBAR);
+    ASSERT_NE(toolbar, nullptr);
+    const QList<QAction*> buttons = toolbar->actions();
+    ASSERT_EQ(buttons.size(), 3);
+    const std::pair<int, QString> expected[] = {
+        {CMD_TAKE_OVER, QStringLiteral("angezeigten Text übernehmen; Ende Eingabe")},
+        {CMD_RESTORE,
+         QStringLiteral("den ursprünglich gespeicherten Text wiederherstellen; Ende Eingabe")},
+        {CMD_LOAD_FILE, QStringLiteral("Neue Textdatei einlesen")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buttons[i]->data().toInt(), expected[i].first);
+        EXPECT_EQ(buttons[i]->toolTip(), expected[i].second);
+        EXPECT_FALSE(buttons[i]->icon().isNull());
+    }
+}
+
+TEST_F(TextDialogTest, TakeOverStoresTheExactBytesAndEnds) {
+    column(kTextColumn).blobMem = bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0});
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    QPointer<QWidget> window = dialog.window();
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(column(kTextColumn).blobMem, bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0}));
+    EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
+    EXPECT_TRUE(window.isNull());
+    expectGridHandedBack(kTextColumn);
+}
+
+TEST_F(TextDialogTest, TakeOverKeepsWhatTheUserTyped) {
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    // No-break space, tab, emoji and a line break as typed into the editor.
+    const QString typed = QStringLiteral("1\u00A0kg\tÄpfel 😀\nzweite Zeile");
+    dialog.editor()->setPlainText(typed);
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    ASSERT_TRUE(column(kTextColumn).blobMem);
+    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), typed);
+}
+
+TEST_F(TextDialogTest, ReturnInTheEditorStartsANewLine) {
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    QTest::keyClicks(dialog.editor(), QStringLiteral("ab"));
+    QTest::keyClick(dialog.editor(), Qt::Key_Return);
+    QTest::keyClicks(dialog.editor(), QStringLiteral("c"));
+    EXPECT_EQ(dialog.editorText(), QStringLiteral("ab\nc"));
+    EXPECT_FALSE(pollEvent());
+}
+
+TEST_F(TextDialogTest, EmptyTakeOverClearsAndStaysOpen) {
+    store(QStringLiteral("alt"));
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    dialog.editor()->clear();
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_FALSE(column(kTextColumn).blobMem);
+    EXPECT_EQ(cell(kTextColumn), QString());
+    EXPECT_FALSE(mainWindow()->isEnabled());
+
+    EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+    EXPECT_FALSE(column(kTextColumn).blobMem);
+    EXPECT_EQ(cell(kTextColumn), QString());
+    expectGridHandedBack(kTextColumn);
+}
+
+TEST_F(TextDialogTest, AfterAnEmptyTakeOverRestoreOrNewTextCanBeTakenOver) {
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "new text");
+        store(QStringLiteral("alt"));
+        TextContentDialog dialog(grid, kRow, kTextColumn);
+        dialog.editor()->clear();
+        ASSERT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+        if (restore) {
+            EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
+            EXPECT_EQ(dialog.editor()->toPlainText(), QStringLiteral("alt"));
+        } else {
+            dialog.editor()->setPlainText(QStringLiteral("neu"));
+        }
+        EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+        ASSERT_TRUE(column(kTextColumn).blobMem);
+        EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem),
+                  restore ? QStringLiteral("alt") : QStringLiteral("neu"));
+        EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
+    }
+}
+
+TEST_F(TextDialogTest, RestoreWithoutContentEmptiesTheEditor) {
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    EXPECT_EQ(dialog.editor()->toPlainText(), QString());
+    dialog.editor()->setPlainText(QStringLiteral("getippt"));
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
+    EXPECT_EQ(dialog.editor()->toPlainText(), QString());
+    EXPECT_FALSE(column(kTextColumn).blobMem);
+}
+
+TEST_F(TextDialogTest, CloseLeavesCellAndContentAsTheyWere) {
+    store(QStringLiteral("alt"));
+    const ContentBuffer before = *column(kTextColumn).blobMem;
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    dialog.editor()->setPlainText(QStringLiteral("verworfen"));
+    EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+    EXPECT_EQ(column(kTextColumn).blobMem, before);
+    EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
+    expectGridHandedBack(kTextColumn);
+}
+
+TEST_F(TextDialogTest, IgnoresEventsOfOtherWindows) {
+    store(QStringLiteral("alt"));
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    dialog.editor()->clear();
+    EXPECT_TRUE(dialog.answer({EventKind::Command, CMD_TAKE_OVER, nullptr, {}}));
+    EXPECT_TRUE(dialog.answer({EventKind::CloseRequest, -1, mainWindow(), {}}));
+    EXPECT_TRUE(column(kTextColumn).blobMem);
+}
+
+TEST_F(TextDialogTest, LoadingAFileReplacesTheTextOnlyWhenSomethingWasRead) {
+    QTemporaryDir dir;
+    const QString text = writeFile(dir, "a.txt", QByteArray("a\r\nb"));
+    const QString empty = writeFile(dir, "empty.txt", QByteArray());
+    const QString lineFeed = writeFile(dir, "lf.txt", QByteArray("\n"));
+    MessageRecorder messages;
+    const std::pair<QString, QString> cases[] = {
+        {text, QStringLiteral("a\nb\n")},
+        {empty, QStringLiteral("vorher")},
+        {QString(), QStringLiteral("vorher")},
+        {dir.filePath("missing.txt"), QStringLiteral("vorher")},
+        {lineFeed, QStringLiteral("\n")},
+    };
+    for (const auto& [path, shown] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        TextContentDialog dialog(grid, kRow, kTextColumn);
+        dialog.editor()->setPlainText(QStringLiteral("vorher"));
+        OpenFileAnswer answer(path);
+        EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+        EXPECT_EQ(answer.asked(), 1);
+        EXPECT_EQ(dialog.editorText(), shown);
+        EXPECT_FALSE(column(kTextColumn).blobMem);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TextDialogTest, ResizingKeepsTheEditorsMargins) {
+    TextContentDialog dialog(grid, kRow, kTextColumn);
+    auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
+    const int toolbarHeight = toolbar->sizeHint().height();
+    EXPECT_EQ(dialog.editor()->geometry(), QRect(10, toolbarHeight, 790, 450));
+    dialog.window()->resize(1000, 700);
+    EXPECT_TRUE(dialog.answer({EventKind::Size, -1, dialog.window(), {}}));
+    EXPECT_EQ(dialog.editor()->geometry(), QRect(10, toolbarHeight, 980, 700 - toolbarHeight - 10));
+    EXPECT_EQ(toolbar->width(), 1000);
+}
+
+TEST_F(TextDialogTest, RunsItsOwnLoopUntilTakeOver) {
+    store(QStringLiteral("alt"));
+    bool mainWindowDisabled = false;
+    DialogWatchdog watchdog;
+    whileDialogRuns([&](QWidget* dialog) {
+        mainWindowDisabled = !mainWindow()->isEnabled();
+        dialog->findChild<QTextEdit*>()->setPlainText(QStringLiteral("neu"));
+        dialogButton(dialog, CMD_TAKE_OVER)->trigger();
+    });
+    textContentDialog(grid, kRow, kTextColumn);
+    EXPECT_TRUE(mainWindowDisabled);
+    EXPECT_EQ(openDialogWindow(), nullptr);
+    ASSERT_TRUE(column(kTextColumn).blobMem);
+    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
+    expectGridHandedBack(kTextColumn);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "dialogs/web_address_dialog.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+#include <vector>
+
+#include "app/commands.h"
+#include "dialogs/browser_page.h"
+#include "dialogs/dialog_fixture.h"
+#include "platform/control_numbers.h"
+#include "platform/event_window.h"
+
+// The browser engine of the system frees some of its own objects with another size than it made
+// them with; AddressSanitizer would stop the program at the first page. The flag only affects
+// sanitizer builds, and only that one check.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace {
+
+constexpr int kLoadTimeout = 20000;
+
+TEST(AddressToUrlTest, AddsHttpsWhereTheSchemeIsMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"www.example.de", "https://www.example.de"},
+        {"  www.example.de/a?b=1  ", "https://www.example.de/a?b=1"},
+        {"example.de:8080/pfad", "https://example.de:8080/pfad"},
+        {"localhost:8080", "https://localhost:8080"},
+        {"http://example.de", "http://example.de"},
+        {"https://example.de/x", "https://example.de/x"},
+        {"file:///tmp/seite.html", "file:///tmp/seite.html"},
+        {"about:blank", "about:blank"},
+        {"/tmp/seite.html", "file:///tmp/seite.html"},
+    };
+    for (const auto& [typed, url] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(addressToUrl(QString::fromUtf8(typed)), QUrl(QString::fromUtf8(url)));
+    }
+}
+
+// Lets Qt and the browser work until the condition holds. QTest::qWaitFor sleeps between its
+// rounds, which makes each page load take seconds.
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = kLoadTimeout) {
+    const QDeadlineTimer deadline(milliseconds);
+    QTimer wake;
+    wake.start(20);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Clicks the link that fills the top of the first page, as the user does: the browser skips pages
+// left without a click of the user's when going back.
+void clickLink(QWebEngineView* view) {
+    QWidget* surface = view->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+}
+
+class WebDialogTest : public DialogGridTest {
+  protected:
+    void SetUp() override {
+        DialogGridTest::SetUp();
+        ASSERT_TRUE(pages.isValid());
+        first = page("erste.html",
+                     "<a id='weiter' href='zweite.html' style='display:block;height:300px'>"
+                     "weiter</a>");
+        second = page("zweite.html", "<p>zweite Seite</p>");
+        third = page("dritte.html", "<p>dritte Seite</p>");
+        openCell(kUrlColumn);
+    }
+
+    QUrl page(const char* name, const char* body) {
+        const QString path = writeFile(pages, QString::fromLatin1(name),
+                                       QByteArray("<!DOCTYPE html><html><head><title>") + name +
+                                           QByteArray("</title></head><body>") + body +
+                                           QByteArray("</body></html>"));
+        return QUrl::fromLocalFile(path);
+    }
+
+    static Event command(const WebAddressDialog& dialog, int number) {
+        return {EventKind::Command, number, dialog.window(), {}};
+    }
+
+    // Waits until the view has finished loading url.
+    static ::testing::AssertionResult reached(const WebAddressDialog& dialog, const QUrl& url) {
+        QWebEngineView* view = dialog.view();
+        if (!view->property("watched").toBool()) {
+            view->setProperty("watched", true);
+            QObject::connect(view, &QWebEngineView::loadFinished, view,
+                             [view](bool) { view->setProperty("finishedUrl", view->url()); });
+        }
+        if (!waitUntil([&] { return view->property("finishedUrl").toUrl() == url; })) {
+            return ::testing::AssertionFailure()
+                   << "view at " << view->url().toString().toStdString() << ", not "
+                   << url.toString().toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    QTemporaryDir pages;
+    QUrl first;
+    QUrl second;
+    QUrl third;
+};
+
+TEST_F(WebDialogTest, OpensAtTheCellsAddressWithTheFieldFocused) {
+    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    EXPECT_EQ(dialog.window()->windowTitle(), QStringLiteral("Editor"));
+    EXPECT_FALSE(mainWindow()->isEnabled());
+    EXPECT_TRUE(dialog.window()->isEnabled());
+    EXPECT_EQ(dialog.addressField()->text(), first.toString());
+    EXPECT_EQ(dialog.addressField()->geometry(), QRect(150, 5, 300, 20));
+    EXPECT_EQ(dialog.window()->focusWidget(), dialog.addressField());
+    ASSERT_TRUE(reached(dialog, first));
+    EXPECT_EQ(dialog.page()->currentAddress(), first.toString());
+
+    auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
+    ASSERT_NE(toolbar, nullptr);
+    const QList<QAction*> buttons = toolbar->actions();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->data().toInt(), CMD_TAKE_OVER);
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("angezeigte Adresse in DB übernehmen"));
+    EXPECT_EQ(buttons[1]->data().toInt(), CMD_BACK);
+    EXPECT_EQ(buttons[2]->data().toInt(), CMD_FORWARD);
+    for (QAction* button : buttons)
+        EXPECT_FALSE(button->icon().isNull());
+
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(cell(kUrlColumn), first.toString());
+    expectGridHandedBack(kUrlColumn);
+}
+
+TEST_F(WebDialogTest, LinkBackForwardAndTakeOverOfTheAddressReached) {
+    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    ASSERT_TRUE(reached(dialog, first));
+
+    clickLink(dialog.view());
+    ASSERT_TRUE(reached(dialog, second));
+    EXPECT_EQ(dialog.page()->currentAddress(), second.toString());
+
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_BACK)));
+    ASSERT_TRUE(reached(dialog, first));
+    EXPECT_EQ(dialog.page()->currentAddress(), first.toString());
+    EXPECT_EQ(dialog.addressField()->text(), first.toString());
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_FORWARD)));
+    ASSERT_TRUE(reached(dialog, second));
+    // No later page: forward does nothing.
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_FORWARD)));
+    QTest::qWait(200);
+    EXPECT_EQ(dialog.view()->url(), second);
+
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(cell(kUrlColumn), second.toString());
+    expectGridHandedBack(kUrlColumn);
+}
+
+TEST_F(WebDialogTest, AnEmptyCellOpensTheBlankPage) {
+    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    EXPECT_EQ(dialog.addressField()->text(), QString());
+    ASSERT_TRUE(reached(dialog, QUrl(QStringLiteral("about:blank"))));
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_BACK)));
+    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    EXPECT_EQ(cell(kUrlColumn), QStringLiteral("about:blank"));
+}
+
+TEST_F(WebDialogTest, TypingChangesNothingUntilReturnInTheField) {
+    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    ASSERT_TRUE(reached(dialog, first));
+    dialog.addressField()->setText(third.toLocalFile());
+
+    // Return elsewhere in the dialog does not navigate.
+    dialog.view()->setFocus();
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_URL_ENTER)));
+    QTest::qWait(200);
+    EXPECT_EQ(dialog.view()->url(), first);
+
+    dialog.addressField()->setFocus();
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_URL_ENTER)));
+    ASSERT_TRUE(reached(dialog, third));
+    EXPECT_EQ(cell(kUrlColumn), first.toString());
+
+    EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+    EXPECT_EQ(cell(kUrlColumn), first.toString());
+    expectGridHandedBack(kUrlColumn);
+}
+
+TEST_F(WebDialogTest, ReturnPostsTheAddressCommandOutsideThePage) {
+    const QUrl keys = page("tasten.html",
+                           "<div id='feld' tabindex='0' style='height:300px' "
+                           "onkeydown=\"if (event.key == 'Enter') document.title = 'Return'\">"
+                           "</div>");
+    grid.gridControl->setCellValue(kRow, kUrlColumn, keys.toString());
+    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    dialog.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
+    ASSERT_TRUE(reached(dialog, keys));
+
+    clearEvents();
+    QTest::keyClick(dialog.addressField(), Qt::Key_Return);
+    const std::optional<Event> event = takeEvent();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, EventKind::Command);
+    EXPECT_EQ(event->command, CMD_URL_ENTER);
+    EXPECT_EQ(event->source, dialog.window());
+
+    // A focused element of the page gets Return itself, as a focused link or form needs it.
+    QWidget* surface = dialog.view()->focusProxy();
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    clearEvents();
+    QTest::keyClick(surface, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return dialog.view()->title() == QStringLiteral("Return"); }));
+    EXPECT_FALSE(takeEvent());
+}
+
+TEST_F(WebDialogTest, ResizingKeepsTheViewsMargins) {
+    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
+    const int toolbarHeight = toolbar->sizeHint().height();
+    EXPECT_EQ(dialog.view()->geometry(), QRect(3, toolbarHeight + 5, 790, 450));
+    dialog.window()->resize(1000, 700);
+    EXPECT_TRUE(dialog.answer({EventKind::Size, -1, dialog.window(), {}}));
+    EXPECT_EQ(dialog.view()->geometry(),
+              QRect(3, toolbarHeight + 5, 980, 700 - toolbarHeight - 10));
+    EXPECT_EQ(dialog.addressField()->geometry(), QRect(150, 5, 300, 20));
+}
+
+TEST_F(WebDialogTest, RunsItsOwnLoopUntilTakeOver) {
+    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    bool mainWindowDisabled = false;
+    DialogWatchdog watchdog(60000);
+    whileDialogRuns([&](QWidget* dialog) {
+        mainWindowDisabled = !mainWindow()->isEnabled();
+        auto* view = dialog->findChild<QWebEngineView*>();
+        ASSERT_NE(view, nullptr);
+        // Follow the link once the first page is there, take over once the second is.
+        QObject::connect(view, &QWebEngineView::loadFinished, dialog, [this, view, dialog] {
+            if (view->url() == first) {
+                clickLink(view);
+            } else if (view->url() == second) {
+                dialogButton(dialog, CMD_TAKE_OVER)->trigger();
+            }
+        });
+    });
+    webAddressDialog(grid, kRow, kUrlColumn);
+    EXPECT_TRUE(mainWindowDisabled);
+    EXPECT_EQ(cell(kUrlColumn), second.toString());
+    expectGridHandedBack(kUrlColumn);
+}
+
+}  // namespace
