@@ -36,9 +36,7 @@ QByteArray writeWithQt(const QImage& image, const char* format) {
 constexpr int kCubeLevels = 6;
 constexpr int kTransparentIndex = kCubeLevels * kCubeLevels * kCubeLevels;
 
-int cubeLevel(int channel) {
-    return (channel * (kCubeLevels - 1) + 127) / 255;
-}
+int cubeLevel(int channel) { return (channel * (kCubeLevels - 1) + 127) / 255; }
 
 class LzwBitWriter {
   public:

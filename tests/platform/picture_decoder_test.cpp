@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(PictureFormats, PictureTransparency, testing::ValuesIn(
 
 // ---- JPEG 2000 component layouts ------------------------------------------------------------
 
-struct ComponentSpec {
+struct ComponentLayout {
     quint32 dx, dy, prec;
     bool sgnd;
     std::function<int(int x, int y)> sample;  // in the component's own sample grid
@@ -297,7 +297,7 @@ struct LayoutCase {
     OPJ_CODEC_FORMAT codec;
     OPJ_COLOR_SPACE space;
     Area area;
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentLayout> components;
     std::function<QRgb(int x, int y)> expected;  // ARGB, in output pixels
     int tolerance = 0;
 };
@@ -310,17 +310,17 @@ QByteArray encodeLayout(const LayoutCase& layout) {
     const Area& area = layout.area;
     std::vector<opj_image_cmptparm_t> parameters(layout.components.size());
     for (size_t i = 0; i < parameters.size(); ++i) {
-        const ComponentSpec& spec = layout.components[i];
+        const ComponentLayout& component = layout.components[i];
         opj_image_cmptparm_t& p = parameters[i];
         std::memset(&p, 0, sizeof p);
-        p.dx = spec.dx;
-        p.dy = spec.dy;
-        p.x0 = ceilDiv(area.x0, spec.dx);
-        p.y0 = ceilDiv(area.y0, spec.dy);
-        p.w = ceilDiv(area.x0 + area.width, spec.dx) - p.x0;
-        p.h = ceilDiv(area.y0 + area.height, spec.dy) - p.y0;
-        p.prec = spec.prec;
-        p.sgnd = spec.sgnd;
+        p.dx = component.dx;
+        p.dy = component.dy;
+        p.x0 = ceilDiv(area.x0, component.dx);
+        p.y0 = ceilDiv(area.y0, component.dy);
+        p.w = ceilDiv(area.x0 + area.width, component.dx) - p.x0;
+        p.h = ceilDiv(area.y0 + area.height, component.dy) - p.y0;
+        p.prec = component.prec;
+        p.sgnd = component.sgnd;
     }
     opj_image_t* image =
         opj_image_create(OPJ_UINT32(parameters.size()), parameters.data(), layout.space);
@@ -361,13 +361,13 @@ QByteArray encodeLayout(const LayoutCase& layout) {
 
 QRgb gray(int v, int alpha = 255) { return qRgba(v, v, v, alpha); }
 
-ComponentSpec full(quint32 prec, std::function<int(int, int)> sample) {
+ComponentLayout full(quint32 prec, std::function<int(int, int)> sample) {
     return {1, 1, prec, false, std::move(sample)};
 }
-ComponentSpec signedFull(quint32 prec, std::function<int(int, int)> sample) {
+ComponentLayout signedFull(quint32 prec, std::function<int(int, int)> sample) {
     return {1, 1, prec, true, std::move(sample)};
 }
-ComponentSpec constant(quint32 step, int value) {
+ComponentLayout constant(quint32 step, int value) {
     return {step, step, 8, false, [=](int, int) { return value; }};
 }
 
@@ -699,8 +699,10 @@ QByteArray mutate(const QByteArray& seed, PictureFormat format, std::mt19937& ra
                 break;
             case 1:  // byte overwrites, often with the values that break arithmetic
                 for (int i = 0, n = 1 + int(below(8)); i < n; ++i) {
-                    static constexpr char kSpecial[] = {0, 1, char(0x7F), char(0x80), char(0xFF)};
-                    bytes[below(bytes.size())] = below(2) ? char(below(256)) : kSpecial[below(5)];
+                    static constexpr char kEdgeValues[] = {0, 1, char(0x7F), char(0x80),
+                                                           char(0xFF)};
+                    bytes[below(bytes.size())] =
+                        below(2) ? char(below(256)) : kEdgeValues[below(5)];
                 }
                 break;
             case 2:  // truncation
@@ -735,7 +737,7 @@ TEST_P(PictureDamage, MutatedCopiesNeverCrash) {
     const PictureFormat format = GetParam().format;
     std::mt19937 random(20240607u + unsigned(format));
     const QByteArray seeds[] = {encodedSample(format, 24, 16, 0), encodedSample(format, 9, 31, 3)};
-    constexpr int kMutationsPerFormat = 750;
+    constexpr int kMutationsPerFormat = 1000;
     for (int i = 0; i < kMutationsPerFormat; ++i) {
         const QByteArray input = mutate(seeds[i % 2], format, random);
         SCOPED_TRACE(testing::Message()
