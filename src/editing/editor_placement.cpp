@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "binding/grid_model.h"
@@ -40,11 +41,12 @@ QRect cellRect(const CellGeometry& g, int row) {
     return {x, y, g.columnWidth, g.rowHeight};
 }
 
-QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor) {
+QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int labelWidth) {
     const QRect cell = cellRect(geometry, row);
     if (!buttonEditor) return cell;
-    // A small button at the right end of the cell, never wider than the cell.
-    const int width = std::min(cell.width(), 2 * cell.height());
+    // A small button at the right end of the cell, wide enough for its label, never wider than the
+    // cell.
+    const int width = std::min(cell.width(), std::max(2 * cell.height(), labelWidth));
     return {cell.right() + 1 - width, cell.top(), width, cell.height()};
 }
 
@@ -94,7 +96,13 @@ bool placeEditor(GridTable& grid, int row, int column) {
     // Keep the whole cell in view so that the editor lies over it.
     control->scrollTo(control->gridModel()->index(row, column));
     const CellGeometry geometry = cellGeometry(control, row, column);
-    editor->setGeometry(editorRect(geometry, row, target.actBtn));
+    const int labelWidth = target.actBtn ? editor->fontMetrics().horizontalAdvance(
+                                               qobject_cast<QPushButton*>(editor)
+                                                   ? qobject_cast<QPushButton*>(editor)->text()
+                                                   : QString()) +
+                                               8
+                                         : 0;
+    editor->setGeometry(editorRect(geometry, row, target.actBtn, labelWidth));
 
     switch (target.kind()) {
         case GridKind::String:

@@ -24,8 +24,9 @@ struct CellGeometry {
 CellGeometry cellGeometry(const GridControl* grid, int row, int column);
 // The cell's rectangle in the main window's coordinates.
 QRect cellRect(const CellGeometry& geometry, int row);
-// Where an editor lies over the cell: text editors cover it, button editors its right end.
-QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor);
+// Where an editor lies over the cell: text editors cover it, button editors its right end, as wide
+// as their label needs (at least twice the row height).
+QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int labelWidth = 0);
 
 // Lays the column's editor over the cell and fills it; false when the column may not be changed
 // or there is no such cell or editor.

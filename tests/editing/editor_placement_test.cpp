@@ -50,6 +50,9 @@ TEST(EditorPlacement, GeometryFromTheGridsLiveState) {
         << "rows above the top row lie above the visible ones";
     g.columnWidth = 20;
     EXPECT_EQ(editorRect(g, 5, true).width(), 20) << "a button never leaves a narrow cell";
+    g.columnWidth = 100;
+    EXPECT_EQ(editorRect(g, 5, true, 45), QRect(140 + 100 - 45, 94, 45, 17))
+        << "room for the label";
 }
 
 // The editor lies exactly over the clicked cell: first and last columns, a partly visible column,
