@@ -19,26 +19,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "lager_schema.h"
 #include "picture_writers.h"
 
 namespace {
 
 constexpr const char* kDefaultFile = "DemoDB4.sqlite3";
-
-constexpr const char* kSchema = R"sql(CREATE TABLE Lager (
-    ID INTEGER PRIMARY KEY,
-    Abbildung BLOB,
-    ausgemustert TEXT DEFAULT 'NEIN',
-    Artikel TEXT DEFAULT '',
-    Bemerkung BLOB,
-    ArtikelNr INTEGER,
-    Kaufdatum INTEGER,
-    Zustand TEXT DEFAULT 'neu',
-    Bestand INTEGER DEFAULT 0,
-    Einzelpreis REAL DEFAULT 0.0,
-    Abverkauf TEXT DEFAULT 'NEIN',
-    WWW_Infos TEXT DEFAULT ''
-);)sql";
 
 constexpr const char* kInsert =
     "INSERT INTO Lager (ID, Abbildung, ausgemustert, Artikel, Bemerkung, ArtikelNr, Kaufdatum, "
@@ -247,9 +233,7 @@ QByteArray picture(int width, int height, int variant, PictureFormat format) {
     return bytes;
 }
 
-const char* yesNo(bool value) {
-    return value ? "JA" : "NEIN";
-}
+const char* yesNo(bool value) { return value ? "JA" : "NEIN"; }
 
 // ---------------------------------------------------------------------------------------------
 // Hand-made demo data
@@ -628,7 +612,7 @@ std::int64_t writeDatabase(const Options& options) {
     db.execute("PRAGMA synchronous=OFF");
     db.execute("PRAGMA cache_size=-65536");
     db.execute("BEGIN IMMEDIATE");
-    db.execute(kSchema);
+    db.execute(kLagerSchema);
 
     std::int64_t written = 0;
     {

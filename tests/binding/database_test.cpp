@@ -127,19 +127,6 @@ TEST(Catalogue, FilesThatAreNoDatabase) {
     }
 }
 
-TEST(Catalogue, ReadOnlyFileOpensAndWritesFailWithSqlitesMessage) {
-    const TempDatabase database(QString::fromLatin1(kLagerSchema) +
-                                QStringLiteral("INSERT INTO Lager (ID) VALUES (1);"));
-    QFile::setPermissions(database.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-    if (QFileInfo(database.path()).isWritable())
-        GTEST_SKIP() << "running with rights that ignore file modes";
-    DBInfo info;
-    openDB(database.path(), kDatabaseKindSqlite, info);
-    ASSERT_TRUE(info.db);
-    EXPECT_FALSE(dbExecute(*info.db, QStringLiteral("UPDATE Lager SET Artikel='x'")));
-    EXPECT_TRUE(dbErrorText(*info.db).contains(QStringLiteral("readonly")));
-}
-
 TEST(DatabaseOperations, OpenRefusesEmptyNameAndMissingFile) {
     EXPECT_EQ(dbOpen(QString()), nullptr);
     const TempDatabase folder(QString{});

@@ -5,23 +5,6 @@
 #include <QDir>
 #include <stdexcept>
 
-const char* const kLagerSchema = R"sql(
-CREATE TABLE Lager (
-    ID INTEGER PRIMARY KEY,
-    Abbildung BLOB,
-    ausgemustert TEXT DEFAULT 'NEIN',
-    Artikel TEXT DEFAULT '',
-    Bemerkung BLOB,
-    ArtikelNr INTEGER,
-    Kaufdatum INTEGER,
-    Zustand TEXT DEFAULT 'neu',
-    Bestand INTEGER DEFAULT 0,
-    Einzelpreis REAL DEFAULT 0.0,
-    Abverkauf TEXT DEFAULT 'NEIN',
-    WWW_Infos TEXT DEFAULT ''
-);
-)sql";
-
 namespace {
 
 struct Connection {

@@ -6,8 +6,7 @@
 #include <QVariant>
 #include <vector>
 
-// The table the program binds, with declared types and defaults as the demo database has them.
-extern const char* const kLagerSchema;
+#include "lager_schema.h"
 
 // A database file built from SQL in a temporary folder of its own; removed with the object.
 class TempDatabase {
