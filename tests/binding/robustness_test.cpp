@@ -53,7 +53,7 @@ TEST(DamagedFiles, AreReportedNotCrashedOn) {
         QByteArray bytes;
     };
     QByteArray garbagePages = good.left(100);
-    for (int i = 100; i < good.size(); ++i)
+    for (qsizetype i = 100; i < good.size(); ++i)
         garbagePages.append(static_cast<char>((i * 7919) % 251));
     QByteArray flippedRoot = good;
     for (int i = 4096; i < 8192 && i < flippedRoot.size(); ++i)
