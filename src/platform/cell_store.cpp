@@ -41,8 +41,6 @@ const char* readVarint(const char* in, std::size_t& value) {
     }
 }
 
-const std::string_view kEmpty;
-
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 // Large blocks are filled once, front to back, right after they are made. Backing them with huge

@@ -4,28 +4,15 @@
 #include <QImageReader>
 
 #include "platform/jpeg2000_reader.h"
+#include "platform/tga_reader.h"
 
 namespace {
-
-// Qt's TGA reader takes only uncompressed pictures and fills in whatever the bytes leave out, so
-// a 44-byte file could otherwise cost a quarter-gigabyte picture and seconds of reading.
-bool tgaHoldsItsPixels(const QByteArray& bytes) {
-    constexpr qsizetype kHeaderSize = 18;
-    constexpr qsizetype kFooterSize = 26;  // Qt reads only the layout that ends in one
-    if (bytes.size() < kHeaderSize + kFooterSize) return false;
-    const auto byte = [&](int i) { return qint64(quint8(bytes[i])); };
-    const qint64 type = byte(2);
-    if (type < 1 || type > 3) return true;  // run-length encoded: the header bounds nothing
-    const qint64 width = byte(12) | (byte(13) << 8);
-    const qint64 height = byte(14) | (byte(15) << 8);
-    const qint64 bytesPerPixel = (byte(16) + 7) / 8;
-    return bytes.size() >= kHeaderSize + byte(0) + width * height * bytesPerPixel + kFooterSize;
-}
 
 struct Candidate {
     const char* qtFormat;  // null for the formats we decode ourselves
     const char* displayName;
-    bool (*holdsItsPixels)(const QByteArray&) = nullptr;  // for formats without compression
+    bool (*looksLike)(const QByteArray&) = nullptr;  // ours only
+    QImage (*read)(const QByteArray&, qint64 maxPixels) = nullptr;
 };
 
 // The order matters: formats with weak signatures (TGA has none) come after the ones that can
@@ -34,10 +21,10 @@ constexpr Candidate kCandidates[] = {
     {"ico", "ICO"},
     {"bmp", "BMP"},
     {"gif", "GIF"},
-    {nullptr, "JPEG 2000"},
+    {nullptr, "JPEG 2000", looksLikeJpeg2000, readJpeg2000},
     {"jpeg", "JPEG"},
     {"png", "PNG"},
-    {"tga", "TGA", tgaHoldsItsPixels},
+    {nullptr, "TGA", looksLikeTga, readTga},
     {"tiff", "TIFF"},
 };
 
@@ -47,7 +34,25 @@ constexpr int kAllocationLimitMegabytes =
 
 enum class Outcome { NotThisFormat, TooLarge, Decoded };
 
+bool isGif(const QByteArray& bytes) {
+    return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+}
+
+// A GIF's frames are drawn onto a screen of the size its header gives, and the reader makes that
+// screen before it looks at any frame: a few bytes can ask for gigabytes.
+bool gifScreenTooLarge(const QByteArray& bytes) {
+    if (bytes.size() < 10) return false;
+    const auto byte = [&](int i) {
+        return static_cast<qint64>(static_cast<unsigned char>(bytes[i]));
+    };
+    return (byte(6) | byte(7) << 8) * (byte(8) | byte(9) << 8) > kMaxPicturePixels;
+}
+
 Outcome readWithQt(const QByteArray& bytes, const Candidate& candidate, QImage& image) {
+    const bool gif = qstrcmp(candidate.qtFormat, "gif") == 0;
+    // Qt's GIF reader takes bytes without the signature, sizing them as a GIF.
+    if (gif && !isGif(bytes)) return Outcome::NotThisFormat;
+    if (gif && gifScreenTooLarge(bytes)) return Outcome::TooLarge;
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return Outcome::NotThisFormat;
@@ -58,7 +63,6 @@ Outcome readWithQt(const QByteArray& bytes, const Candidate& candidate, QImage& 
     const QSize declared = reader.size();
     if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxPicturePixels)
         return Outcome::TooLarge;
-    if (candidate.holdsItsPixels && !candidate.holdsItsPixels(bytes)) return Outcome::NotThisFormat;
     image = reader.read();
     if (image.isNull()) return Outcome::NotThisFormat;
     // Not every reader declares its size up front.
@@ -77,8 +81,8 @@ DecodedPicture decodePicture(const QByteArray& bytes) {
     for (const Candidate& candidate : kCandidates) {
         QImage image;
         if (candidate.qtFormat == nullptr) {
-            if (!looksLikeJpeg2000(bytes)) continue;
-            image = readJpeg2000(bytes, kMaxPicturePixels);
+            if (!candidate.looksLike(bytes)) continue;
+            image = candidate.read(bytes, kMaxPicturePixels);
         } else {
             switch (readWithQt(bytes, candidate, image)) {
                 case Outcome::NotThisFormat:

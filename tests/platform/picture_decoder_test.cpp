@@ -594,16 +594,22 @@ TEST(PictureDecoder, TgaMustHoldThePixelsItDeclares) {
     const QByteArray whole = encodedSample(PictureFormat::Tga, 20, 10);
     const QByteArray footer = whole.right(26);
     const QByteArray pixels = whole.left(whole.size() - 26);
+    QByteArray runLengthHeader = whole.left(18);
+    runLengthHeader[2] = 10;
     const struct {
         const char* what;
         QByteArray bytes;
         bool accepted;
     } cases[] = {
         {"complete", whole, true},
+        {"older layout, without the footer", pixels, true},
         {"one pixel byte short", pixels.left(pixels.size() - 1) + footer, false},
+        {"one pixel byte short, without the footer", pixels.left(pixels.size() - 1), false},
         // Under the pixel limit, so only the missing bytes give it away.
         {"header claiming 2560x24576",
          withDeclaredSize(PictureFormat::Tga, whole.left(18) + footer, 2560, 24576), false},
+        {"run-length header claiming 2560x24576",
+         withDeclaredSize(PictureFormat::Tga, runLengthHeader + footer, 2560, 24576), false},
     };
     for (const auto& c : cases) {
         const MeasuredDecode result = decodeMeasured(c.bytes);
@@ -747,3 +753,23 @@ TEST_P(PictureDamage, MutatedCopiesNeverCrash) {
 }
 
 }  // namespace
+
+// Qt's GIF reader sizes bytes that lack the GIF signature, and makes the whole screen a GIF's
+// header asks for before reading any frame; both are stopped before Qt sees the bytes.
+TEST(PictureDecoder, GifScreenAndSignatureAreCheckedFirst) {
+    const QByteArray notGif =
+        QByteArray::fromHex("00000a10170c282e161d140b282c454d33ffcc3301000009ff00000000");
+    QByteArray hugeScreen = QByteArray::fromHex(
+        "474946383961ffffffff000000"            // GIF89a, screen 65535 x 65535, no colour table
+        "2c0000000001000100000002024401003b");  // one 1 x 1 frame, end
+    for (const QByteArray& bytes : {notGif, hugeScreen}) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(decodePicture(bytes).image.isNull());
+        EXPECT_LT(timer.elapsed(), 300);
+    }
+    // With a screen of 1 x 65535 pixels the same bytes are a picture like any other.
+    hugeScreen[6] = 1;
+    hugeScreen[7] = 0;
+    EXPECT_EQ(decodePicture(hugeScreen).format, QStringLiteral("GIF"));
+}
