@@ -98,6 +98,12 @@ TEST(TextFileDecodingTest, SplitsLinesAndDecodesUtf8) {
         {"above U+10FFFF", QByteArray("\xF4\x90\x80\x80"), QStringLiteral("\uFFFD???\n")},
         {"valid lines around an invalid one", QByteArray("ok\n\xFF\nauch"),
          QStringLiteral("ok\n?\nauch\n")},
+        // Read as UTF-8 like every text file: its zero bytes end lines, nothing is lost or crashes.
+        {"UTF-16 with byte-order mark",
+         QByteArray("\xFF\xFE"
+                    "a\0b\0",
+                    6),
+         QStringLiteral("??a\nb\n")},
     };
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
