@@ -223,7 +223,8 @@ int main(int argc, char** argv) {
 
     QTemporaryDir folder;
     std::printf("%9s %10s %10s %7s %10s %10s %10s %10s %10s %10s\n", "rows", "bare [s]", "load [s]",
-                "ratio", "first [s]", "heap/row", "store/row", "text/row", "budget/row", "scroll [s]");
+                "ratio", "first [s]", "heap/row", "store/row", "text/row", "budget/row",
+                "scroll [s]");
     std::vector<Result> results;
     for (int size : sizes) {
         const QString path = folder.filePath(QStringLiteral("bench_%1.sqlite3").arg(size));
@@ -237,9 +238,9 @@ int main(int argc, char** argv) {
         }
         const Result r = measure(path, runs, workflow && size == sizes.back());
         results.push_back(r);
-        std::printf("%9d %10.4f %10.4f %7.3f %10.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows, r.bare,
-                    r.load, r.load / r.bare, r.firstLoad, r.bytesPerRow, r.storePerRow, r.textPerRow,
-                    r.budgetPerRow, r.scroll);
+        std::printf("%9d %10.4f %10.4f %7.3f %10.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows,
+                    r.bare, r.load, r.load / r.bare, r.firstLoad, r.bytesPerRow, r.storePerRow,
+                    r.textPerRow, r.budgetPerRow, r.scroll);
         std::fflush(stdout);
     }
     if (results.size() > 1) {
