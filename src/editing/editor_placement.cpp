@@ -28,6 +28,7 @@ CellGeometry cellGeometry(const GridControl* grid, int /*row*/, int column) {
     geometry.headerHeight = grid->headerHeight();
     geometry.rowHeight = grid->rowHeightPx();
     geometry.topRow = grid->topVisibleRow();
+    geometry.topRowPosition = grid->topRowPosition();
     geometry.scrollX = grid->horizontalScrollPosition();
     for (int k = 0; k < column; ++k)
         geometry.precedingWidths += grid->columnWidthPx(k);
@@ -37,7 +38,7 @@ CellGeometry cellGeometry(const GridControl* grid, int /*row*/, int column) {
 
 QRect cellRect(const CellGeometry& g, int row) {
     const int x = g.origin.x() + g.precedingWidths - g.scrollX;
-    const int y = g.origin.y() + g.headerHeight + g.rowHeight * (row - g.topRow);
+    const int y = g.origin.y() + g.headerHeight + g.topRowPosition + g.rowHeight * (row - g.topRow);
     return {x, y, g.columnWidth, g.rowHeight};
 }
 

@@ -16,6 +16,7 @@ struct CellGeometry {
     int headerHeight = 0;
     int rowHeight = 0;
     int topRow = 0;
+    int topRowPosition = 0;  // 0, or negative when the top row is partly scrolled away
     int scrollX = 0;
     int precedingWidths = 0;  // the widths of the columns left of the cell
     int columnWidth = 0;

@@ -259,6 +259,10 @@ int GridControl::topVisibleRow() const {
     return row < 0 ? 0 : row;
 }
 
+int GridControl::topRowPosition() const {
+    return model_->rowCount() > 0 ? rowViewportPosition(topVisibleRow()) : 0;
+}
+
 int GridControl::horizontalScrollPosition() const { return horizontalScrollBar()->value(); }
 
 QPoint GridControl::clientOrigin() const {

@@ -74,6 +74,9 @@ class GridControl : public QTableView {
     int headerHeight() const;
     int rowHeightPx() const;  // 0 without rows
     int topVisibleRow() const;
+    // Where the top visible row starts: 0, or less when the view shows it only in part (at the
+    // end of the table the last row is kept whole at the bottom).
+    int topRowPosition() const;
     int horizontalScrollPosition() const;
     // The grid's client origin in its parent's coordinates (inside the border).
     QPoint clientOrigin() const;

@@ -72,13 +72,19 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         {60, 6, 1100, 55, 0},   // date, scrolled down
         {3, 9, 500, 0, 0},      // a column only partly in view
         {70, 7, 500, 66, 300},  // list, scrolled both ways
+        {95, 7, 1100, -1, 0},   // scrolled to the end (the last row at the bottom)
+        {119, 3, 1100, -1, 0},  // the last row itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(c.row).arg(c.column).toStdString());
         AppFixture app(records(120));
         app.window->resize(c.windowWidth, 500);
         app.runPending();
-        app.control()->verticalScrollBar()->setValue(c.top);
+        if (c.top < 0) {
+            app.control()->selectGridRow(119);  // as after a new record
+        } else {
+            app.control()->verticalScrollBar()->setValue(c.top);
+        }
         app.control()->horizontalScrollBar()->setValue(c.scrollX);
         // Edit mode switched on over a clicked cell, then the editor opened again by a click.
         app.clickCell(c.row, c.column);
