@@ -99,10 +99,17 @@ void answerCellClick(EventLoopState& state, const QPoint& position) {
     }
 }
 
+// A reload may put another record under the open editor's cell; a later Return would then put the
+// first record's value into it. The editor is closed as Escape would, before the rows change.
+void reloadAllRows(DBInfo& info, GridTable& grid) {
+    if (grid.editorShown) closeEditor(grid, false);
+    DB_to_GRID(database(info), grid);
+}
+
 void answerSortPick(EventLoopState& state) {
     GridTable& grid = state.grid;
     if (MainWindow* window = mainWindow(grid)) grid.orderBy = window->sortBox()->currentText();
-    DB_to_GRID(database(state.database), grid);
+    reloadAllRows(state.database, grid);
 }
 
 void answerEditorClick(EventLoopState& state) {
@@ -214,7 +221,7 @@ void dispatchCommand(DBInfo& info, GridTable& grid, CellRef& activeCell, CellRef
             switchEditMode(info, grid, activeCell, prevCell);
             break;
         case CMD_RELOAD:
-            DB_to_GRID(database(info), grid);
+            reloadAllRows(info, grid);
             break;
         case CMD_PRINT:
             printGrid(grid);

@@ -174,3 +174,35 @@ TEST(EventLoop, CloseRequestEndsTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Re-sorting while an editor is open closes it: another record now stands in its cell, and a later
+// Return must not put the first record's value there.
+TEST(EventLoop, ReloadWhileEditingClosesTheEditor) {
+    AppFixture app(rows(5));
+    app.clickCell(0, 3);
+    app.clickButton(CMD_EDIT);
+    ASSERT_TRUE(app.grid.editorShown);
+    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("X"));
+    QComboBox* sortBox = app.window->sortBox();
+    const int bestand = sortBox->findText(QStringLiteral("Bestand"));
+    sortBox->setCurrentIndex(bestand);
+    emit sortBox->activated(bestand);
+    app.runPending();
+    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_FALSE(app.grid.columns[3].GadgetID->isVisible());
+    EXPECT_TRUE(app.control()->isEnabled());
+    const QString shownThere = app.control()->cellText(0, 3);
+    app.pressKey(Qt::Key_Return);
+    EXPECT_EQ(app.control()->cellText(0, 3), shownThere);
+    app.clickCell(4, 3);
+    for (int id = 1; id <= 5; ++id) {
+        EXPECT_EQ(
+            app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = %1").arg(id))
+                .toString(),
+            QStringLiteral("Artikel %1").arg(id));
+    }
+}
+
+}  // namespace
