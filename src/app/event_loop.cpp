@@ -115,7 +115,8 @@ void answerSortPick(EventLoopState& state) {
 void answerEditorClick(EventLoopState& state) {
     GridTable& grid = state.grid;
     const int column = state.activeCell.col;
-    if (column < 0 || column >= grid.colCount) return;
+    // A button hidden since its click was queued (a double click) opens nothing again.
+    if (column < 0 || column >= grid.colCount || !grid.editorShown) return;
     const GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
     if (!target.actBtn) return;
     switch (target.kind()) {
@@ -272,7 +273,10 @@ void answerEvent(EventLoopState& state, const Event& event) {
             if (event.source == grid.window) resizeGrid(grid.window, grid);
             break;
         case EventKind::GridClick:
-            if (event.source == grid.gridControl) answerCellClick(state, event.position);
+            // A second click queued before the first opened an editor is stale: while an editor
+            // is open the grid takes no clicks.
+            if (event.source == grid.gridControl && !grid.editorShown)
+                answerCellClick(state, event.position);
             break;
         case EventKind::SortBoxPick:
             answerSortPick(state);

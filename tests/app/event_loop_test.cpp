@@ -206,3 +206,22 @@ TEST(EventLoop, ReloadWhileEditingClosesTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventLoop, ClicksQueuedWhileAnEditorOpensAreIgnored) {
+    AppFixture app(rows(5));
+    app.clickCell(0, 3);
+    app.clickButton(CMD_EDIT);
+    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("X"));
+    const QRect other = app.control()->visualRect(app.control()->gridModel()->index(3, 5));
+    postEvent({EventKind::GridClick, -1, app.control(),
+               app.control()->viewport()->mapTo(app.control(), other.center())});
+    app.runPending();
+    EXPECT_EQ(app.loop.activeCell, (CellRef{3, 0}));
+    EXPECT_TRUE(app.grid.columns[3].GadgetID->isVisible());
+    EXPECT_TRUE(
+        qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID)->text().endsWith(QLatin1Char('X')));
+}
+
+}  // namespace
