@@ -117,14 +117,13 @@ void runWorkflow(DBInfo& info, GridTable& grid) {
     const double toEnd = seconds(timer);
     const int last = grid.gridControl->gridRowCount() - 1;
     timer.restart();
-    grid.gridControl->setCellValue(last, 3, QStringLiteral("zuletzt geändert"));
-    grid.rowChanged = true;
-    saveGridRow(info.db.get(), grid, last);
+    setCellByUser(grid, last, 3, QStringLiteral("zuletzt geändert"));
+    const bool written = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, last));
     const double save = seconds(timer);
     std::printf(
         "\n  scroll to the end %.4f s, edit and save the last row %.4f s (%s), resident memory %ld "
         "MiB\n",
-        toEnd, save, grid.rowChanged ? "failed" : "written", residentMegabytes());
+        toEnd, save, written ? "written" : "failed", residentMegabytes());
 }
 
 Result measure(const QString& path, int runs, bool workflow) {

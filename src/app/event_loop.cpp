@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QSignalBlocker>
 
 #include "app/commands.h"
 #include "app/main_window.h"
@@ -16,6 +17,7 @@
 #include "output/column_properties.h"
 #include "output/grid_printing.h"
 #include "platform/grid_control.h"
+#include "platform/user_dialogs.h"
 
 namespace {
 
@@ -45,34 +47,27 @@ QString cellText(const char* label, const CellRef& cell) {
            QString::number(cell.col) + QStringLiteral(" )");
 }
 
-// Leaving a row while changes are pending. A record whose earlier write failed is retried first
-// (unless the user is just going back to it), then the row just left is written. While the failed
-// record still waits, rows stay marked changed, so that its edits are never read over.
-void writeChangedRows(EventLoopState& state, int leftRow, int clickedRow) {
-    GridTable& grid = state.grid;
-    Database* db = database(state.database);
-    const qint64 leftKey = keyFromText(grid.gridControl->cellText(leftRow, grid.idCol - 1));
-    bool stillWaiting = false;
-    if (grid.changedKey && *grid.changedKey != leftKey) {
-        const int pendingRow = rowOfKey(grid, *grid.changedKey);
-        if (pendingRow == clickedRow) {
-            stillWaiting = true;
-        } else if (pendingRow >= 0) {
-            saveGridRow(db, grid, pendingRow);
-            if (grid.rowChanged) return;
-            grid.rowChanged = true;
-        }
-    }
-    const std::optional<qint64> waiting = grid.changedKey;
-    saveGridRow(db, grid, leftRow);
-    if (grid.rowChanged) return;
-    if (stillWaiting) {
-        grid.rowChanged = true;
-        grid.changedKey = waiting;
-    } else {
-        grid.changedKey.reset();
-    }
+// The user goes into the record in this row. Leaving another record writes what was changed there
+// (and retries records whose write failed before), never the record the user goes into.
+void enterRecord(EventLoopState& state, int row) {
+    const RecordKey key = recordKeyOfRow(state.grid, row);
+    if (state.currentKey == key) return;
+    writePendingChanges(database(state.database), state.grid, &key);
+    state.currentKey = key;
 }
+
+// Edit mode reads a record again before its editor opens, unless the record holds changes whose
+// contents are loaded already: those must not be read over.
+void readRecordForEditing(EventLoopState& state, int row) {
+    GridTable& grid = state.grid;
+    const RecordKey key = recordKeyOfRow(grid, row);
+    if (grid.pending.hasChanges(key) && grid.contentKey == key) return;
+    loadGridRow(database(state.database), grid, row);
+}
+
+// An open editor's value is taken as Return takes it before the rows change or the window closes.
+// False when the value was refused: the editor stays open and the action does not happen.
+bool settleEditor(GridTable& grid) { return !grid.editorShown || closeEditor(grid, true); }
 
 void answerCellClick(EventLoopState& state, const QPoint& position) {
     GridTable& grid = state.grid;
@@ -85,56 +80,68 @@ void answerCellClick(EventLoopState& state, const QPoint& position) {
     grid.actRow = state.activeCell.row;
     grid.editor = grid.columns[static_cast<std::size_t>(state.activeCell.col)].GadgetID;
 
-    if (state.prevCell.row != state.activeCell.row && state.prevCell.row >= 0) {
-        if (!grid.rowChanged) {
-            setStatusField(grid, 4, QString());
-        } else {
-            writeChangedRows(state, state.prevCell.row, state.activeCell.row);
-        }
-    }
+    enterRecord(state, state.activeCell.row);
     if (grid.editMode) {
-        if (!grid.rowChanged && !grid.newMode)
-            loadGridRow(database(state.database), grid, state.activeCell.row);
+        readRecordForEditing(state, state.activeCell.row);
         openEditor(grid, state.activeCell.row, state.activeCell.col);
     }
 }
 
-// A reload may put another record under the open editor's cell; a later Return would then put the
-// first record's value into it. The editor is closed as Escape would, before the rows change.
-void reloadAllRows(DBInfo& info, GridTable& grid) {
-    if (grid.editorShown) closeEditor(grid, false);
-    DB_to_GRID(database(info), grid);
+// Sorting and reloading put other records into the rows: the changes go to the file first, and
+// those whose write failed show again over the rows read.
+void reloadAllRows(EventLoopState& state) {
+    Database* db = database(state.database);
+    writePendingChanges(db, state.grid);
+    DB_to_GRID(db, state.grid);
 }
 
 void answerSortPick(EventLoopState& state) {
     GridTable& grid = state.grid;
-    if (MainWindow* window = mainWindow(grid)) grid.orderBy = window->sortBox()->currentText();
-    reloadAllRows(state.database, grid);
+    MainWindow* window = mainWindow(grid);
+    if (!settleEditor(grid)) {
+        if (window) {
+            const QSignalBlocker quiet(window->sortBox());
+            window->sortBox()->setCurrentText(grid.orderBy);
+        }
+        return;
+    }
+    if (window) grid.orderBy = window->sortBox()->currentText();
+    reloadAllRows(state);
 }
 
 void answerEditorClick(EventLoopState& state) {
     GridTable& grid = state.grid;
     const int column = state.activeCell.col;
+    const int row = state.activeCell.row;
     // A button hidden since its click was queued (a double click) opens nothing again.
     if (column < 0 || column >= grid.colCount || !grid.editorShown) return;
-    const GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
+    GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
     if (!target.actBtn) return;
+    const QString textBefore = grid.gridControl->cellText(row, column);
+    const std::optional<ContentBuffer> contentBefore = target.blobMem;
     switch (target.kind()) {
         case GridKind::Edit1:
-            textContentDialog(grid, state.activeCell.row, column);
+            textContentDialog(grid, row, column);
             break;
         case GridKind::Pic:
-            pictureContentDialog(grid, state.activeCell.row, column);
+            pictureContentDialog(grid, row, column);
             break;
         case GridKind::Url:
-            webAddressDialog(grid, state.activeCell.row, column);
+            webAddressDialog(grid, row, column);
             break;
         default:
-            break;
+            return;
+    }
+    // What a dialog took over becomes a change of the record, written when the user leaves it.
+    if (target.isBLOB) {
+        if (target.blobMem != contentBefore) noteContentChange(grid, row, column);
+    } else if (grid.gridControl->cellText(row, column) != textBefore) {
+        noteTextChange(grid, row, column, textBefore);
     }
 }
 
-void switchEditMode(DBInfo& info, GridTable& grid, CellRef& activeCell, CellRef& prevCell) {
+void switchEditMode(EventLoopState& state) {
+    GridTable& grid = state.grid;
     const int selected = grid.gridControl->selectedRow();
     QAction* edit = button(grid, CMD_EDIT);
     if (edit && edit->isChecked()) {
@@ -142,18 +149,77 @@ void switchEditMode(DBInfo& info, GridTable& grid, CellRef& activeCell, CellRef&
         if (selected < 0) return;
         // A row chosen by keyboard becomes the active row, so that the record read now is the one
         // the editor lies over and the one written back when the user leaves it.
-        activeCell.row = selected;
+        state.activeCell.row = selected;
         grid.actRow = selected;
-        grid.rowChanged = true;
-        grid.changedKey = keyFromText(grid.gridControl->cellText(selected, grid.idCol - 1));
-        loadGridRow(database(info), grid, selected);
-        if (activeCell.col >= 0) placeEditor(grid, activeCell.row, activeCell.col);
+        enterRecord(state, selected);
+        markRecord(grid, selected);
+        readRecordForEditing(state, selected);
+        if (state.activeCell.col >= 0)
+            placeEditor(grid, state.activeCell.row, state.activeCell.col);
+        return;
+    }
+    if (selected >= 0 && grid.editor && grid.editorShown && !closeEditor(grid, true)) {
+        // The value typed is no valid one: edit mode stays on with its editor open.
+        setButtonPressed(grid, CMD_EDIT, true);
         return;
     }
     grid.editMode = false;
     if (selected < 0) return;
-    if (grid.editor && grid.editorShown) closeEditor(grid, true);
-    prevCell = activeCell;
+    state.prevCell = state.activeCell;
+}
+
+// A first STRING column names a record for the user besides its key.
+QString recordDescription(const GridTable& grid, int row) {
+    QString text = grid.columns[static_cast<std::size_t>(grid.idCol - 1)].ColName +
+                   QLatin1Char('=') + recordKeyOfRow(grid, row).display();
+    for (int k = 0; k < grid.colCount; ++k) {
+        const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
+        if (column.kind() != GridKind::String) continue;
+        text += QStringLiteral("\n") + column.ColName + QStringLiteral(": ") +
+                grid.gridControl->cellText(row, k);
+        break;
+    }
+    return text;
+}
+
+void deleteSelectedRecord(EventLoopState& state, int selected) {
+    GridTable& grid = state.grid;
+    if (grid.editorShown) closeEditor(grid, false);
+    if (grid.idCol < 1 || grid.idCol > grid.colCount) return;
+    const QString question = QStringLiteral("Datensatz löschen?");
+    if (askQuestion(question, question + QStringLiteral("\n\n") + recordDescription(grid, selected),
+                    false, Answer::No) != Answer::Yes)
+        return;
+    const RecordKey key = recordKeyOfRow(grid, selected);
+    Database* db = database(state.database);
+    writePendingChanges(db, grid, &key);
+    if (!deleteDBRow(db, grid, selected)) return;
+    grid.gridControl->removeGridRow(selected);
+    if (state.currentKey == key) state.currentKey.reset();
+}
+
+// Closing with changes not yet written asks: Ja writes them (and stays when a write fails), Nein
+// drops them, Abbrechen keeps the window.
+void answerCloseRequest(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    if (!settleEditor(grid)) return;
+    if (!grid.pending.anyChanges()) {
+        state.ended = true;
+        return;
+    }
+    const QString question = QStringLiteral("Änderungen speichern?");
+    const QString text = question + QStringLiteral("\n\n") + pendingSummary(grid) +
+                         QStringLiteral(", noch nicht in der Datei gespeichert.");
+    switch (askQuestion(question, text, true, Answer::Yes)) {
+        case Answer::Yes:
+            state.ended = writePendingChanges(database(state.database), grid);
+            break;
+        case Answer::No:
+            state.ended = true;
+            break;
+        case Answer::Cancel:
+            break;
+    }
 }
 
 }  // namespace
@@ -182,6 +248,8 @@ void updateStatusBar(GridTable& grid, const CellRef& activeCell, const CellRef& 
             setStatusField(grid, 3,
                            QStringLiteral("MemSize=") + QString::number(column.blobMem->size()));
     }
+    // Which records hold changes the file does not have yet.
+    setStatusField(grid, 4, pendingSummary(grid));
 }
 
 void updateToolbar(GridTable& grid) {
@@ -190,18 +258,22 @@ void updateToolbar(GridTable& grid) {
     setButtonEnabled(grid, CMD_DELETE, selected);
 }
 
-void dispatchCommand(DBInfo& info, GridTable& grid, CellRef& activeCell, CellRef& prevCell,
-                     int command) {
+void dispatchCommand(EventLoopState& state, int command) {
+    GridTable& grid = state.grid;
     GridControl* control = grid.gridControl;
+    Database* db = database(state.database);
     const int selected = control->selectedRow();
     QWidget* activeEditor = nullptr;
-    if (selected >= 0 && activeCell.col >= 0 && activeCell.col < grid.colCount) {
-        activeEditor = grid.columns[static_cast<std::size_t>(activeCell.col)].GadgetID;
+    if (selected >= 0 && state.activeCell.col >= 0 && state.activeCell.col < grid.colCount) {
+        activeEditor = grid.columns[static_cast<std::size_t>(state.activeCell.col)].GadgetID;
     }
 
     switch (command) {
         case CMD_NEW:
-            newDBRow(database(info), grid);
+            if (settleEditor(grid)) {
+                writePendingChanges(db, grid);
+                newDBRow(db, grid);
+            }
             setButtonPressed(grid, CMD_NEW, false);
             break;
         case CMD_PROPERTIES:
@@ -209,31 +281,25 @@ void dispatchCommand(DBInfo& info, GridTable& grid, CellRef& activeCell, CellRef
             break;
         case CMD_DELETE:
             if (selected < 0) break;
-            if (deleteDBRow(database(info), grid, selected)) {
-                control->removeGridRow(selected);
-                if (activeEditor && grid.editorShown) {
-                    hideEditor(grid, activeEditor);
-                    control->setEnabled(true);
-                }
-            }
+            deleteSelectedRecord(state, selected);
             setButtonPressed(grid, CMD_DELETE, true);
             break;
         case CMD_EDIT:
-            switchEditMode(info, grid, activeCell, prevCell);
+            switchEditMode(state);
             break;
         case CMD_RELOAD:
-            reloadAllRows(info, grid);
+            if (settleEditor(grid)) reloadAllRows(state);
             break;
         case CMD_PRINT:
             printGrid(grid);
             break;
         case CMD_ENTER:
             if (!activeEditor) break;
-            prevCell = activeCell;
+            state.prevCell = state.activeCell;
             closeEditor(grid, true);
             break;
         case CMD_TAB:
-            nextColumn(grid, activeCell);
+            nextColumn(grid, state.activeCell);
             break;
         case CMD_ESCAPE:
             if (activeEditor) closeEditor(grid, false);
@@ -250,7 +316,7 @@ void startEventLoop(EventLoopState& state) {
     state.prevCell = {};
     grid.editMode = false;
     grid.newMode = false;
-    grid.rowChanged = false;
+    grid.pending.clear();
     for (const int command : {CMD_NEW, CMD_PROPERTIES, CMD_RELOAD})
         setButtonEnabled(grid, command, true);
     for (const int command : {CMD_DELETE, CMD_EDIT})
@@ -267,7 +333,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
     GridTable& grid = state.grid;
     switch (event.kind) {
         case EventKind::Command:
-            dispatchCommand(state.database, grid, state.activeCell, state.prevCell, event.command);
+            dispatchCommand(state, event.command);
             break;
         case EventKind::Size:
             if (event.source == grid.window) resizeGrid(grid.window, grid);
@@ -285,13 +351,13 @@ void answerEvent(EventLoopState& state, const Event& event) {
             if (event.source && event.source == grid.editor) answerEditorClick(state);
             break;
         case EventKind::CloseRequest:
-            if (event.source == grid.window) state.ended = true;
+            if (event.source == grid.window) answerCloseRequest(state);
             break;
     }
 }
 
 void runEventLoop(DBInfo& database, GridTable& grid) {
-    EventLoopState state{database, grid, {}, {}, false};
+    EventLoopState state{database, grid, {}, {}, {}, false};
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);

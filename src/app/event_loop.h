@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <optional>
 
+#include "binding/record_key.h"
 #include "editing/cell_ref.h"
 #include "platform/event_queue.h"
 
@@ -15,6 +17,8 @@ struct EventLoopState {
     GridTable& grid;
     CellRef activeCell;
     CellRef prevCell;
+    // The record the user is in; leaving it for another writes its changes.
+    std::optional<RecordKey> currentKey;
     bool ended = false;
 };
 
@@ -27,8 +31,7 @@ void startEventLoop(EventLoopState& state);
 void prepareWait(EventLoopState& state);
 void answerEvent(EventLoopState& state, const Event& event);
 
-void dispatchCommand(DBInfo& database, GridTable& grid, CellRef& activeCell, CellRef& prevCell,
-                     int command);
+void dispatchCommand(EventLoopState& state, int command);
 void updateStatusBar(GridTable& grid, const CellRef& activeCell, const CellRef& prevCell);
 void updateToolbar(GridTable& grid);
 // True, with the cell set, when the point (in the grid's coordinates) lies on a cell.

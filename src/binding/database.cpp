@@ -25,42 +25,43 @@ QString sqliteMessage(sqlite3* handle) {
     return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(handle)));
 }
 
-void bindPending(sqlite3_stmt* statement, const std::map<int, DbValue>& pending) {
+// Binds every pending value; false with SQLite's code when a bind fails (out of memory, a value
+// beyond SQLite's length limit). Values whose index lies beyond the statement's parameters are
+// ignored.
+int bindPending(sqlite3_stmt* statement, const std::map<int, DbValue>& pending) {
     const int parameterCount = sqlite3_bind_parameter_count(statement);
     for (const auto& [index, value] : pending) {
         const int parameter = index + 1;
         if (index < 0 || parameter > parameterCount) continue;
+        int rc = SQLITE_OK;
         switch (value.kind) {
             case DbValue::Kind::Null:
-                sqlite3_bind_null(statement, parameter);
+                rc = sqlite3_bind_null(statement, parameter);
                 break;
             case DbValue::Kind::Integer:
-                sqlite3_bind_int64(statement, parameter, value.integer);
+                rc = sqlite3_bind_int64(statement, parameter, value.integer);
                 break;
             case DbValue::Kind::Real:
-                sqlite3_bind_double(statement, parameter, value.real);
+                rc = sqlite3_bind_double(statement, parameter, value.real);
                 break;
             case DbValue::Kind::Text:
-                sqlite3_bind_text16(statement, parameter, value.text.utf16(),
-                                    static_cast<int>(value.text.size() * 2), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text16(statement, parameter, value.text.utf16(),
+                                         static_cast<int>(value.text.size() * 2), SQLITE_STATIC);
+                break;
+            case DbValue::Kind::Utf8:
+                rc = sqlite3_bind_text64(statement, parameter, value.bytes.constData(),
+                                         static_cast<sqlite3_uint64>(value.bytes.size()),
+                                         SQLITE_STATIC, SQLITE_UTF8);
                 break;
             case DbValue::Kind::Bytes:
-                sqlite3_bind_blob64(statement, parameter, value.bytes ? value.bytes : "",
-                                    static_cast<sqlite3_uint64>(value.size), SQLITE_STATIC);
+                rc = sqlite3_bind_blob64(statement, parameter, value.bytes.constData(),
+                                         static_cast<sqlite3_uint64>(value.bytes.size()),
+                                         SQLITE_STATIC);
                 break;
         }
+        if (rc != SQLITE_OK) return rc;
     }
-}
-
-sqlite3_stmt* prepare(sqlite3* handle, const QString& sql) {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &statement,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return nullptr;
-    }
-    return statement;
+    return SQLITE_OK;
 }
 
 }  // namespace
@@ -79,19 +80,33 @@ std::unique_ptr<Database> dbOpen(const QString& fileName) {
     return std::make_unique<Database>(handle);
 }
 
+// Prepares sql on the connection and binds the pending parameters, which then belong to the new
+// statement (bound without copying, so they must live as long as it does). On failure the error
+// text and code are kept and no statement is given.
+Statement Database::prepareBound(const QString& sql) {
+    lastError_.clear();
+    lastCode_ = SQLITE_OK;
+    bound_ = std::move(pending_);
+    pending_.clear();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    int rc =
+        sqlite3_prepare_v2(handle_, utf8.constData(), static_cast<int>(utf8.size()), &raw, nullptr);
+    Statement statement(raw);
+    if (rc == SQLITE_OK && raw) rc = bindPending(raw, bound_);
+    if (rc != SQLITE_OK || !raw) {
+        lastCode_ = rc != SQLITE_OK ? rc : SQLITE_MISUSE;  // no statement in the text
+        lastError_ = sqliteMessage(handle_);
+        bound_.clear();
+        return {};
+    }
+    return statement;
+}
+
 bool dbPrepare(Database& db, const QString& sql) {
     db.current_.finalize();
-    db.lastError_.clear();
-    sqlite3_stmt* statement = prepare(db.handle_, sql);
-    if (!statement) {
-        db.lastError_ = sqliteMessage(db.handle_);
-        db.pending_.clear();
-        return false;
-    }
-    bindPending(statement, db.pending_);
-    db.pending_.clear();
-    db.current_ = Statement(statement);
-    return true;
+    db.current_ = db.prepareBound(sql);
+    return static_cast<bool>(db.current_);
 }
 
 bool dbStep(Database& db) {
@@ -118,6 +133,10 @@ std::string_view dbTextUtf8(Database& db, int column) {
     return {text, static_cast<size_t>(sqlite3_column_bytes(db.current(), column))};
 }
 
+DbType dbType(Database& db, int column) {
+    return static_cast<DbType>(sqlite3_column_type(db.current(), column));
+}
+
 int dbInt(Database& db, int column) { return sqlite3_column_int(db.current(), column); }
 
 qint64 dbInt64(Database& db, int column) { return sqlite3_column_int64(db.current(), column); }
@@ -132,28 +151,38 @@ bool dbBytes(Database& db, int column, void* destination, qint64 length) {
     return true;
 }
 
-void dbFinish(Database& db) { db.current_.finalize(); }
+void dbFinish(Database& db) {
+    db.current_.finalize();
+    db.bound_.clear();
+}
 
 bool dbExecute(Database& db, const QString& sql) {
-    db.lastError_.clear();
-    sqlite3_stmt* raw = prepare(db.handle_, sql);
-    if (!raw) {
-        db.lastError_ = sqliteMessage(db.handle_);
-        db.pending_.clear();
-        return false;
+    // The current query keeps its statement and its own bound values.
+    std::map<int, DbValue> queryValues = std::move(db.bound_);
+    db.changes_ = 0;
+    bool done = false;
+    {
+        const Statement statement = db.prepareBound(sql);
+        if (statement) {
+            int rc;
+            while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) {
+                db.changes_ = sqlite3_changes64(db.handle_);
+                done = true;
+            } else {
+                db.lastCode_ = rc;
+                db.lastError_ = sqliteMessage(db.handle_);
+            }
+        }
     }
-    const Statement statement(raw);
-    bindPending(raw, db.pending_);
-    db.pending_.clear();
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        db.lastError_ = sqliteMessage(db.handle_);
-        return false;
-    }
-    return true;
+    db.bound_ = std::move(queryValues);
+    return done;
 }
+
+qint64 dbChanges(const Database& db) { return db.changes_; }
+
+int dbErrorCode(const Database& db) { return db.lastCode_; }
 
 void dbBind(Database& db, int index, DbValue value) { db.pending_[index] = std::move(value); }
 
@@ -161,6 +190,7 @@ QString dbErrorText(const Database& db) { return db.lastError_; }
 
 void dbClose(Database& db) {
     db.current_.finalize();
+    db.bound_.clear();
     if (db.handle_) sqlite3_close_v2(db.handle_);
     db.handle_ = nullptr;
 }

@@ -26,23 +26,24 @@ class Statement {
     std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
 };
 
-// A value waiting to be bound to the next prepared statement.
+// A value waiting to be bound to the next prepared statement. It holds its own text and bytes
+// (QByteArray shares them without copying), so nothing it binds can vanish before the statement
+// has run.
 struct DbValue {
-    enum class Kind { Null, Integer, Real, Text, Bytes };
+    enum class Kind { Null, Integer, Real, Text, Utf8, Bytes };
     Kind kind = Kind::Null;
     qint64 integer = 0;
     double real = 0;
-    QString text;                 // copied
-    const char* bytes = nullptr;  // not copied: valid until the next dbPrepare/dbExecute returns
-    qint64 size = 0;
+    QString text;
+    QByteArray bytes;  // UTF-8 text for Utf8, the content for Bytes
 
     static DbValue null() { return {}; }
-    static DbValue fromInteger(qint64 v) { return {Kind::Integer, v, 0, {}, nullptr, 0}; }
-    static DbValue fromReal(double v) { return {Kind::Real, 0, v, {}, nullptr, 0}; }
-    static DbValue fromText(const QString& v) { return {Kind::Text, 0, 0, v, nullptr, 0}; }
-    static DbValue fromBytes(const QByteArray& v) {
-        return {Kind::Bytes, 0, 0, {}, v.constData(), v.size()};
-    }
+    static DbValue fromInteger(qint64 v) { return {Kind::Integer, v, 0, {}, {}}; }
+    static DbValue fromReal(double v) { return {Kind::Real, 0, v, {}, {}}; }
+    static DbValue fromText(const QString& v) { return {Kind::Text, 0, 0, v, {}}; }
+    // Text given as UTF-8 bytes, bound exactly as they are.
+    static DbValue fromUtf8(const QByteArray& v) { return {Kind::Utf8, 0, 0, {}, v}; }
+    static DbValue fromBytes(const QByteArray& v) { return {Kind::Bytes, 0, 0, {}, v}; }
 };
 
 // One open database with its current query statement and the parameters for the next statement.
@@ -57,6 +58,8 @@ class Database {
     sqlite3_stmt* current() const { return current_.get(); }
 
   private:
+    Statement prepareBound(const QString& sql);
+
     friend bool dbPrepare(Database&, const QString&);
     friend void dbFinish(Database&);
     friend bool dbExecute(Database&, const QString&);
@@ -65,11 +68,16 @@ class Database {
     friend void dbClose(Database&);
     friend bool dbStep(Database&);
     friend QString dbStepError(const Database&);
+    friend qint64 dbChanges(const Database&);
+    friend int dbErrorCode(const Database&);
 
     sqlite3* handle_ = nullptr;
     Statement current_;
     std::map<int, DbValue> pending_;
+    std::map<int, DbValue> bound_;  // the values the current statement is bound to
     QString lastError_;
+    int lastCode_ = 0;
+    qint64 changes_ = 0;
     QString stepError_;
 };
 
@@ -104,6 +112,9 @@ QString dbStepError(const Database& db);
 QString dbText(Database& db, int column);
 // The column's text as SQLite's UTF-8; valid until the next step, finish or prepare.
 std::string_view dbTextUtf8(Database& db, int column);
+// The storage class of a result column (before any conversion: ask it first).
+enum class DbType { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
+DbType dbType(Database& db, int column);
 int dbInt(Database& db, int column);
 qint64 dbInt64(Database& db, int column);
 qint64 dbSize(Database& db, int column);
@@ -112,6 +123,10 @@ void dbFinish(Database& db);
 bool dbExecute(Database& db, const QString& sql);
 void dbBind(Database& db, int index, DbValue value);
 QString dbErrorText(const Database& db);
+// SQLite's (extended) result code of the last failed dbPrepare or dbExecute; 0 after a success.
+int dbErrorCode(const Database& db);
+// Records changed by the last successful dbExecute.
+qint64 dbChanges(const Database& db);
 void dbClose(Database& db);
 
 // Quotes an identifier for SQL: double quotes around it, inner double quotes doubled.

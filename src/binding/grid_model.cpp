@@ -89,11 +89,28 @@ const char* contentLabel(GridKind kind) {
     }
 }
 
-void dateToChars(qint64 value, char* out) {
-    // The stored value counts in 32 bits; larger values keep their low 32 bits.
-    const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+// 0001-01-01 and 9999-12-31 as days from 1970-01-01.
+constexpr qint64 kFirstDay = -719162;
+constexpr qint64 kLastDay = 2932896;
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+}  // namespace
+
+int dateToChars(qint64 value, char* out) {
+    if (value == kNoDate) return 0;
+    const qint64 days = floorDiv(value, kSecondsPerDay);
+    if (days < kFirstDay || days > kLastDay) {
+        // No calendar date: shown as stored rather than as some other date.
+        const QByteArray digits = QByteArray::number(value);
+        std::copy(digits.begin(), digits.end(), out);
+        return static_cast<int>(digits.size());
+    }
     int y = 0, m = 0, d = 0;
-    if (seconds >= 0) civilFromDays(seconds / 86400, y, m, d);
+    civilFromDays(days, y, m, d);
     out[0] = static_cast<char>('0' + d / 10);
     out[1] = static_cast<char>('0' + d % 10);
     out[2] = '.';
@@ -104,53 +121,30 @@ void dateToChars(qint64 value, char* out) {
     out[7] = static_cast<char>('0' + y / 100 % 10);
     out[8] = static_cast<char>('0' + y / 10 % 10);
     out[9] = static_cast<char>('0' + y % 10);
+    return 10;
 }
 
 QString dateToText(qint64 value) {
-    char buffer[kDateTextLength];
-    dateToChars(value, buffer);
-    return QString::fromLatin1(buffer, kDateTextLength);
+    char buffer[kDateCharsCapacity];
+    return QString::fromLatin1(buffer, dateToChars(value, buffer));
 }
 
 qint64 textToDate(const QString& text) {
-    if (text.isEmpty()) return -1;
+    if (text.isEmpty()) return kNoDate;
     qsizetype pos = 0;
     int day = 1, month = 1, year = 1970;
-    if (!readNumber(text, pos, 2, day)) return -1;
-    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return -1;
+    if (!readNumber(text, pos, 2, day)) return kNoDate;
+    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return kNoDate;
     ++pos;
-    if (!readNumber(text, pos, 2, month)) return -1;
-    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return -1;
+    if (!readNumber(text, pos, 2, month)) return kNoDate;
+    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return kNoDate;
     ++pos;
-    if (!readNumber(text, pos, 4, year)) return -1;
-    if (pos != text.size()) return -1;
+    if (!readNumber(text, pos, 4, year)) return kNoDate;
+    if (pos != text.size()) return kNoDate;
 
     static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1]) return -1;
-    if (month == 2 && day == 29 && !isLeapYear(year)) return -1;
-    if (year < 1970 || year > 2038) return -1;
-    if (year == 2038 && (month > 1 || day > 19)) return -1;
-    return daysFromCivil(year, month, day) * 86400;
-}
-
-qint64 keyFromText(const QString& text) {
-    qsizetype pos = 0;
-    while (pos < text.size() &&
-           (text.at(pos) == QLatin1Char(' ') || text.at(pos) == QLatin1Char('\t')))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() &&
-        (text.at(pos) == QLatin1Char('+') || text.at(pos) == QLatin1Char('-'))) {
-        negative = text.at(pos) == QLatin1Char('-');
-        ++pos;
-    }
-    // Accumulate as unsigned so that overflow wraps instead of being undefined.
-    std::uint64_t value = 0;
-    while (pos < text.size() && text.at(pos) >= QLatin1Char('0') &&
-           text.at(pos) <= QLatin1Char('9')) {
-        value = value * 10 + static_cast<std::uint64_t>(text.at(pos).unicode() - '0');
-        ++pos;
-    }
-    if (negative) value = 0 - value;
-    return static_cast<qint64>(value);
+    if (month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1]) return kNoDate;
+    if (month == 2 && day == 29 && !isLeapYear(year)) return kNoDate;
+    if (year < 1) return kNoDate;
+    return daysFromCivil(year, month, day) * kSecondsPerDay;
 }

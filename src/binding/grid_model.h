@@ -7,11 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "binding/content_buffer.h"
+#include "binding/pending_changes.h"
+#include "binding/record_key.h"
+
 class QWidget;
 class GridControl;
-
-// Byte content of one EDIT1, PIC or BLOB cell. Never empty: no content is std::nullopt.
-using ContentBuffer = QByteArray;
 
 // The eleven grid types as a closed set, derived once from the type name so that hot loops
 // do not compare strings.
@@ -68,16 +69,14 @@ struct GridTable {
     bool editorShown = false;
     bool editMode = false;
     bool newMode = false;
-    bool rowChanged = false;
     QString orderBy;
     std::vector<GridColumn> columns;
 
     // The key of the record whose contents the columns' buffers hold. Rows move (sorting, new
     // and deleted records), so the contents are tied to the record, not to a grid row.
-    std::optional<qint64> contentKey;
-    // The key of the record whose changes wait to be written: the row edit mode marked, or the
-    // row whose write failed. Retried before anything else when the user leaves a row.
-    std::optional<qint64> changedKey;
+    std::optional<RecordKey> contentKey;
+    // What the user changed and the file does not hold yet, by record.
+    PendingChanges pending;
 };
 
 // "|INTEGER|FLOAT|...|" and "|ENUM|STRING|...|": the admissible grid types and those written as
@@ -91,13 +90,14 @@ bool isQuotedType(const QString& type);
 // Label shown in a content column that holds content ("[TXT]", "[PIC]", "[BLOB]"), empty otherwise.
 const char* contentLabel(GridKind kind);
 
-// Dates are stored as seconds from 1970-01-01 (no time zone) to the date's midnight; -1 is "no
-// date".
-inline constexpr int kDateTextLength = 10;
+// Dates are stored as seconds from 1970-01-01 (no time zone) to the date's midnight, negative
+// before 1970; -1 is "no date". Every date of the years 1 to 9999 has its text dd.MM.yyyy.
+inline constexpr qint64 kNoDate = -1;
+// Room for the longest text of dateToChars.
+inline constexpr int kDateCharsCapacity = 24;
+// "" for no date (-1), dd.MM.yyyy for the years 1 to 9999, the number itself beyond them.
 QString dateToText(qint64 value);
-// Writes the ten characters of dateToText(value) to out (the fast path of the full load).
-void dateToChars(qint64 value, char* out);
+// Writes the characters of dateToText(value) to out and gives their count (the full load's path).
+int dateToChars(qint64 value, char* out);
+// The stored value of a date text, or kNoDate when the text is empty or no valid date.
 qint64 textToDate(const QString& text);
-
-// Leading blanks and tabs, an optional sign, then leading digits; 0 without digits.
-qint64 keyFromText(const QString& text);

@@ -2,30 +2,72 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "binding/database.h"
-#include "binding/grid_model.h"
 #include "binding/row_loading.h"
-#include "editing/editor_placement.h"
 #include "platform/grid_control.h"
 #include "platform/user_dialogs.h"
 
 namespace {
 
-QString idColumnName(const GridTable& grid) {
-    return grid.columns[static_cast<std::size_t>(grid.idCol - 1)].ColName;
+bool hasIdColumn(const GridTable& grid) { return grid.idCol >= 1 && grid.idCol <= grid.colCount; }
+
+const GridColumn& idColumn(const GridTable& grid) {
+    return grid.columns[static_cast<std::size_t>(grid.idCol - 1)];
 }
 
-bool hasIdColumn(const GridTable& grid) { return grid.idCol >= 1 && grid.idCol <= grid.colCount; }
+QString recordName(const GridTable& grid, const RecordKey& key) {
+    return QStringLiteral("Datensatz ") + idColumn(grid).ColName + QLatin1Char('=') + key.display();
+}
+
+// Runs an UPDATE or DELETE meant for exactly one record in a transaction of its own: a statement
+// that finds no record (gone, or its key changed by another program) or several is reported and
+// undone, so that success always means that record, and only it, changed.
+bool writeOneRecord(Database& db, const GridTable& grid, const QString& title, const QString& sql,
+                    const std::vector<DbValue>& values, const RecordKey& key) {
+    const QString begin = QStringLiteral("BEGIN");
+    if (!dbExecute(db, begin)) {
+        showMessage(title, begin + QLatin1Char('\n') + dbErrorText(db));
+        return false;
+    }
+    for (std::size_t n = 0; n < values.size(); ++n)
+        dbBind(db, static_cast<int>(n), values[n]);
+    QString failure;
+    if (!dbExecute(db, sql)) {
+        failure = sql + QLatin1Char('\n') + dbErrorText(db);
+    } else if (dbChanges(db) == 0) {
+        failure =
+            sql + QLatin1Char('\n') + recordName(grid, key) + QStringLiteral(" nicht gefunden");
+    } else if (dbChanges(db) > 1) {
+        failure = sql + QLatin1Char('\n') + recordName(grid, key) +
+                  QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(dbChanges(db));
+    } else if (!dbExecute(db, QStringLiteral("COMMIT"))) {
+        failure = QStringLiteral("COMMIT\n") + dbErrorText(db);
+    }
+    if (failure.isEmpty()) return true;
+    // SQLite may have ended the transaction itself (a full disk); then this finds none to undo.
+    dbExecute(db, QStringLiteral("ROLLBACK"));
+    showMessage(title, failure);
+    return false;
+}
+
+DbValue cellValue(const GridColumn& column, const QString& text) {
+    if (column.kind() == GridKind::Date) return DbValue::fromInteger(textToDate(text));
+    if (isQuotedType(column.GridType)) return DbValue::fromText(text);
+    return numberValue(text, column.kind());
+}
 
 }  // namespace
 
-DbValue numberValue(const QString& text) {
+DbValue numberValue(const QString& text, GridKind kind) {
     if (text.isEmpty()) return DbValue::null();
     static const QRegularExpression integerLiteral(QStringLiteral("^[+-]?[0-9]+$"));
     static const QRegularExpression realLiteral(
         QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression commaDecimal(QStringLiteral("^[+-]?([0-9]+,[0-9]*|,[0-9]+)$"));
     if (integerLiteral.match(text).hasMatch()) {
         bool fits = false;
         const qint64 value = text.toLongLong(&fits);
@@ -33,76 +75,98 @@ DbValue numberValue(const QString& text) {
         return DbValue::fromReal(text.toDouble());
     }
     if (realLiteral.match(text).hasMatch()) return DbValue::fromReal(text.toDouble());
+    // 39,95 in a price is 39.95, as a German user writes it, never 3995.
+    if (kind == GridKind::Float && commaDecimal.match(text).hasMatch()) {
+        QString point = text;
+        point.replace(QLatin1Char(','), QLatin1Char('.'));
+        return DbValue::fromReal(point.toDouble());
+    }
     return DbValue::fromText(text);
 }
 
-void saveGridRow(Database* db, GridTable& grid, int row) {
-    if (!db || !hasIdColumn(grid)) return;
-    const GridControl* control = grid.gridControl;
-    const int idColumn = grid.idCol - 1;
-    const qint64 key = keyFromText(control->cellText(row, idColumn));
-    // Buffers hold the contents of the record last loaded; any other record keeps its stored ones.
-    const bool writeContents = grid.contentKey && *grid.contentKey == key;
-
-    QStringList assignments;
-    int parameter = 0;
-    for (int k = 0; k < grid.colCount; ++k) {
-        if (k == idColumn) continue;
-        const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
-        DbValue value;
-        if (column.isBLOB) {
-            if (!writeContents) continue;
-            value = column.blobMem ? DbValue::fromBytes(*column.blobMem) : DbValue::null();
-        } else if (isQuotedType(column.GridType)) {
-            const QString text = control->cellText(row, k);
-            value = DbValue::fromText(
-                column.kind() == GridKind::Date ? QString::number(textToDate(text)) : text);
-        } else {
-            value = numberValue(control->cellText(row, k));
-        }
-        assignments << column.ColName + QStringLiteral("=?");
-        dbBind(*db, parameter++, std::move(value));
-    }
-    if (assignments.isEmpty()) {
-        grid.rowChanged = false;
-        return;
-    }
-    dbBind(*db, parameter, DbValue::fromInteger(key));
-    const QString sql = QStringLiteral("UPDATE ") + grid.table + QStringLiteral(" SET ") +
-                        assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-                        idColumnName(grid) + QStringLiteral("=?");
-    if (dbExecute(*db, sql)) {
-        dbFinish(*db);
-        grid.rowChanged = false;
-    } else {
-        grid.changedKey = key;
-        showMessage(QStringLiteral("saveGridRow : Error"),
-                    sql + QLatin1Char('\n') + dbErrorText(*db));
-    }
+void setCellByUser(GridTable& grid, int row, int column, const QString& text) {
+    const QString before = grid.gridControl->cellText(row, column);
+    grid.gridControl->setCellValue(row, column, text);
+    noteTextChange(grid, row, column, before);
 }
 
-int rowOfKey(const GridTable& grid, qint64 key) {
-    if (!hasIdColumn(grid)) return -1;
-    const GridControl* control = grid.gridControl;
-    for (int row = 0; row < control->gridRowCount(); ++row) {
-        if (keyFromText(control->cellText(row, grid.idCol - 1)) == key) return row;
+void noteTextChange(GridTable& grid, int row, int column, const QString& before) {
+    grid.pending.setText(recordKeyOfRow(grid, row), column, before,
+                         grid.gridControl->cellText(row, column));
+}
+
+void noteContentChange(GridTable& grid, int row, int column) {
+    grid.pending.setContent(recordKeyOfRow(grid, row), column,
+                            grid.columns[static_cast<std::size_t>(column)].blobMem);
+}
+
+void markRecord(GridTable& grid, int row) { grid.pending.mark(recordKeyOfRow(grid, row)); }
+
+bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
+    const PendingRecord* record = grid.pending.find(key);
+    if (!record) return true;
+    if (!record->hasChanges()) {
+        grid.pending.forget(key);
+        return true;
     }
-    return -1;
+    if (!db || !hasIdColumn(grid)) return false;
+
+    // Only what the user changed is set: every other value stays in the file as it is.
+    std::map<int, DbValue> assignments;
+    for (const int k : record->changedTexts()) {
+        const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
+        if (k == grid.idCol - 1 || column.isBLOB) continue;
+        assignments[k] = cellValue(column, record->text.at(k));
+    }
+    for (const auto& [k, content] : record->contents)
+        assignments[k] = content ? DbValue::fromBytes(*content) : DbValue::null();
+    if (assignments.empty()) {
+        grid.pending.forget(key);
+        return true;
+    }
+
+    QStringList names;
+    std::vector<DbValue> values;
+    for (const auto& [k, value] : assignments) {
+        names << grid.columns[static_cast<std::size_t>(k)].ColName + QStringLiteral("=?");
+        values.push_back(value);
+    }
+    values.push_back(key.value());
+    const QString sql = QStringLiteral("UPDATE ") + grid.table + QStringLiteral(" SET ") +
+                        names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+                        idColumn(grid).ColName + QStringLiteral("=?");
+    if (!writeOneRecord(*db, grid, QStringLiteral("saveGridRow : Error"), sql, values, key))
+        return false;
+    grid.pending.forget(key);
+    return true;
+}
+
+bool writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying) {
+    bool written = true;
+    for (const RecordKey& key : grid.pending.changedKeys()) {
+        if (staying && key == *staying) continue;
+        if (!saveGridRow(db, grid, key)) written = false;
+    }
+    grid.pending.forgetUnchanged(staying);
+    return written;
+}
+
+QString pendingSummary(const GridTable& grid) {
+    const std::vector<RecordKey> keys = grid.pending.changedKeys();
+    if (keys.empty() || !hasIdColumn(grid)) return {};
+    constexpr std::size_t kNamed = 3;
+    QStringList named;
+    for (std::size_t n = 0; n < keys.size() && n < kNamed; ++n)
+        named << keys[n].display();
+    if (keys.size() > kNamed) named << QStringLiteral("…");
+    return idColumn(grid).ColName + QLatin1Char(' ') + named.join(QStringLiteral(", ")) +
+           QStringLiteral(" geändert");
 }
 
 void newDBRow(Database* db, GridTable& grid) {
     GridControl* control = grid.gridControl;
-    if (grid.editorShown) {
-        hideEditor(grid, grid.editor);
-        if (grid.editor) grid.editor->setEnabled(false);
-        control->setEnabled(true);
-    }
     if (!db || !hasIdColumn(grid)) return;
-    const int previousSelection = control->selectedRow();
     control->setFocus();
-    control->appendEmptyRow();
-    const int row = control->gridRowCount() - 1;
-    control->selectGridRow(row);
 
     QStringList names;
     for (int k = 0; k < grid.colCount; ++k) {
@@ -119,32 +183,45 @@ void newDBRow(Database* db, GridTable& grid) {
                   names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                   QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                   QLatin1Char(')');
+    // No record made, no row: a row must never show (and later edit) some other record.
     if (!dbExecute(*db, sql)) {
         showMessage(QStringLiteral("New DBRow gescheitert"),
                     sql + QLatin1Char('\n') + dbErrorText(*db));
-        // No record was made, so the new row must not show (and later edit) some other record.
-        control->removeGridRow(row);
-        control->selectGridRow(previousSelection);
         return;
     }
     dbFinish(*db);
 
     const QString keyQuery = QStringLiteral("SELECT last_insert_rowID()");
+    std::optional<qint64> newKey;
     if (!dbPrepare(*db, keyQuery)) {
         showMessage(QStringLiteral("ID Col: Wert nicht ermittelbar"), keyQuery);
     } else if (dbStep(*db)) {
-        control->setCellValue(row, grid.idCol - 1, QString::number(dbInt64(*db, 0)));
+        newKey = dbInt64(*db, 0);
     }
     dbFinish(*db);
+    if (!newKey) return;
+
+    std::string stored;
+    RecordKey::fromInteger(*newKey).encode(stored);
+    control->gridModel()->appendRow({}, stored);
+    const int row = control->gridRowCount() - 1;
+    control->setCellValue(row, grid.idCol - 1, QString::number(*newKey));
+    control->selectGridRow(row);
     loadGridRow(db, grid, row);
 }
 
 bool deleteDBRow(Database* db, GridTable& grid, int row) {
     if (!db || !hasIdColumn(grid)) return false;
+    const RecordKey key = recordKeyOfRow(grid, row);
     const QString sql = QStringLiteral("DELETE FROM ") + grid.table + QStringLiteral(" WHERE ") +
-                        idColumnName(grid) + QStringLiteral("=?");
-    dbBind(*db, 0, DbValue::fromText(grid.gridControl->cellText(row, grid.idCol - 1)));
-    if (dbExecute(*db, sql)) return true;
-    showMessage(QStringLiteral("Löschen gescheitert"), sql + QLatin1Char('\n') + dbErrorText(*db));
-    return false;
+                        idColumn(grid).ColName + QStringLiteral("=?");
+    if (!writeOneRecord(*db, grid, QStringLiteral("Löschen gescheitert"), sql, {key.value()}, key))
+        return false;
+    grid.pending.forget(key);
+    if (grid.contentKey == key) {
+        for (GridColumn& column : grid.columns)
+            column.blobMem.reset();
+        grid.contentKey.reset();
+    }
+    return true;
 }

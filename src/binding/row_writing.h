@@ -2,23 +2,39 @@
 
 #include <QString>
 
+#include "binding/grid_model.h"
+
 class Database;
 struct DbValue;
-struct GridTable;
+struct RecordKey;
 
-// How a number-kind cell text is bound: NULL when empty, an integer or real when it spells one,
-// the text itself otherwise.
-DbValue numberValue(const QString& text);
+// How a number-kind cell text is bound: NULL when empty, an integer or real when it spells one
+// (a FLOAT column also takes a decimal comma), the text itself otherwise.
+DbValue numberValue(const QString& text, GridKind kind = GridKind::Integer);
 
-// Writes the cells of a grid row into its record. The content buffers are written only when they
-// were loaded from that same record; success clears rowChanged.
-void saveGridRow(Database* db, GridTable& grid, int row);
+// The user gives a cell a new text: the cell shows it and its record remembers the change.
+void setCellByUser(GridTable& grid, int row, int column, const QString& text);
+// A change the cell already shows (a dialog set it), from the text it showed before.
+void noteTextChange(GridTable& grid, int row, int column, const QString& before);
+// A dialog took the column's content buffer over for the record in this row.
+void noteContentChange(GridTable& grid, int row, int column);
+// Edit mode takes up the record in this row.
+void markRecord(GridTable& grid, int row);
 
-// The grid row that shows the record with this key, or -1.
-int rowOfKey(const GridTable& grid, qint64 key);
+// Writes the changes of one record: only the cells whose text changed since it was loaded and the
+// contents taken over, by the record's key. True when nothing of it is left to write; after a
+// failure the changes stay and the user has been told.
+bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key);
+
+// Writes every record with changes but `staying` (the record the user stays in or goes to; none
+// writes all). True when every write succeeded.
+bool writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying = nullptr);
+
+// "ID 5 geändert": which records hold changes not yet written; empty when none.
+QString pendingSummary(const GridTable& grid);
 
 // Appends a grid row, inserts a record with the table's defaults and shows it in the new row.
 void newDBRow(Database* db, GridTable& grid);
 
-// Deletes the record of a grid row; true on success (also when no record matched).
+// Deletes the record of a grid row; true on success. Its unwritten changes go with it.
 bool deleteDBRow(Database* db, GridTable& grid, int row);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "binding/grid_model.h"
+#include "binding/row_loading.h"
 #include "editing/editor_placement.h"
 #include "platform/grid_control.h"
 #include "platform/user_dialogs.h"
@@ -26,8 +27,7 @@ void releaseCellEditor(GridTable& grid, int column) {
 }
 
 bool contentLoadedForRow(const GridTable& grid, int row) {
-    if (!grid.contentKey || grid.idCol < 1) return false;
-    return keyFromText(grid.gridControl->cellText(row, grid.idCol - 1)) == *grid.contentKey;
+    return grid.contentKey && recordKeyOfRow(grid, row) == *grid.contentKey;
 }
 
 void refuseUnloadedContent(GridTable& grid, int column) {

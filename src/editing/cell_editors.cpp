@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTextEdit>
+#include <limits>
 
 #include "binding/grid_model.h"
 #include "editing/date_editor.h"
+#include "editing/number_editor.h"
 #include "platform/event_queue.h"
 #include "platform/user_dialogs.h"
 
@@ -28,20 +30,6 @@ QPushButton* makeButton(QWidget* parent, const QString& label) {
 }
 
 }  // namespace
-
-void DigitsLineEdit::keyPressEvent(QKeyEvent* event) {
-    const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed.at(0).isPrint();
-    if (printable && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        for (const QChar c : typed) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                event->accept();
-                return;
-            }
-        }
-    }
-    QLineEdit::keyPressEvent(event);
-}
 
 QString filterFloatText(const QString& text, int& caret) {
     QString kept;
@@ -66,13 +54,6 @@ QString filterFloatText(const QString& text, int& caret) {
     return kept;
 }
 
-void floatFilter(QLineEdit* edit) {
-    int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    const QString filtered = filterFloatText(edit->text(), caret);
-    edit->setText(filtered);
-    edit->setCursorPosition(std::clamp(caret, 0, static_cast<int>(filtered.size())));
-}
-
 QStringList enumItems(const QString& typeParam) {
     QString list = typeParam;
     qsizetype start = 0;
@@ -95,10 +76,12 @@ void createGridEditor(GridTable& grid) {
 
     if (type == QLatin1String("STRING")) {
         auto* edit = new QLineEdit(parent);
+        // A text field's default limit would cut a long text without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setToolTip(QStringLiteral("Typ: STRING;") + kEditingHint);
         control = edit;
     } else if (type == QLatin1String("INTEGER")) {
-        auto* edit = new DigitsLineEdit(column.TypeParam, parent);
+        auto* edit = new NumberLineEdit(false, column.TypeParam, parent);
         edit->setToolTip(QStringLiteral("Typ: INTEGER ") + kEditingHint);
         control = edit;
     } else if (type == QLatin1String("DATE")) {
@@ -112,8 +95,7 @@ void createGridEditor(GridTable& grid) {
         list->setToolTip(QStringLiteral("Typ: ENUM ") + kEditingHint);
         control = list;
     } else if (type == QLatin1String("FLOAT")) {
-        auto* edit = new QLineEdit(column.TypeParam, parent);
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { floatFilter(edit); });
+        auto* edit = new NumberLineEdit(true, column.TypeParam, parent);
         edit->setToolTip(QStringLiteral("TYP: FLOAT ") + kEditingHint);
         control = edit;
     } else if (type == QLatin1String("BOOLEAN")) {

@@ -15,19 +15,8 @@ void createGridEditor(GridTable& grid);
 
 // Keeps a decimal entry numeric after each change the user makes: digits, the first point and a
 // leading minus survive; the caret stays where the user left it, less what was removed before it.
-void floatFilter(QLineEdit* edit);
-// The filtered text and the caret position, from a text and the caret before filtering.
+// Gives the filtered text and moves the caret.
 QString filterFloatText(const QString& text, int& caret);
 
 // The items of an ENUM list from its type parameter ("neu,gebraucht,wertlos").
 QStringList enumItems(const QString& typeParam);
-
-// A text field that takes only digits as typed input; pasted or program-set text is left alone.
-class DigitsLineEdit : public QLineEdit {
-    Q_OBJECT
-  public:
-    using QLineEdit::QLineEdit;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};

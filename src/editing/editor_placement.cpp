@@ -7,13 +7,21 @@
 #include <QTextEdit>
 
 #include "binding/grid_model.h"
+#include "binding/row_writing.h"
 #include "editing/date_editor.h"
+#include "editing/number_editor.h"
 #include "platform/grid_control.h"
 #include "platform/user_dialogs.h"
 
 namespace {
 
 constexpr int kMultiLineEditorSize = 300;
+
+// What the user typed into a date editor, for the message that refuses it.
+QString editorTypedText(const QWidget* editor) {
+    const auto* date = qobject_cast<const QDateEdit*>(editor);
+    return date ? date->text() : QString();
+}
 
 bool isCell(const GridTable& grid, int row, int column) {
     return row >= 0 && row < grid.gridControl->gridRowCount() && column >= 0 &&
@@ -51,7 +59,7 @@ QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int l
     return {cell.right() + 1 - width, cell.top(), width, cell.height()};
 }
 
-QString editorValue(const QWidget* editor) {
+std::optional<QString> editorValue(const QWidget* editor) {
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
     if (const auto* list = qobject_cast<const QComboBox*>(editor)) {
         return list->currentIndex() >= 0 ? list->currentText() : QString();
@@ -62,7 +70,9 @@ QString editorValue(const QWidget* editor) {
 }
 
 void fillEditor(QWidget* editor, const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    if (auto* number = qobject_cast<NumberLineEdit*>(editor)) {
+        number->setProgramText(text);
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
     } else if (auto* list = qobject_cast<QComboBox*>(editor)) {
         if (text.isEmpty()) {
@@ -135,12 +145,22 @@ bool placeEditor(GridTable& grid, int row, int column) {
     return true;
 }
 
-void commitEditor(GridTable& grid) {
-    if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return;
+bool commitEditor(GridTable& grid) {
+    if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return true;
+    if (grid.actRow < 0 || grid.actRow >= grid.gridControl->gridRowCount()) return true;
     const GridColumn& column = grid.columns[static_cast<std::size_t>(grid.actCol)];
-    if (column.isBLOB || column.actBtn) return;
+    if (column.isBLOB || column.actBtn) return true;
+    const std::optional<QString> value = editorValue(grid.editor);
+    if (!value) {
+        showMessage(QStringLiteral("Datum ungültig"),
+                    QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ eingeben "
+                                   "(Jahr 100 bis 9999) oder das Feld leeren.")
+                        .arg(editorTypedText(grid.editor)));
+        return false;
+    }
     // The whole value goes into the active cell, line breaks included; no other cell changes.
-    grid.gridControl->setCellValue(grid.actRow, grid.actCol, editorValue(grid.editor));
+    setCellByUser(grid, grid.actRow, grid.actCol, *value);
+    return true;
 }
 
 void refreshEditor(GridTable& grid) {
@@ -156,7 +176,7 @@ void openEditor(GridTable& grid, int row, int column) {
 }
 
 void nextColumn(GridTable& grid, CellRef& activeCell) {
-    if (grid.editorShown) closeEditor(grid, true);
+    if (grid.editorShown && !closeEditor(grid, true)) return;
     if (activeCell.col >= grid.colCount - 1) return;
     ++activeCell.col;
     grid.actCol = activeCell.col;
@@ -170,9 +190,13 @@ void hideEditor(GridTable& grid, QWidget* editor) {
     grid.editorShown = false;
 }
 
-void closeEditor(GridTable& grid, bool commit) {
+bool closeEditor(GridTable& grid, bool commit) {
+    if (commit && grid.editorShown && !commitEditor(grid)) {
+        if (grid.editor) grid.editor->setFocus();
+        return false;
+    }
     grid.gridControl->setEnabled(true);
-    if (commit && grid.editorShown) commitEditor(grid);
     hideEditor(grid, grid.editor);
     grid.gridControl->setFocus();
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <optional>
 
 #include "editing/cell_ref.h"
 
@@ -32,14 +33,19 @@ QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int l
 // Lays the column's editor over the cell and fills it; false when the column may not be changed
 // or there is no such cell or editor.
 bool placeEditor(GridTable& grid, int row, int column);
-void commitEditor(GridTable& grid);
+// Takes the editor's value into the active cell, as a change of its record. False, with the user
+// told why, when the value cannot be taken (a date that does not exist); the cell is unchanged.
+bool commitEditor(GridTable& grid);
 void refreshEditor(GridTable& grid);
 void openEditor(GridTable& grid, int row, int column);
+// Tab: commits and moves the editor one column on; a refused commit keeps it where it is.
 void nextColumn(GridTable& grid, CellRef& activeCell);
 void hideEditor(GridTable& grid, QWidget* editor);
-void closeEditor(GridTable& grid, bool commit);
+// Ends the editing of the active cell. A refused commit leaves the editor open and focused and
+// gives false.
+bool closeEditor(GridTable& grid, bool commit);
 
-// The text an editor holds, as it goes into the cell.
-QString editorValue(const QWidget* editor);
+// The text an editor holds, as it goes into the cell; nullopt when it holds no valid value.
+std::optional<QString> editorValue(const QWidget* editor);
 // Fills an editor with a cell's text.
 void fillEditor(QWidget* editor, const QString& text);

@@ -60,15 +60,24 @@ std::unique_ptr<char[], CellStore::FreeBlock> allocateBlock(std::size_t& size) {
 
 void CellStore::FreeBlock::operator()(char* data) const { std::free(data); }
 
-std::string_view CellStore::utf8(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_) return {};
-    const char* p = rows_[static_cast<std::size_t>(row)];
+std::string_view CellStore::field(const char* record, int field) const {
+    const char* p = record;
     std::size_t length = 0;
     for (int k = 0;; ++k) {
         p = readVarint(p, length);
-        if (k == column) return {p, length};
+        if (k == field) return {p, length};
         p += length;
     }
+}
+
+std::string_view CellStore::utf8(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_) return {};
+    return field(rows_[static_cast<std::size_t>(row)], column);
+}
+
+std::string_view CellStore::key(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    return field(rows_[static_cast<std::size_t>(row)], columns_);
 }
 
 QString CellStore::text(int row, int column) const {
@@ -100,7 +109,28 @@ char* CellStore::allocate(std::size_t bytes) {
     return out;
 }
 
-const char* CellStore::writeRecord(std::span<const std::string_view> cells) {
+namespace {
+
+char* writeCell(char* out, std::string_view cell) {
+    const std::size_t length = cell.size();
+    if (length < 0x80) {
+        *out++ = static_cast<char>(length);
+    } else {
+        out = writeVarint(out, length);
+    }
+    const char* in = cell.data();
+    if (length <= 16) {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = in[i];
+    } else {
+        std::memcpy(out, in, length);
+    }
+    return out + length;
+}
+
+}  // namespace
+
+const char* CellStore::writeRecord(std::span<const std::string_view> cells, std::string_view key) {
     // This runs once per row of a full load, so it avoids work per cell: one pass to size the
     // record, one to write it, short cells copied without a library call.
     const std::size_t given = std::min(cells.size(), static_cast<std::size_t>(columns_));
@@ -108,46 +138,42 @@ const char* CellStore::writeRecord(std::span<const std::string_view> cells) {
         static_cast<std::size_t>(columns_) - given;  // missing cells: one length byte
     for (std::size_t k = 0; k < given; ++k)
         bytes += varintSize(cells[k].size()) + cells[k].size();
-    char* record = allocate(std::max<std::size_t>(bytes, 1));
+    bytes += varintSize(key.size()) + key.size();
+    char* record = allocate(bytes);
     char* out = record;
-    for (std::size_t k = 0; k < given; ++k) {
-        const std::size_t length = cells[k].size();
-        if (length < 0x80) {
-            *out++ = static_cast<char>(length);
-        } else {
-            out = writeVarint(out, length);
-        }
-        const char* in = cells[k].data();
-        if (length <= 16) {
-            for (std::size_t i = 0; i < length; ++i)
-                out[i] = in[i];
-        } else {
-            std::memcpy(out, in, length);
-        }
-        out += length;
-    }
+    for (std::size_t k = 0; k < given; ++k)
+        out = writeCell(out, cells[k]);
     for (std::size_t k = given; k < static_cast<std::size_t>(columns_); ++k)
         *out++ = 0;
+    writeCell(out, key);
     return record;
 }
 
 std::size_t CellStore::recordSize(const char* record) const {
     const char* p = record;
     std::size_t length = 0;
-    for (int k = 0; k < columns_; ++k) {
+    for (int k = 0; k <= columns_; ++k) {
         p = readVarint(p, length);
         p += length;
     }
-    return std::max<std::size_t>(static_cast<std::size_t>(p - record), 1);
+    return static_cast<std::size_t>(p - record);
 }
 
-void CellStore::appendRow(std::span<const std::string_view> cells) {
-    rows_.push_back(writeRecord(cells));
+void CellStore::appendRow(std::span<const std::string_view> cells, std::string_view key) {
+    rows_.push_back(writeRecord(cells, key));
 }
 
-void CellStore::insertRow(int position, std::span<const std::string_view> cells) {
+void CellStore::insertRow(int position, std::span<const std::string_view> cells,
+                          std::string_view key) {
     const auto at = static_cast<std::size_t>(std::clamp(position, 0, rowCount()));
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), writeRecord(cells));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), writeRecord(cells, key));
+}
+
+void CellStore::replaceRecord(int row, const char* record) {
+    const char* old = rows_[static_cast<std::size_t>(row)];
+    rows_[static_cast<std::size_t>(row)] = record;
+    garbage_ += recordSize(old);
+    compactIfWasteful();
 }
 
 void CellStore::setCell(int row, int column, std::string_view utf8) {
@@ -157,10 +183,12 @@ void CellStore::setCell(int row, int column, std::string_view utf8) {
         cells[static_cast<std::size_t>(k)] = this->utf8(row, k);
     cells[static_cast<std::size_t>(column)] = utf8;
     // The old record stays readable until the new one is written, so the views above stay valid.
-    const char* old = rows_[static_cast<std::size_t>(row)];
-    rows_[static_cast<std::size_t>(row)] = writeRecord(cells);
-    garbage_ += recordSize(old);
-    compactIfWasteful();
+    replaceRecord(row, writeRecord(cells, key(row)));
+}
+
+void CellStore::setRow(int row, std::span<const std::string_view> cells, std::string_view key) {
+    if (row < 0 || row >= rowCount()) return;
+    replaceRecord(row, writeRecord(cells, key));
 }
 
 void CellStore::removeRow(int row) {
@@ -183,6 +211,7 @@ void CellStore::clear() {
 
 void CellStore::insertColumn(int position) {
     const int at = std::clamp(position, 0, columns_);
+    // The old records are read while the new ones are written: their blocks must outlive the loop.
     std::vector<CellStore::Block> oldBlocks = std::move(blocks_);
     blocks_.clear();
     allocated_ = 0;
@@ -200,12 +229,14 @@ void CellStore::insertColumn(int position) {
             p += length;
         }
         cells[static_cast<std::size_t>(at)] = {};
-        record = writeRecord(cells);
+        p = readVarint(p, length);
+        record = writeRecord(cells, {p, length});
     }
 }
 
 void CellStore::compactIfWasteful() {
     if (garbage_ < kMinBlockSize || garbage_ * 2 < allocated_) return;
+    // The records are copied out of these blocks, which must live until the copying is done.
     std::vector<Block> oldBlocks = std::move(blocks_);
     blocks_.clear();
     allocated_ = 0;

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The cell texts of a grid, stored compactly: every row is one record in a block arena, holding
-// for each column a varint length followed by the text's UTF-8 bytes. A row costs its text, one
+// for each column a varint length followed by the text's UTF-8 bytes, and after the last column
+// the row's key (the bytes its owner gives, empty when none). A row costs its text, its key, one
 // length byte per short cell and one pointer. Changing a cell writes the row anew at the end of
 // the arena; the space left behind is reclaimed by compacting once it outweighs the live rows.
 class CellStore {
@@ -19,10 +20,15 @@ class CellStore {
     std::string_view utf8(int row, int column) const;
     QString text(int row, int column) const;
 
+    std::string_view key(int row) const;
+
     // Missing trailing cells are empty; cells past the column count are ignored.
-    void appendRow(std::span<const std::string_view> cells);
-    void insertRow(int position, std::span<const std::string_view> cells);
+    void appendRow(std::span<const std::string_view> cells, std::string_view key = {});
+    void insertRow(int position, std::span<const std::string_view> cells,
+                   std::string_view key = {});
     void setCell(int row, int column, std::string_view utf8);
+    // Replaces every cell of a row (and its key) at once.
+    void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
     void removeRow(int row);
     void clear();
     void insertColumn(int position);
@@ -45,7 +51,10 @@ class CellStore {
         std::size_t used = 0;
     };
 
-    const char* writeRecord(std::span<const std::string_view> cells);
+    const char* writeRecord(std::span<const std::string_view> cells, std::string_view key);
+    // The cell at position `field` of a record; position columns_ is the key.
+    std::string_view field(const char* record, int field) const;
+    void replaceRecord(int row, const char* record);
     char* allocate(std::size_t bytes);
     std::size_t recordSize(const char* record) const;
     void compactIfWasteful();

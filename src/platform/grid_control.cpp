@@ -51,15 +51,22 @@ void GridModel::setTitle(int column, const QString& title) {
     if (bulkDepth_ == 0) emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void GridModel::appendRow(std::span<const std::string_view> cells) {
+void GridModel::appendRow(std::span<const std::string_view> cells, std::string_view key) {
     if (bulkDepth_ > 0) {
-        cells_.appendRow(cells);
+        cells_.appendRow(cells, key);
         return;
     }
     const int row = cells_.rowCount();
     beginInsertRows({}, row, row);
-    cells_.appendRow(cells);
+    cells_.appendRow(cells, key);
     endInsertRows();
+}
+
+void GridModel::setRow(int row, std::span<const std::string_view> cells, std::string_view key) {
+    if (row < 0 || row >= cells_.rowCount()) return;
+    cells_.setRow(row, cells, key);
+    if (bulkDepth_ == 0 && cells_.columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, cells_.columnCount() - 1), {Qt::DisplayRole});
 }
 
 void GridModel::insertRowAt(int position, std::span<const std::string_view> cells) {

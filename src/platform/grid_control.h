@@ -25,8 +25,11 @@ class GridModel : public QAbstractTableModel {
 
     void insertColumnAt(int position, const QString& title);
     void setTitle(int column, const QString& title);
-    void appendRow(std::span<const std::string_view> cells);
+    // A row's key is what its owner needs to find the row's record again; the view never shows it.
+    void appendRow(std::span<const std::string_view> cells, std::string_view key = {});
     void insertRowAt(int position, std::span<const std::string_view> cells);
+    void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
+    std::string_view rowKey(int row) const { return cells_.key(row); }
     void removeRowAt(int row);
     void removeAllRows();
     void setCell(int row, int column, const QString& text);

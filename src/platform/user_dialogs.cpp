@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -17,6 +18,11 @@ MessageHandler& messageHandler() {
 
 OpenFileHandler& openFileHandler() {
     static OpenFileHandler handler;
+    return handler;
+}
+
+QuestionHandler& questionHandler() {
+    static QuestionHandler handler;
     return handler;
 }
 
@@ -44,6 +50,28 @@ void showMessage(const QString& title, const QString& text) {
 }
 
 void setMessageHandler(MessageHandler handler) { messageHandler() = std::move(handler); }
+
+Answer askQuestion(const QString& title, const QString& text, bool offerCancel,
+                   Answer defaultAnswer) {
+    if (questionHandler()) return questionHandler()(title, text, offerCancel, defaultAnswer);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    // The answers are the program's own words, whatever translations the system has.
+    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    QPushButton* cancel =
+        offerCancel ? box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole) : nullptr;
+    box.setEscapeButton(cancel ? cancel : no);
+    box.setDefaultButton(defaultAnswer == Answer::Yes  ? yes
+                         : defaultAnswer == Answer::No ? no
+                                                       : (cancel ? cancel : no));
+    box.exec();
+    if (box.clickedButton() == yes) return Answer::Yes;
+    if (box.clickedButton() == no) return Answer::No;
+    return offerCancel ? Answer::Cancel : Answer::No;
+}
+
+void setQuestionHandler(QuestionHandler handler) { questionHandler() = std::move(handler); }
 
 QString toQtFileFilter(const QString& filterText) {
     const QStringList parts = filterText.split(QLatin1Char('|'));

@@ -13,6 +13,15 @@ void showMessage(const QString& title, const QString& text);
 using MessageHandler = std::function<void(const QString& title, const QString& text)>;
 void setMessageHandler(MessageHandler handler);
 
+// A question with the buttons "Ja" and "Nein", and "Abbrechen" when cancel is offered; the default
+// button is the answer Return gives. Closing the box answers Cancel (No without cancel).
+enum class Answer { Yes, No, Cancel };
+Answer askQuestion(const QString& title, const QString& text, bool offerCancel,
+                   Answer defaultAnswer);
+using QuestionHandler = std::function<Answer(const QString& title, const QString& text,
+                                             bool offerCancel, Answer defaultAnswer)>;
+void setQuestionHandler(QuestionHandler handler);
+
 // filterText lists entry names and pattern lists alternately, separated by "|", the patterns of
 // one entry by ";" ("Text Dateien|*.TXT;*.CSV"). Gives the chosen path, or an empty text on cancel.
 QString askOpenFileName(const QString& title, const QString& filterText);

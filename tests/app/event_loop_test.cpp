@@ -177,9 +177,9 @@ TEST(EventLoop, CloseRequestEndsTheLoop) {
 
 namespace {
 
-// Re-sorting while an editor is open closes it: another record now stands in its cell, and a later
-// Return must not put the first record's value there.
-TEST(EventLoop, ReloadWhileEditingClosesTheEditor) {
+// Re-sorting while an editor is open takes its value into its record and writes it before the
+// rows move: the value can neither be lost nor land in the record that then stands in its row.
+TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
     AppFixture app(rows(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
@@ -193,6 +193,7 @@ TEST(EventLoop, ReloadWhileEditingClosesTheEditor) {
     EXPECT_FALSE(app.grid.editorShown);
     EXPECT_FALSE(app.grid.columns[3].GadgetID->isVisible());
     EXPECT_TRUE(app.control()->isEnabled());
+    EXPECT_TRUE(app.messages.empty());
     const QString shownThere = app.control()->cellText(0, 3);
     app.pressKey(Qt::Key_Return);
     EXPECT_EQ(app.control()->cellText(0, 3), shownThere);
@@ -201,7 +202,7 @@ TEST(EventLoop, ReloadWhileEditingClosesTheEditor) {
         EXPECT_EQ(
             app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = %1").arg(id))
                 .toString(),
-            QStringLiteral("Artikel %1").arg(id));
+            QStringLiteral("Artikel %1").arg(id) + (id == 1 ? QStringLiteral("X") : QString()));
     }
 }
 

@@ -41,7 +41,7 @@ TEST(Dates, TextToDate) {
     const Case cases[] = {
         {"1.2.2018", 1517443200},
         {"01.02.2018", 1517443200},
-        {"01.02.18", -1},
+        {"01.02.18", -61596460800},
         {"31.04.2018", -1},
         {"29.02.2016", 1456704000},
         {"29.02.2018", -1},
@@ -50,9 +50,14 @@ TEST(Dates, TextToDate) {
         {"01.01.1970", 0},
         {"02.01.1970", 86400},
         {"19.01.2038", 2147472000},
-        {"20.01.2038", -1},
-        {"01.02.2038", -1},
-        {"31.12.1969", -1},
+        {"20.01.2038", 2147558400},
+        {"31.12.1969", -86400},
+        {"12.06.1952", -553996800},
+        {"01.01.1753", -6847804800},
+        {"01.01.0001", -62135596800},
+        {"31.12.9999", 253402214400},
+        {"00.00.0000", -1},
+        {"01.01.0000", -1},
         {"01.02.2018x", -1},
         {"", -1},
         {"17.03.2018", 1521244800},
@@ -80,46 +85,35 @@ TEST(Dates, DateToText) {
         {0, "01.01.1970"},
         {86400, "02.01.1970"},
         {86399, "01.01.1970"},
-        {-1, "00.00.0000"},
-        {-86400, "00.00.0000"},
+        // -1 is the file's "no date"; every other value before 1970 is a date.
+        {-1, ""},
+        {-2, "31.12.1969"},
+        {-86400, "31.12.1969"},
+        {-553996800, "12.06.1952"},
         {1521244800, "17.03.2018"},
         {2147472000, "19.01.2038"},
-        {2147483647, "19.01.2038"},
-        // The stored value counts in 32 bits: 2^31 wraps to a negative value, 2^32 + 86400 to one
-        // day.
-        {2147483648LL, "00.00.0000"},
-        {4294967296LL + 86400, "02.01.1970"},
+        {2147483648LL, "19.01.2038"},
+        {4294967296LL + 86400, "08.02.2106"},
+        {-62135596800LL, "01.01.0001"},
+        {253402214400LL, "31.12.9999"},
+        // Beyond the calendar's years the value shows as stored, never as another date.
+        {253402300800LL, "253402300800"},
+        {-62135596801LL, "-62135596801"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dateToText(c.stored), QString::fromLatin1(c.text)) << c.stored;
 }
 
-TEST(Dates, EveryDayOfTheRangeRoundTrips) {
-    for (qint64 day = 0; day * 86400 <= 2147472000; day += 1) {
+TEST(Dates, EveryDayOfTheYearsOneToNineThousandRoundTrips) {
+    const qint64 first = -62135596800LL / 86400;
+    const qint64 last = 253402214400LL / 86400;
+    // Every day of the years 1850 to 2150, and every 13th day (all weekdays and month days over
+    // time) of the rest.
+    for (qint64 day = first; day <= last; day += (day > -43830 && day < 65745) ? 1 : 13) {
         const qint64 stored = day * 86400;
         ASSERT_EQ(textToDate(dateToText(stored)), stored) << day;
     }
-}
-
-TEST(Keys, KeyFromText) {
-    struct Case {
-        const char* text;
-        qint64 key;
-    };
-    const Case cases[] = {
-        {"17", 17},
-        {"17abc", 17},
-        {"  \t42", 42},
-        {"-5", -5},
-        {"+8", 8},
-        {"abc", 0},
-        {"", 0},
-        {"9223372036854775807", 9223372036854775807LL},
-        {"4294967297", 4294967297LL},
-        {" 1 2", 1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(keyFromText(QString::fromLatin1(c.text)), c.key) << c.text;
+    EXPECT_EQ(textToDate(dateToText(last * 86400)), last * 86400);
 }
 
 TEST(GridTableRecord, StartsEmpty) {

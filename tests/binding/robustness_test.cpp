@@ -117,9 +117,9 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
     DB_to_GRID(info.db.get(), grid);
     ASSERT_EQ(grid.gridControl->gridRowCount(), 2);
     EXPECT_EQ(grid.gridControl->cellText(0, 3), QStringLiteral("im Log"));
-    grid.gridControl->setCellValue(1, 3, QStringLiteral("geändert"));
-    saveGridRow(info.db.get(), grid, 1);
-    EXPECT_FALSE(grid.rowChanged);
+    setCellByUser(grid, 1, 3, QStringLiteral("geändert"));
+    EXPECT_TRUE(saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 1)));
+    EXPECT_FALSE(grid.pending.anyChanges());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -134,18 +134,17 @@ TEST(DatabaseFiles, LockedByAnotherWriter) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Lager SET Bestand = 1 WHERE ID = 2;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    app.control()->setCellValue(0, 3, QStringLiteral("neu"));
-    app.grid.rowChanged = true;
-    saveGridRow(app.db(), app.grid, 0);
+    app.edit(0, 3, QStringLiteral("neu"));
+    EXPECT_FALSE(app.save(0));
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
     EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("database is locked")));
-    EXPECT_TRUE(app.grid.rowChanged);
+    EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("neu"));
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    saveGridRow(app.db(), app.grid, 0);
-    EXPECT_FALSE(app.grid.rowChanged);
+    EXPECT_TRUE(app.save(0));
+    EXPECT_FALSE(app.changed(0));
     EXPECT_EQ(
         app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")).toString(),
         QStringLiteral("neu"));
@@ -174,14 +173,13 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
             defineConfiguredColumns(grid, info);
             DB_to_GRID(info.db.get(), grid);
             if (grid.gridControl->gridRowCount() != 2) std::exit(5);
-            grid.gridControl->setCellValue(0, 3, QStringLiteral("neu"));
-            grid.rowChanged = true;
-            saveGridRow(info.db.get(), grid, 0);
+            setCellByUser(grid, 0, 3, QStringLiteral("neu"));
+            const bool written = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 0));
             const bool reported =
-                messages.messages().size() == 1 &&
+                !written && messages.messages().size() == 1 &&
                 messages.messages()[0].second.contains(QStringLiteral("readonly database"));
-            const bool kept =
-                grid.rowChanged && grid.gridControl->cellText(0, 3) == QStringLiteral("neu");
+            const bool kept = grid.pending.hasChanges(recordKeyOfRow(grid, 0)) &&
+                              grid.gridControl->cellText(0, 3) == QStringLiteral("neu");
             std::exit(reported && kept ? 0 : 6);
         },
         ::testing::ExitedWithCode(0), "");
@@ -201,13 +199,14 @@ TEST(DatabaseFiles, DiskFull) {
     ASSERT_TRUE(dbExecute(*app.db(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     app.grid.columns[1].blobMem =
         QByteArray(2 * 1024 * 1024, 'p');  // a picture taken over in its dialog
-    app.control()->setCellValue(0, 3, QStringLiteral("mit Bild"));
+    noteContentChange(app.grid, 0, 1);
+    app.edit(0, 3, QStringLiteral("mit Bild"));
     app.clickCell(1, 3);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
     EXPECT_TRUE(
         app.messages.messages()[0].second.endsWith(QStringLiteral("database or disk is full")));
-    EXPECT_TRUE(app.grid.rowChanged);
+    EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("mit Bild"));
     EXPECT_EQ(app.grid.columns[1].blobMem->size(), 2 * 1024 * 1024);
     EXPECT_EQ(app.database.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
@@ -228,9 +227,9 @@ TEST(TableShapes, ExtraOrRetypedColumnsAndAnEmptyTable) {
     app.clickButton(CMD_NEW);
     ASSERT_EQ(app.control()->gridRowCount(), 1);
     EXPECT_TRUE(app.messages.empty());
-    app.control()->setCellValue(0, 8, QStringLiteral("42"));
-    app.control()->setCellValue(0, 3, QStringLiteral("Text in BLOB-Spalte"));
-    saveGridRow(app.db(), app.grid, 0);
+    app.edit(0, 8, QStringLiteral("42"));
+    app.edit(0, 3, QStringLiteral("Text in BLOB-Spalte"));
+    EXPECT_TRUE(app.save(0));
     EXPECT_TRUE(app.messages.empty());
     DB_to_GRID(app.db(), app.grid);
     EXPECT_EQ(app.control()->cellText(0, 8), QStringLiteral("42"));
@@ -241,18 +240,24 @@ TEST(TableShapes, ExtraOrRetypedColumnsAndAnEmptyTable) {
 TEST(Values, IntegersAtAndBeyondTheSixtyFourBitEdges) {
     AppFixture app(kSchema + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Bestand, ArtikelNr) VALUES (1, 9223372036854775807, -9223372036854775808);
+        INSERT INTO Lager (ID) VALUES (2);
     )sql"));
     EXPECT_EQ(app.control()->cellText(0, 8), QStringLiteral("9223372036854775807"));
     EXPECT_EQ(app.control()->cellText(0, 5), QStringLiteral("-9223372036854775808"));
-    app.grid.rowChanged = true;
-    saveGridRow(app.db(), app.grid, 0);
-    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Bestand FROM Lager")).toLongLong(),
-              9223372036854775807LL);
-    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT ArtikelNr FROM Lager")).toLongLong(),
+    // Typed in, the same texts become the same integers.
+    app.edit(1, 8, QStringLiteral("9223372036854775807"));
+    app.edit(1, 5, QStringLiteral("-9223372036854775808"));
+    EXPECT_TRUE(app.save(1));
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Bestand FROM Lager WHERE ID = 2")).toLongLong(),
+        9223372036854775807LL);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT ArtikelNr FROM Lager WHERE ID = 2"))
+                  .toLongLong(),
               std::numeric_limits<qint64>::min());
-    app.control()->setCellValue(0, 8, QStringLiteral("9223372036854775808"));
-    saveGridRow(app.db(), app.grid, 0);
-    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT typeof(Bestand) FROM Lager")).toString(),
+    app.edit(1, 8, QStringLiteral("9223372036854775808"));
+    EXPECT_TRUE(app.save(1));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT typeof(Bestand) FROM Lager WHERE ID = 2"))
+                  .toString(),
               QStringLiteral("real"));
 }
 

@@ -23,26 +23,29 @@ TEST(FullLoad, ShowsStoredValuesAsTheGridTypesSay) {
         INSERT INTO Lager VALUES (3, x'', '', '', x'', -12, -1, '', 0, 1e300, '', '');
         INSERT INTO Lager VALUES (4, 'text', 'x', 'Zeile 1' || char(10) || 'Zeile 2', 'abc', 9223372036854775807,
                                   2147483648, 'neu', 1, -0.25, 'JA', '');
-        INSERT INTO Lager (ID, Kaufdatum) VALUES (5, 4294967296 + 86400);
+        INSERT INTO Lager (ID, Kaufdatum) VALUES (5, 4294967296 + 86400), (6, -553996800),
+                                                 (7, '2018-03-17'), (8, -62135596800);
     )sql"));
     const GridControl* grid = app.control();
-    ASSERT_EQ(grid->gridRowCount(), 5);
+    ASSERT_EQ(grid->gridRowCount(), 8);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(rowTexts(grid, 0),
               (QStringList{"1", "[PIC]", "JA", "Gießkanne 'Grün'", "[TXT]", "4711", "17.03.2018",
                            "gebraucht", "12", "7.5", "NEIN", "https://example.org/a"}));
-    // NULL shows empty, a NULL date as the first day of 1970.
-    EXPECT_EQ(rowTexts(grid, 1),
-              (QStringList{"2", "", "", "", "", "", "01.01.1970", "", "", "", "", ""}));
+    // NULL shows empty, a NULL date too.
+    EXPECT_EQ(rowTexts(grid, 1), (QStringList{"2", "", "", "", "", "", "", "", "", "", "", ""}));
     // Zero-length contents show no label; -1 is "no date".
     EXPECT_EQ(rowTexts(grid, 2),
-              (QStringList{"3", "", "", "", "", "-12", "00.00.0000", "", "0", "1.0e+300", "", ""}));
+              (QStringList{"3", "", "", "", "", "-12", "", "", "0", "1.0e+300", "", ""}));
     // Text in a content column still counts as content; the whole text stays in its cell.
     EXPECT_EQ(rowTexts(grid, 3),
               (QStringList{"4", "[PIC]", "x", "Zeile 1\nZeile 2", "[TXT]", "9223372036854775807",
-                           "00.00.0000", "neu", "1", "-0.25", "JA", ""}));
-    // Dates count in 32 bits: 2^31 turns negative, 2^32 + one day is the second day of 1970.
-    EXPECT_EQ(grid->cellText(4, 6), QStringLiteral("02.01.1970"));
+                           "19.01.2038", "neu", "1", "-0.25", "JA", ""}));
+    // Dates count in 64 bits and before 1970; a text another program stored shows as it is.
+    EXPECT_EQ(grid->cellText(4, 6), QStringLiteral("08.02.2106"));
+    EXPECT_EQ(grid->cellText(5, 6), QStringLiteral("12.06.1952"));
+    EXPECT_EQ(grid->cellText(6, 6), QStringLiteral("2018-03-17"));
+    EXPECT_EQ(grid->cellText(7, 6), QStringLiteral("01.01.0001"));
 }
 
 TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
@@ -92,7 +95,7 @@ TEST(FullLoad, KeepsActiveCellAndContents) {
     EXPECT_EQ(app.grid.actRow, 0);
     EXPECT_EQ(app.grid.actCol, 1);
     EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x01\x02", 2));
-    EXPECT_EQ(app.grid.contentKey, 1);
+    EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 }
 
 TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
@@ -108,15 +111,15 @@ TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
     ASSERT_TRUE(app.grid.columns[1].blobMem);
     EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x00\xff\x00", 3));
     EXPECT_EQ(*app.grid.columns[4].blobMem, QByteArray("a\x00\x00", 3));
-    EXPECT_EQ(app.grid.contentKey, 1);
+    EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 
-    // Another row releases the buffers first; empty contents set none and leave the cell as it was.
+    // Another row releases the buffers first; empty contents set none and show an empty cell.
     app.control()->setCellValue(1, 1, QStringLiteral("old label"));
     loadGridRow(app.db(), app.grid, 1);
     EXPECT_FALSE(app.grid.columns[1].blobMem);
     EXPECT_FALSE(app.grid.columns[4].blobMem);
-    EXPECT_EQ(app.control()->cellText(1, 1), QStringLiteral("old label"));
-    EXPECT_EQ(app.grid.contentKey, 2);
+    EXPECT_EQ(app.control()->cellText(1, 1), QString());
+    EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(2));
 }
 
 TEST(SingleRowLoad, MissingRecordOrFailedQuery) {

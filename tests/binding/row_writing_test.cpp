@@ -47,14 +47,18 @@ TEST(SaveRow, CellTextsBecomeTheValuesOfTheirKind) {
         {9, "1e3", 1000.0, "real", "1000.0"},
         {9, ".5", 0.5, "real", "0.5"},
         {9, "", QVariant(), "null", ""},
+        {9, "39,95", 39.95, "real", "39.95"},
         {8, "42", qint64(42), "integer", "42"},
         {8, "-7", qint64(-7), "integer", "-7"},
         {8, "99999999999999999999", 1e20, "real", "1.0e+20"},
         {8, "12,5", QStringLiteral("12,5"), "text", "12,5"},
         {5, "", QVariant(), "null", ""},
         {6, "17.03.2018", qint64(1521244800), "integer", "17.03.2018"},
-        {6, "", qint64(-1), "integer", "00.00.0000"},
-        {6, "31.02.2018", qint64(-1), "integer", "00.00.0000"},
+        {6, "12.06.1952", qint64(-553996800), "integer", "12.06.1952"},
+        {6, "01.01.0001", qint64(-62135596800), "integer", "01.01.0001"},
+        // A date left empty stays NULL; a text that is no date is the file's "no date".
+        {6, "", QVariant(), "null", ""},
+        {6, "31.02.2018", qint64(-1), "integer", ""},
         {3, "O'Neil", QStringLiteral("O'Neil"), "text", "O'Neil"},
         {3, "", QStringLiteral(""), "text", ""},
         {3, awkward, awkward, "text", awkward},
@@ -71,11 +75,10 @@ TEST(SaveRow, CellTextsBecomeTheValuesOfTheirKind) {
         SCOPED_TRACE(std::string(names[c.column]) + " <- " + c.text.left(30).toStdString());
         AppFixture app(
             kSchema + QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
-        app.control()->setCellValue(0, c.column, c.text);
-        app.grid.rowChanged = true;
-        saveGridRow(app.db(), app.grid, 0);
+        app.edit(0, c.column, c.text);
+        EXPECT_TRUE(app.save(0));
         EXPECT_TRUE(app.messages.empty());
-        EXPECT_FALSE(app.grid.rowChanged);
+        EXPECT_FALSE(app.changed(0));
         EXPECT_EQ(storedType(app, 1, names[c.column]), QString::fromLatin1(c.type));
         EXPECT_EQ(stored(app, 1, names[c.column]), c.value);
         EXPECT_EQ(stored(app, 2, "Artikel"), QStringLiteral("b"))
@@ -85,17 +88,19 @@ TEST(SaveRow, CellTextsBecomeTheValuesOfTheirKind) {
     }
 }
 
-TEST(SaveRow, KeyComesFromTheLeadingDigitsOfTheIdCell) {
+TEST(SaveRow, TheKeyIsTheStoredValueNotTheIdCellText) {
     AppFixture app(
         kSchema +
         QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (17, 'alt'), (5000000000, 'x');"));
-    app.control()->setCellValue(0, 0, QStringLiteral("17abc"));
-    app.control()->setCellValue(0, 3, QStringLiteral("neu"));
-    saveGridRow(app.db(), app.grid, 0);
+    // Whatever the ID cell shows, the row keeps the key it was read with.
+    app.control()->setCellValue(0, 0, QStringLiteral("5000000000"));
+    app.edit(0, 3, QStringLiteral("neu"));
+    EXPECT_TRUE(app.save(0));
     EXPECT_EQ(stored(app, 17, "Artikel"), QStringLiteral("neu"));
+    EXPECT_EQ(stored(app, 5000000000LL, "Artikel"), QStringLiteral("x"));
     // Keys beyond 32 bits.
-    app.control()->setCellValue(1, 3, QStringLiteral("groß"));
-    saveGridRow(app.db(), app.grid, 1);
+    app.edit(1, 3, QStringLiteral("groß"));
+    EXPECT_TRUE(app.save(1));
     EXPECT_EQ(stored(app, 5000000000LL, "Artikel"), QStringLiteral("groß"));
 }
 
@@ -117,7 +122,7 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
     EXPECT_TRUE(app.messages.messages()[0].second.startsWith(QStringLiteral("UPDATE Lager SET ")));
     EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("\ngesperrt")));
-    EXPECT_TRUE(app.grid.rowChanged);
+    EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("verboten"))
         << "the edit stays in the grid";
     EXPECT_EQ(stored(app, 1, "Artikel"), QStringLiteral("Hammer"));
@@ -131,7 +136,7 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     app.pressKey(Qt::Key_Return);
     app.clickCell(2, 3);
     EXPECT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_FALSE(app.grid.rowChanged);
+    EXPECT_FALSE(app.changed(0));
     EXPECT_EQ(stored(app, 1, "Artikel"), QStringLiteral("Fäustel"));
 }
 
@@ -142,12 +147,12 @@ TEST(NewRecord, ShowsTheDeclaredDefaultsAndTheNewKey) {
     ASSERT_EQ(app.control()->gridRowCount(), 2);
     EXPECT_TRUE(app.messages.empty());
     const QStringList expected = {"5000000001", "",    "NEIN", "",    "",     "",
-                                  "01.01.1970", "neu", "0",    "0.0", "NEIN", ""};
+                                  "",           "neu", "0",    "0.0", "NEIN", ""};
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(app.control()->cellText(1, k), expected[k]) << k;
     EXPECT_EQ(app.control()->selectedRow(), 1);
     EXPECT_FALSE(app.window->toolbarButton(CMD_NEW)->isChecked());
-    EXPECT_EQ(app.grid.contentKey, 5000000001LL);
+    EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(5000000001LL));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toLongLong(), 2);
 }
 
@@ -173,11 +178,24 @@ TEST(DeleteRecord, WithAndWithoutSelectionAndWhenRefused) {
         INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b'), (3, 'c');
         CREATE TRIGGER keep BEFORE DELETE ON Lager WHEN OLD.ID = 3 BEGIN SELECT RAISE(ABORT, 'bleibt'); END;
     )sql"));
+    QuestionAnswer answer(Answer::Yes);
     app.control()->selectGridRow(-1);
-    dispatchCommand(app.info, app.grid, app.loop.activeCell, app.loop.prevCell, CMD_DELETE);
+    dispatchCommand(app.loop, CMD_DELETE);
     EXPECT_EQ(app.control()->gridRowCount(), 3);
     EXPECT_FALSE(app.window->toolbarButton(CMD_DELETE)->isChecked())
         << "nothing happens without a selection";
+    EXPECT_TRUE(answer.asked().empty());
+
+    // The question names the record; its default is Nein, and Nein deletes nothing.
+    app.clickCell(1, 3);
+    answer.setAnswer(Answer::No);
+    app.clickButton(CMD_DELETE);
+    ASSERT_EQ(answer.asked().size(), 1u);
+    EXPECT_EQ(answer.asked()[0].title, QStringLiteral("Datensatz löschen?"));
+    EXPECT_EQ(answer.asked()[0].text, QStringLiteral("Datensatz löschen?\n\nID=2\nArtikel: b"));
+    EXPECT_EQ(answer.asked()[0].defaultAnswer, Answer::No);
+    EXPECT_EQ(app.control()->gridRowCount(), 3);
+    answer.setAnswer(Answer::Yes);
 
     app.clickCell(1, 3);
     app.clickButton(CMD_DELETE);
@@ -204,8 +222,14 @@ TEST(DeleteRecord, HidesAnOpenEditor) {
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     ASSERT_TRUE(app.grid.editorShown);
-    dispatchCommand(app.info, app.grid, app.loop.activeCell, app.loop.prevCell, CMD_DELETE);
+    // The editor closes as Escape closes it, before the question comes.
+    QuestionAnswer answer(Answer::No);
+    auto* edit = qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID);
+    edit->setText(QStringLiteral("getippt"));
+    dispatchCommand(app.loop, CMD_DELETE);
+    EXPECT_EQ(answer.asked().size(), 1u);
     EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("a"));
     EXPECT_FALSE(app.grid.columns[3].GadgetID->isVisible());
     EXPECT_TRUE(app.control()->isEnabled());
 }
@@ -290,6 +314,7 @@ TEST_F(ContentSafety, TheLoadedRecordItselfIsWrittenWithItsContents) {
     app.clickButton(CMD_EDIT);
     app.pressKey(Qt::Key_Escape);
     app.grid.columns[1].blobMem = QByteArray("NEW-PICTURE");
+    noteContentChange(app.grid, 0, 1);  // as a take-over in the picture dialog
     app.clickCell(1, 3);
     EXPECT_EQ(stored(app, 1, "Abbildung"), QByteArray("NEW-PICTURE"));
     EXPECT_EQ(stored(app, 2, "Abbildung"), pictureB);

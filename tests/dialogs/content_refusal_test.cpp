@@ -19,8 +19,8 @@ TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
                                                      {pictureContentDialog, kPictureColumn}};
     for (const auto& [dialog, col] : dialogs) {
         SCOPED_TRACE(col);
-        for (const std::optional<qint64> key :
-             {std::optional<qint64>(11), std::optional<qint64>()}) {
+        for (const std::optional<RecordKey>& key :
+             {std::optional<RecordKey>(RecordKey::fromInteger(11)), std::optional<RecordKey>()}) {
             grid.contentKey = key;
             column(col).blobMem = QByteArray("fremd");
             openCell(col);

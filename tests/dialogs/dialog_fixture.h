@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -40,10 +42,12 @@ class DialogGridTest : public ::testing::Test {
         defineGridColumn(grid, info, QStringLiteral("WWW_Infos"), QStringLiteral("URL"), {}, 1,
                          200);
         for (int row = 0; row < 3; ++row) {
-            grid.gridControl->appendEmptyRow();
+            std::string key;
+            RecordKey::fromInteger(row + 11).encode(key);
+            grid.gridControl->gridModel()->appendRow({}, key);
             grid.gridControl->setCellValue(row, kIdColumn, QString::number(row + 11));
         }
-        grid.contentKey = 12;
+        grid.contentKey = RecordKey::fromInteger(12);
         grid.gridControl->selectGridRow(0);
     }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include <QTextEdit>
 
 #include "binding/grid_model.h"
+#include "editing/number_editor.h"
 #include "support/recorders.h"
 
 namespace {
@@ -45,10 +48,10 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
         QStringLiteral("<RET> oder Leftclick:Ende <ESC>: Abbruch der Dateneingabe");
     const Case cases[] = {
         {"STRING", "QLineEdit", "Typ: STRING;", false, false, true},
-        {"INTEGER", "DigitsLineEdit", "Typ: INTEGER ", false, false, true},
+        {"INTEGER", "NumberLineEdit", "Typ: INTEGER ", false, false, true},
         {"DATE", "QDateEdit", "Typ: DATE ", false, false, true},
         {"ENUM", "QComboBox", "Typ: ENUM ", false, false, true},
-        {"FLOAT", "QLineEdit", "TYP: FLOAT ", false, false, true},
+        {"FLOAT", "NumberLineEdit", "TYP: FLOAT ", false, false, true},
         {"BOOLEAN", "QComboBox", "Typ: BOOLEAN ", false, false, true},
         {"EDIT", "QTextEdit", "", false, false, false},
         {"EDIT1", "QPushButton", "Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe", true,
@@ -145,36 +148,62 @@ TEST(CellEditors, DecimalFilter) {
     }
 }
 
-TEST(CellEditors, DecimalFilterActsOnTypingAndPastingNotOnProgramText) {
-    EditorHost host;
-    auto* edit = qobject_cast<QLineEdit*>(host.add("FLOAT").GadgetID);
-    edit->setEnabled(true);
-    edit->show();
-    edit->setFocus();
-    edit->setText(QStringLiteral("12,50"));
-    EXPECT_EQ(edit->text(), QStringLiteral("12,50")) << "text set by the program is not filtered";
-    edit->setCursorPosition(5);
-    QTest::keyClicks(edit, QStringLiteral("9"));
-    EXPECT_EQ(edit->text(), QStringLiteral("12509"));
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("-1.2.3a4"));
-    EXPECT_EQ(edit->text(), QStringLiteral("-1.234"));
-    edit->selectAll();
-    edit->insert(QStringLiteral("x7.5y"));  // a paste goes through the same change signal
-    emit edit->textEdited(edit->text());
-    EXPECT_EQ(edit->text(), QStringLiteral("7.5"));
+// What the number editors make of typing and pasting; text the program sets stays as it is.
+TEST(CellEditors, NumberEditorsTakeTypedAndPastedNumbersOnly) {
+    struct Case {
+        const char* type;
+        const char* start;  // set by the program, caret at its end
+        const char* typed;  // typed key by key
+        const char* pasted;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"FLOAT", "12,50", "", "", "12,50"},
+        {"FLOAT", "12,50", "9", "", "12.509"},
+        {"FLOAT", "", "-1.2.3a4", "", "-1.234"},
+        {"FLOAT", "", "39,95", "", "39.95"},
+        {"FLOAT", "", "", "39,95", "39.95"},
+        {"FLOAT", "", "", "1.234,56", "1234.56"},
+        {"FLOAT", "", "", "1,234.56", "1234.56"},
+        {"FLOAT", "", "", " -0,5 ", "-0.5"},
+        {"FLOAT", "7.5", "", "Akku-Bohrschrauber 18 V", "7.5"},
+        {"FLOAT", "7.5", "", "x7.5y", "7.5"},
+        {"FLOAT", "7.5", "", "1e5", "7.5"},
+        {"FLOAT", "7.5", "", "1.23.4", "7.5"},
+        {"INTEGER", "", "1a-2.3 4", "", "1234"},
+        {"INTEGER", "-7", "5", "", "-75"},
+        {"INTEGER", "12", "", "Akku-Bohrschrauber 18 V", "12"},
+        {"INTEGER", "12", "", "12,5", "12"},
+        {"INTEGER", "", "", " 42 ", "42"},
+        {"INTEGER", "", "", "-5", "-5"},
+        {"INTEGER", "", "", "1.234.567", "1234567"},
+        {"INTEGER", "12abc", "", "", "12abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.start + " + " + c.typed + " + " + c.pasted);
+        EditorHost host;
+        auto* edit = qobject_cast<NumberLineEdit*>(host.add(c.type).GadgetID);
+        ASSERT_NE(edit, nullptr);
+        edit->setEnabled(true);
+        edit->show();
+        edit->setFocus();
+        edit->setProgramText(QString::fromUtf8(c.start));
+        edit->end(false);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        if (*c.pasted) {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            edit->paste();
+        }
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.result));
+    }
 }
 
-TEST(CellEditors, IntegerFieldTakesOnlyTypedDigits) {
+TEST(CellEditors, TextFieldsTakeLongTexts) {
     EditorHost host;
-    auto* edit = qobject_cast<QLineEdit*>(host.add("INTEGER").GadgetID);
-    edit->setEnabled(true);
-    edit->show();
-    QTest::keyClicks(edit, QStringLiteral("1a-2.3 4"));
-    EXPECT_EQ(edit->text(), QStringLiteral("1234"));
-    edit->setText(QStringLiteral("-7"));
-    QTest::keyClicks(edit, QStringLiteral("5"));
-    EXPECT_EQ(edit->text(), QStringLiteral("-75")) << "digits join a program-set text";
+    auto* edit = qobject_cast<QLineEdit*>(host.add("STRING").GadgetID);
+    const QString text(100000, QLatin1Char('t'));
+    edit->setText(text);
+    EXPECT_EQ(edit->text(), text);
 }
 
 }  // namespace

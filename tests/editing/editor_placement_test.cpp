@@ -221,28 +221,38 @@ TEST(EditorCommit, MultiLineValueStaysInItsCell) {
 }
 
 // Editing in place and writing back, as the user does it.
-TEST(EditFlow, TheMarkedRowIsWrittenWhenTheUserLeavesIt) {
+TEST(EditFlow, EveryRecordChangedIsWrittenWhenTheUserLeavesIt) {
     AppFixture app(records(7));
     app.clickCell(2, 3);
     app.clickButton(CMD_EDIT);
     EXPECT_EQ(app.status(2), QStringLiteral("Edit-ON  New-OF"));
     ASSERT_TRUE(app.grid.editorShown);
-    EXPECT_TRUE(app.grid.rowChanged);
+    EXPECT_TRUE(app.grid.pending.isMarked(app.key(2)));
     QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral(" neu"));
     app.pressKey(Qt::Key_Return);
+    EXPECT_EQ(app.status(4), QStringLiteral("ID 3 geändert"));
     app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von außen' WHERE ID = 6"));
     app.clickCell(5, 3);  // writes row 2, reads row 5 again
     EXPECT_EQ(
         app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 3")).toString(),
         QStringLiteral("Artikel 3 neu"));
     EXPECT_EQ(app.control()->cellText(5, 3), QStringLiteral("von außen"));
-    EXPECT_FALSE(app.grid.rowChanged);
+    EXPECT_FALSE(app.changed(2));
+    EXPECT_EQ(app.status(4), QString());
+    // The next record changed in the same session is written as well.
+    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral(" neu"));
     app.pressKey(Qt::Key_Return);
-    app.clickCell(6, 3);  // row 5 was not marked: nothing is written
+    app.clickCell(6, 3);
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 6")).toString(),
+        QStringLiteral("von außen neu"));
+    // A record left without a change is not written.
+    app.pressKey(Qt::Key_Return);
+    app.clickCell(0, 3);
     EXPECT_EQ(
         app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE Artikel LIKE '%neu'"))
             .toInt(),
-        1);
+        2);
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 #include "app/configuration.h"
 
 AppFixture::AppFixture(const QString& schemaAndRows)
-    : database(schemaAndRows),
-      workingDirectory(database.dirPath()),
-      loop{info, grid, {}, {}, false} {
+    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info, grid, {},
+                                                                          {},   {},   false} {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
     window.reset(createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
@@ -54,3 +53,13 @@ void AppFixture::pressKey(Qt::Key key) {
 }
 
 QString AppFixture::status(int field) const { return window->statusField(field); }
+
+RecordKey AppFixture::key(int row) const { return recordKeyOfRow(grid, row); }
+
+bool AppFixture::changed(int row) const { return grid.pending.hasChanges(key(row)); }
+
+bool AppFixture::save(int row) { return saveGridRow(db(), grid, key(row)); }
+
+void AppFixture::edit(int row, int column, const QString& text) {
+    setCellByUser(grid, row, column, text);
+}

@@ -7,6 +7,8 @@
 #include "app/main_window.h"
 #include "binding/database.h"
 #include "binding/grid_model.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
 #include "platform/grid_control.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
@@ -39,4 +41,11 @@ class AppFixture {
     // A key press on the widget that has the focus, answered by the loop.
     void pressKey(Qt::Key key);
     QString status(int field) const;
+
+    // The record in a row, its changes and writing them.
+    RecordKey key(int row) const;
+    bool changed(int row) const;
+    bool save(int row);
+    // A cell changed as the user changes it (the record remembers the change).
+    void edit(int row, int column, const QString& text);
 };

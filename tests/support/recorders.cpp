@@ -18,3 +18,13 @@ OpenFileAnswer::OpenFileAnswer(QString path) : path_(std::move(path)) {
 }
 
 OpenFileAnswer::~OpenFileAnswer() { setOpenFileHandler({}); }
+
+QuestionAnswer::QuestionAnswer(Answer answer) : answer_(answer) {
+    setQuestionHandler(
+        [this](const QString& title, const QString& text, bool offerCancel, Answer defaultAnswer) {
+            asked_.push_back({title, text, offerCancel, defaultAnswer});
+            return answer_;
+        });
+}
+
+QuestionAnswer::~QuestionAnswer() { setQuestionHandler({}); }

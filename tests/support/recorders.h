@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/user_dialogs.h"
+
 // Records the message boxes shown while alive instead of showing them.
 class MessageRecorder {
   public:
@@ -32,4 +34,26 @@ class OpenFileAnswer {
     QString path_;
     int asked_ = 0;
     QString lastFilter_;
+};
+
+// Answers every question with a fixed answer while alive and records what was asked.
+class QuestionAnswer {
+  public:
+    explicit QuestionAnswer(Answer answer);
+    ~QuestionAnswer();
+    QuestionAnswer(const QuestionAnswer&) = delete;
+    QuestionAnswer& operator=(const QuestionAnswer&) = delete;
+
+    void setAnswer(Answer answer) { answer_ = answer; }
+    struct Question {
+        QString title;
+        QString text;
+        bool offerCancel;
+        Answer defaultAnswer;
+    };
+    const std::vector<Question>& asked() const { return asked_; }
+
+  private:
+    Answer answer_;
+    std::vector<Question> asked_;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "binding/content_buffer.h"
+#include "binding/record_key.h"
+
+// What the user changed in one record and the file does not hold yet.
+struct PendingRecord {
+    // Per column: the text the cell showed before the first change, and the text it shows now.
+    std::map<int, QString> original;
+    std::map<int, QString> text;
+    // Per content column: what a dialog took over (nullopt: the content was removed).
+    std::map<int, std::optional<ContentBuffer>> contents;
+
+    // Columns whose text differs from what was loaded, in column order.
+    std::vector<int> changedTexts() const;
+    bool hasChanges() const { return !contents.empty() || !changedTexts().empty(); }
+};
+
+// Changes the user committed, by record and never by grid row: rows move (sorting, reloading, new
+// and deleted records), a record's key does not. A record is marked when edit mode takes it up;
+// it has changes once a cell's text differs from what was loaded or a content was taken over.
+class PendingChanges {
+  public:
+    void mark(const RecordKey& key) { records_[key]; }
+    // loaded is the cell's text before this change; only the first change of a column keeps it.
+    void setText(const RecordKey& key, int column, const QString& loaded, const QString& text);
+    void setContent(const RecordKey& key, int column, std::optional<ContentBuffer> content);
+
+    bool isMarked(const RecordKey& key) const { return records_.contains(key); }
+    const PendingRecord* find(const RecordKey& key) const;
+    bool hasChanges(const RecordKey& key) const;
+    bool anyChanges() const;
+    // The records with changes, in key order.
+    std::vector<RecordKey> changedKeys() const;
+
+    void forget(const RecordKey& key) { records_.erase(key); }
+    // Drops the marks of records without changes, except the one given (the user is in it).
+    void forgetUnchanged(const RecordKey* keep);
+    void clear() { records_.clear(); }
+
+  private:
+    std::map<RecordKey, PendingRecord> records_;
+};

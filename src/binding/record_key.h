@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <compare>
+#include <string>
+#include <string_view>
+
+struct sqlite3_stmt;
+struct DbValue;
+
+// The key of a record exactly as the file holds it: its storage class and value. Load, save and
+// delete bind it with that type, so that the integer 3 and the text '3' or '3x' are never taken
+// for one another.
+struct RecordKey {
+    enum class Type : char { Null = 'n', Integer = 'i', Real = 'r', Text = 't', Blob = 'b' };
+
+    Type type = Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;  // UTF-8 of a text key, the bytes of a blob key
+
+    static RecordKey fromInteger(qint64 value) { return {Type::Integer, value, 0, {}}; }
+    static RecordKey fromText(const QByteArray& utf8) { return {Type::Text, 0, 0, utf8}; }
+
+    // The key of result column `column` of a statement that stands on a row.
+    static RecordKey fromColumn(sqlite3_stmt* statement, int column);
+
+    // A row of the grid keeps its key in this compact form; empty decodes to a Null key.
+    void encode(std::string& out) const;
+    // The compact form of result column `column`, without making a key first (the full load).
+    static void encodeColumn(sqlite3_stmt* statement, int column, std::string& out);
+    static RecordKey decode(std::string_view stored);
+
+    DbValue value() const;
+    // How messages name the record: 5, 'K-21', NULL.
+    QString display() const;
+
+    std::strong_ordering operator<=>(const RecordKey& other) const;
+    bool operator==(const RecordKey& other) const { return (*this <=> other) == 0; }
+};
