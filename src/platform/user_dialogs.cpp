@@ -57,10 +57,11 @@ Answer askQuestion(const QString& title, const QString& text, bool offerCancel,
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
     box.setWindowModality(Qt::ApplicationModal);
     // The answers are the program's own words, whatever translations the system has.
-    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    QPushButton* cancel =
-        offerCancel ? box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole) : nullptr;
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    QPushButton* cancel = offerCancel
+                              ? box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole)
+                              : nullptr;
     box.setEscapeButton(cancel ? cancel : no);
     box.setDefaultButton(defaultAnswer == Answer::Yes  ? yes
                          : defaultAnswer == Answer::No ? no

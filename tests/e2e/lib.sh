@@ -77,8 +77,25 @@ press() {
     sleep 0.3
 }
 
-# All records but the one with the given key, contents included, as one fingerprint.
+# All records but those with the given keys ("3" or "3,5,9"), contents and types included, as one
+# fingerprint.
 others_fingerprint() {
-    sqlite3 "$DB" "SELECT ID, hex(Abbildung), ausgemustert, Artikel, hex(Bemerkung), ArtikelNr, Kaufdatum, Zustand,
-                   Bestand, Einzelpreis, Abverkauf, WWW_Infos FROM Lager WHERE ID <> $1 ORDER BY ID" | sha256sum
+    sqlite3 "$DB" "SELECT ID, hex(Abbildung), quote(ausgemustert), quote(Artikel), hex(Bemerkung), quote(ArtikelNr),
+                   quote(Kaufdatum), quote(Zustand), quote(Bestand), quote(Einzelpreis), quote(Abverkauf),
+                   quote(WWW_Infos) FROM Lager WHERE ID NOT IN ($1) ORDER BY ID" | sha256sum
+}
+
+# The grid row that shows a record while the grid is sorted by ID.
+row_of_id() { sqlite3 "$DB" "SELECT count(*) FROM Lager WHERE ID < $1"; }
+
+# Waits until a query gives the expected text; fails with what it gave last.
+wait_for_value() {
+    local sql=$1 expected=$2 seconds=${3:-20} value=""
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        value=$(sqlite3 "$DB" "$sql" 2>/dev/null || true)
+        [ "$value" = "$expected" ] && return 0
+        sleep 0.2
+    done
+    fail "'$sql' gave '$value', expected '$expected'"
 }
