@@ -1,7 +1,6 @@
 #include "editing/cell_editors.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTextEdit>

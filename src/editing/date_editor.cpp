@@ -1,43 +1,121 @@
 #include "editing/date_editor.h"
 
-#include <QDate>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "binding/grid_model.h"
 
 namespace {
 
-// The editor's first day stands for "no date" and shows as an empty field.
-const QDate kEmptyDate(100, 1, 1);
+const QDate kFirstDate(100, 1, 1);
 const QDate kLastDate(9999, 12, 31);
 const QDate kEpoch(1970, 1, 1);
 const QString kFormat = QStringLiteral("dd.MM.yyyy");
 
+QDate dateOfStored(qint64 stored) {
+    qint64 days = stored / 86400;
+    if (stored % 86400 < 0) --days;  // a time of day before 1970 belongs to the day before
+    return kEpoch.addDays(days);
+}
+
 }  // namespace
 
-QDateEdit* createDateEditor(QWidget* parent) {
-    auto* editor = new QDateEdit(parent);
-    editor->setCalendarPopup(true);
-    editor->setDisplayFormat(kFormat);
-    editor->setDateRange(kEmptyDate, kLastDate);
-    editor->setSpecialValueText(QStringLiteral(" "));
-    editor->setDate(QDate::currentDate());
-    return editor;
+DateEditor::DateEditor(QWidget* parent)
+    : QWidget(parent),
+      field_(new QLineEdit(this)),
+      button_(new QToolButton(this)),
+      popup_(new QFrame(this, Qt::Popup)),
+      calendar_(new QCalendarWidget(popup_)) {
+    // Digits in place, the points fixed: the field reads like the date it holds.
+    field_->setInputMask(QStringLiteral("99.99.9999;_"));
+    field_->setFrame(false);
+    button_->setArrowType(Qt::DownArrow);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setToolTip(QStringLiteral("Kalender"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(field_, 1);
+    row->addWidget(button_);
+    setFocusProxy(field_);
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+
+    popup_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* column = new QVBoxLayout(popup_);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(calendar_);
+    calendar_->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    calendar_->setFirstDayOfWeek(Qt::Monday);
+    calendar_->setGridVisible(true);
+    calendar_->setDateRange(kFirstDate, kLastDate);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Room for the German day names ("Mo.") beside the seven columns of days.
+    calendar_->setMinimumWidth(calendar_->sizeHint().width() * 5 / 4);
+
+    connect(button_, &QToolButton::clicked, this, &DateEditor::showCalendar);
+    const auto pick = [this](const QDate& date) {
+        setDate(date);
+        popup_->hide();
+        field_->setFocus();
+    };
+    connect(calendar_, &QCalendarWidget::clicked, this, pick);
+    connect(calendar_, &QCalendarWidget::activated, this, pick);
 }
 
-void setEditorDate(QDateEdit* editor, qint64 storedDate) {
-    qint64 days = storedDate / 86400;
-    if (storedDate % 86400 < 0) --days;  // a time of day before 1970 belongs to the day before
-    const QDate date = storedDate == kNoDate ? QDate() : kEpoch.addDays(days);
-    editor->setDate(date.isValid() && date > kEmptyDate && date <= kLastDate ? date : kEmptyDate);
+void DateEditor::setStoredDate(qint64 storedDate) {
+    if (storedDate == kNoDate) {
+        field_->clear();
+        return;
+    }
+    setDate(dateOfStored(storedDate));
 }
 
-std::optional<QString> editorDateText(const QDateEdit* editor) {
-    const QString typed = editor->text().trimmed();
-    if (typed.isEmpty()) return QString();
+void DateEditor::setDate(const QDate& date) {
+    if (!date.isValid() || date < kFirstDate || date > kLastDate) {
+        field_->clear();
+        return;
+    }
+    field_->setText(date.toString(kFormat));
+}
+
+QString DateEditor::text() const { return field_->text(); }
+
+std::optional<QString> DateEditor::value() const {
+    const QString typed = field_->text();
+    QString digits = typed;
+    digits.remove(QLatin1Char('.'));
+    if (digits.trimmed().isEmpty()) return QString();
     const qint64 stored = textToDate(typed);
     if (stored == kNoDate) return std::nullopt;
-    const QDate date = kEpoch.addDays(stored / 86400);
-    if (date <= kEmptyDate) return std::nullopt;
+    const QDate date = dateOfStored(stored);
+    if (date < kFirstDate || date > kLastDate) return std::nullopt;
     return date.toString(kFormat);
+}
+
+void DateEditor::showCalendar() {
+    const std::optional<QString> shown = value();
+    const QDate date =
+        shown && !shown->isEmpty() ? QDate::fromString(*shown, kFormat) : QDate::currentDate();
+    calendar_->setSelectedDate(date);
+    popup_->adjustSize();
+    popup_->move(mapToGlobal(QPoint(0, height())));
+    popup_->show();
+    calendar_->setFocus();
+}
+
+QSize DateEditor::sizeHint() const {
+    const int text = field_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000"));
+    return {text + button_->sizeHint().width(), field_->sizeHint().height()};
+}
+
+DateEditor* createDateEditor(QWidget* parent) {
+    auto* editor = new DateEditor(parent);
+    editor->setDate(QDate::currentDate());
+    return editor;
 }

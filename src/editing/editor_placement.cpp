@@ -1,7 +1,6 @@
 #include "editing/editor_placement.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -19,7 +18,7 @@ constexpr int kMultiLineEditorSize = 300;
 
 // What the user typed into a date editor, for the message that refuses it.
 QString editorTypedText(const QWidget* editor) {
-    const auto* date = qobject_cast<const QDateEdit*>(editor);
+    const auto* date = qobject_cast<const DateEditor*>(editor);
     return date ? date->text() : QString();
 }
 
@@ -64,7 +63,7 @@ std::optional<QString> editorValue(const QWidget* editor) {
     if (const auto* list = qobject_cast<const QComboBox*>(editor)) {
         return list->currentIndex() >= 0 ? list->currentText() : QString();
     }
-    if (const auto* date = qobject_cast<const QDateEdit*>(editor)) return editorDateText(date);
+    if (const auto* date = qobject_cast<const DateEditor*>(editor)) return date->value();
     if (const auto* text = qobject_cast<const QTextEdit*>(editor)) return text->toPlainText();
     return {};
 }
@@ -85,8 +84,8 @@ void fillEditor(QWidget* editor, const QString& text) {
                 }
             }
         }
-    } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-        setEditorDate(date, textToDate(text));
+    } else if (auto* date = qobject_cast<DateEditor*>(editor)) {
+        date->setStoredDate(textToDate(text));
     } else if (auto* multiLine = qobject_cast<QTextEdit*>(editor)) {
         multiLine->setPlainText(text);
     }
@@ -113,7 +112,11 @@ bool placeEditor(GridTable& grid, int row, int column) {
                                                    : QString()) +
                                                8
                                          : 0;
-    editor->setGeometry(editorRect(geometry, row, target.actBtn, labelWidth));
+    QRect area = editorRect(geometry, row, target.actBtn, labelWidth);
+    // A date needs its ten characters and the calendar button, also in a narrow column.
+    if (target.kind() == GridKind::Date)
+        area.setWidth(std::max(area.width(), editor->sizeHint().width()));
+    editor->setGeometry(area);
 
     switch (target.kind()) {
         case GridKind::String:

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
 #include "binding/grid_model.h"
+#include "editing/date_editor.h"
 #include "editing/number_editor.h"
 #include "support/recorders.h"
 
@@ -49,7 +51,7 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
     const Case cases[] = {
         {"STRING", "QLineEdit", "Typ: STRING;", false, false, true},
         {"INTEGER", "NumberLineEdit", "Typ: INTEGER ", false, false, true},
-        {"DATE", "QDateEdit", "Typ: DATE ", false, false, true},
+        {"DATE", "DateEditor", "Typ: DATE ", false, false, true},
         {"ENUM", "QComboBox", "Typ: ENUM ", false, false, true},
         {"FLOAT", "NumberLineEdit", "TYP: FLOAT ", false, false, true},
         {"BOOLEAN", "QComboBox", "Typ: BOOLEAN ", false, false, true},
@@ -89,8 +91,12 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
     EXPECT_EQ(yesNo->itemText(1), QStringLiteral("NEIN"));
     EXPECT_EQ(yesNo->currentIndex(), -1);
     EXPECT_FALSE(yesNo->isEditable());
-    EXPECT_EQ(qobject_cast<QDateEdit*>(host.grid.columns[2].GadgetID)->displayFormat(),
-              QStringLiteral("dd.MM.yyyy"));
+    auto* date = qobject_cast<DateEditor*>(host.grid.columns[2].GadgetID);
+    EXPECT_EQ(date->field()->inputMask(), QStringLiteral("99.99.9999;_"));
+    EXPECT_EQ(date->value(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    // The calendar speaks German and its weeks begin on Monday.
+    EXPECT_EQ(date->calendar()->firstDayOfWeek(), Qt::Monday);
+    EXPECT_EQ(date->calendar()->locale().monthName(3), QStringLiteral("März"));
 }
 
 TEST(CellEditors, UnknownTypeIsReportedWithoutControl) {

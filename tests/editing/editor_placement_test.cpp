@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
 #include "app/commands.h"
+#include "editing/date_editor.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
             [index](QWidget* editor) { qobject_cast<QComboBox*>(editor)->setCurrentIndex(index); };
     };
     auto date = [](int y, int m, int d) {
-        return [=](QWidget* editor) { qobject_cast<QDateEdit*>(editor)->setDate(QDate(y, m, d)); };
+        return [=](QWidget* editor) { qobject_cast<DateEditor*>(editor)->setDate(QDate(y, m, d)); };
     };
     auto nothing = [](QWidget*) {};
     const Case cases[] = {
@@ -253,6 +253,44 @@ TEST(EditFlow, EveryRecordChangedIsWrittenWhenTheUserLeavesIt) {
         app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE Artikel LIKE '%neu'"))
             .toInt(),
         2);
+}
+
+}  // namespace
+
+namespace {
+
+// The date editor takes every year from 100 to 9999, leaves an empty date empty and refuses a date
+// that does not exist instead of turning it into another.
+TEST(DateEditing, EveryYearAnEmptyDateAndAnImpossibleOne) {
+    AppFixture app(QString::fromLatin1(kLagerSchema) +
+                   QStringLiteral("INSERT INTO Lager (ID, Kaufdatum) VALUES (1, NULL), (2, 0);"));
+    app.clickCell(0, 6);
+    app.clickButton(CMD_EDIT);
+    auto* date = qobject_cast<DateEditor*>(app.grid.editor);
+    ASSERT_TRUE(date && date->isVisible());
+    EXPECT_EQ(date->value(), QString()) << "no date shows an empty field";
+    app.pressKey(Qt::Key_Return);
+    EXPECT_EQ(app.control()->cellText(0, 6), QString());
+    EXPECT_FALSE(app.changed(0)) << "an empty date confirmed empty is no change";
+
+    app.clickCell(0, 6);
+    date->setDate(QDate(1965, 1, 1));
+    app.pressKey(Qt::Key_Return);
+    EXPECT_EQ(app.control()->cellText(0, 6), QStringLiteral("01.01.1965"));
+
+    app.clickCell(1, 6);  // leaving record 1 writes it
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Kaufdatum FROM Lager WHERE ID = 1")),
+              qint64(-157766400));
+    date->field()->setText(QStringLiteral("31.02.2018"));
+    app.pressKey(Qt::Key_Return);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Datum ungültig"));
+    EXPECT_TRUE(app.grid.editorShown) << "the editor stays open for a correction";
+    EXPECT_EQ(app.control()->cellText(1, 6), QStringLiteral("01.01.1970"));
+    app.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_EQ(app.control()->cellText(1, 6), QStringLiteral("01.01.1970"));
+    EXPECT_FALSE(app.changed(1));
 }
 
 }  // namespace
