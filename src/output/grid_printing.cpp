@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/grid_control.h"
@@ -19,6 +20,8 @@ constexpr int kTitleTop = 100;
 constexpr int kFirstRowTop = 200;
 constexpr int kLineStep = 100;
 constexpr int kFontPoints = 50;
+// Page positions are in 1/600 inch on every printer.
+constexpr double kUnitsPerInch = 600.0;
 
 double screenDotsPerInch() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -30,6 +33,12 @@ QString fitted(const QString& text) {
     // Never leave half of a surrogate pair at the cut.
     if (cell.size() == kCellWidth && cell.back().isHighSurrogate()) cell.chop(1);
     return cell.leftJustified(kCellWidth, QLatin1Char(' '));
+}
+
+// The rows whose whole line lies on the page; at least one, so that every page makes progress.
+int rowsPerPage(double pageHeight, int lineHeight) {
+    const double room = pageHeight - kFirstRowTop - lineHeight;
+    return room < 0 ? 1 : static_cast<int>(room / kLineStep) + 1;
 }
 
 }  // namespace
@@ -52,6 +61,11 @@ void printGrid(const GridTable& grid) {
 
     QPainter painter;
     if (!painter.begin(&printer)) return;
+    // Laid out in 1/600 inch whatever the printer's resolution: in its device pixels the text would
+    // be 4 pt on a 1200-dpi printer and 16 pt on a 300-dpi one.
+    const double dpiX = printer.logicalDpiX();
+    const double dpiY = printer.logicalDpiY();
+    painter.scale(dpiX / kUnitsPerInch, dpiY / kUnitsPerInch);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setBold(true);
@@ -61,13 +75,21 @@ void printGrid(const GridTable& grid) {
     painter.setBackground(Qt::white);
     painter.setBackgroundMode(Qt::OpaqueMode);
 
-    const int ascent = QFontMetrics(font, &printer).ascent();
-    const int pageBottom = painter.viewport().height();
-    for (int row = -1; row < rows; ++row) {
-        const int top = row < 0 ? kTitleTop : kFirstRowTop + kLineStep * row;
-        // One page only: what lies below it would not be on paper.
-        if (top >= pageBottom) break;
-        painter.drawText(QPoint(kLeft, top + ascent), printLine(grid, row));
+    // The font is sized in pixels, which the scaled painter takes as layout units; so are its
+    // metrics, whatever device they are taken for.
+    const QFontMetrics metrics(font);
+    const double pageHeight = printer.height() * kUnitsPerInch / dpiY;
+    const int perPage = rowsPerPage(pageHeight, metrics.height());
+    const auto draw = [&](int top, int row) {
+        painter.drawText(QPoint(kLeft, top + metrics.ascent()), printLine(grid, row));
+    };
+    for (int first = 0;; first += perPage) {
+        if (first > 0 && !printer.newPage()) break;
+        draw(kTitleTop, -1);
+        const int last = std::min(rows, first + perPage);
+        for (int row = first; row < last; ++row)
+            draw(kFirstRowTop + kLineStep * (row - first), row);
+        if (last >= rows) break;
     }
     painter.end();
 }

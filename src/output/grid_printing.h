@@ -8,5 +8,6 @@
 // the line of column titles.
 QString printLine(const GridTable& grid, int row);
 
-// Asks for a printer and prints the column titles and all rows on one page.
+// Asks for a printer and prints all rows, on as many pages as they need, each page headed by the
+// line of column titles.
 void printGrid(const GridTable& grid);
