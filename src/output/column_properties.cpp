@@ -61,6 +61,14 @@ void showColumnProperties(const GridTable& grid) {
         list->addColumn(list->gridColumnCount(), title, kColumnWidth);
     for (const GridColumn& column : grid.columns)
         list->insertRowWithText(list->gridRowCount(), propertiesRow(column));
+    // The given widths cut long values (an editor's identifier has a dozen digits) and titles:
+    // every column grows to what its title and cells need. Measured before the window shows,
+    // so that all rows count, not only those in view.
+    for (int k = 0; k < list->gridColumnCount(); ++k) {
+        const int given = list->columnWidth(k);
+        list->resizeColumnToContents(k);
+        if (list->columnWidth(k) < given) list->setColumnWidth(k, given);
+    }
 
     window.show();
     // Every event goes to this window until a close request of any window arrives; the main window

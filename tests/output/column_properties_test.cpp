@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "platform/event_queue.h"
@@ -19,6 +23,33 @@ QWidget* propertiesWindow() {
     return nullptr;
 }
 
+// The texts of the list that its columns cut off, as "column: text", and columns narrower than
+// the given widths (50 for ColNr, 70 for the others). A cell shows its text between margins of
+// the style's focus frame plus one pixel and left of the grid line; a title between header margins.
+std::vector<std::string> textsCutOff(const GridControl& list) {
+    const QStyle* style = list.style();
+    const int cellPadding =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 1;
+    const int titlePadding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &list);
+    const QFontMetrics cellFont = list.fontMetrics();
+    const QFontMetrics titleFont = list.horizontalHeader()->fontMetrics();
+    std::vector<std::string> cut;
+    for (int k = 0; k < list.gridColumnCount(); ++k) {
+        const int width = list.columnWidthPx(k);
+        const QString column = list.cellText(-1, k);
+        if (width < (k == 0 ? 50 : 70))
+            cut.push_back(column.toStdString() + ": narrower than given");
+        if (titleFont.horizontalAdvance(column) + titlePadding > width)
+            cut.push_back(column.toStdString() + ": title");
+        for (int r = 0; r < list.gridRowCount(); ++r) {
+            const QString text = list.cellText(r, k);
+            if (cellFont.horizontalAdvance(text) + cellPadding > width)
+                cut.push_back(column.toStdString() + ": " + text.toStdString());
+        }
+    }
+    return cut;
+}
+
 TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
     AppFixture app(QString::fromLatin1(kLagerSchema));
     QStringList titles;
@@ -26,6 +57,7 @@ TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
     QRect geometry;
     QString windowTitle;
     bool mainEnabled = false;
+    std::vector<std::string> cutTexts;
     QTimer::singleShot(0, [&] {
         QWidget* window = propertiesWindow();
         ASSERT_NE(window, nullptr);
@@ -34,8 +66,8 @@ TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
         mainEnabled = app.window->isEnabled();
         auto* list = window->findChild<GridControl*>(QStringLiteral("propertiesList"));
         for (int k = 0; k < list->gridColumnCount(); ++k)
-            titles << list->cellText(-1, k) + QLatin1Char('/') +
-                          QString::number(list->columnWidthPx(k));
+            titles << list->cellText(-1, k);
+        cutTexts = textsCutOff(*list);
         for (int r = 0; r < list->gridRowCount(); ++r) {
             QStringList cells;
             for (int k = 0; k < list->gridColumnCount(); ++k)
@@ -57,9 +89,10 @@ TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
         QStringLiteral(
             "GridProperties ( Werte für 'notNull' und 'Default' aus der CREATE-Def. übernommen)"));
     EXPECT_EQ(geometry.size(), QSize(900, 500));
-    EXPECT_EQ(titles, (QStringList{"ColNr/50", "GadgetID/70", "ColName/70", "DBType/70",
-                                   "GridType/70", "TypeParam/70", "Default/70", "notNull/70",
-                                   "actBtn/70", "isBLOB/70", "changeable/70"}));
+    EXPECT_EQ(titles,
+              (QStringList{"ColNr", "GadgetID", "ColName", "DBType", "GridType", "TypeParam",
+                           "Default", "notNull", "actBtn", "isBLOB", "changeable"}));
+    EXPECT_EQ(cutTexts, std::vector<std::string>{});
     ASSERT_EQ(rows.size(), 12u);
     struct Expected {
         int row;
