@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 
 #include "app/commands.h"
@@ -41,15 +42,27 @@ DialogFrame::DialogFrame(GridTable& grid)
     toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbar_->show();
     fitToolbar();
+
+    // Through close(), so that Escape and the close box reach the dialog's loop the same way.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    QObject::connect(escape, &QShortcut::activated, window_,
+                     [window = window_] { window->close(); });
 }
 
 DialogFrame::~DialogFrame() { delete window_; }
 
 int DialogFrame::toolbarHeight() const { return toolbar_->sizeHint().height(); }
 
-QAction* DialogFrame::addButton(int command, const QIcon& icon, const QString& tooltip) {
+QAction* DialogFrame::addButton(int command, const QIcon& icon, const QString& tooltip,
+                                const QKeySequence& key) {
     QAction* action = toolbar_->addAction(icon, QString());
-    action->setToolTip(tooltip);
+    if (key.isEmpty()) {
+        action->setToolTip(tooltip);
+    } else {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(tooltip + QStringLiteral(" (") + germanKeyName(key) + QLatin1Char(')'));
+    }
     action->setData(command);
     QWidget* source = window_;
     QObject::connect(action, &QAction::triggered, window_, [command, source] {
@@ -67,6 +80,23 @@ EventWindow* DialogFrame::release() {
     EventWindow* window = window_;
     window_ = nullptr;
     return window;
+}
+
+QString germanKeyName(const QKeySequence& key) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"Ctrl", "Strg"}, {"Shift", "Umschalt"}, {"Left", "Links"}, {"Right", "Rechts"},
+        {"Del", "Entf"},  {"Ins", "Einfg"},      {"Home", "Pos1"},  {"End", "Ende"},
+    };
+    QStringList parts = key.toString(QKeySequence::PortableText).split(QLatin1Char('+'));
+    for (QString& part : parts) {
+        for (const auto& [english, german] : kNames) {
+            if (part == QLatin1String(english)) {
+                part = QString::fromUtf8(german);
+                break;
+            }
+        }
+    }
+    return parts.join(QLatin1Char('+'));
 }
 
 QAction* dialogButton(const QWidget* dialogWindow, int command) {

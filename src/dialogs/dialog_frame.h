@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 class EventWindow;
@@ -11,7 +12,8 @@ struct Event;
 struct GridTable;
 
 // The window and toolbar every content dialog runs in. Opening disables the main window; the
-// window is handed to finishContentDialog when the dialog ends.
+// window is handed to finishContentDialog when the dialog ends. Escape asks to close the window,
+// as its close box does.
 class DialogFrame {
   public:
     static constexpr int kInnerWidth = 800;
@@ -26,8 +28,10 @@ class DialogFrame {
     QToolBar* toolbar() const { return toolbar_; }
     int toolbarHeight() const;
 
-    // A toolbar button that posts its command with the dialog window as source.
-    QAction* addButton(int command, const QIcon& icon, const QString& tooltip);
+    // A toolbar button that posts its command with the dialog window as source. A key, if given,
+    // posts the same command while the window is active, and its German name ends the tooltip.
+    QAction* addButton(int command, const QIcon& icon, const QString& tooltip,
+                       const QKeySequence& key = {});
 
     // Whether the event is meant for this dialog; the main window's events are not.
     bool owns(const Event& event) const;
@@ -42,6 +46,9 @@ class DialogFrame {
     EventWindow* window_;
     QToolBar* toolbar_;
 };
+
+// "Ctrl+S" -> "Strg+S", "Alt+Left" -> "Alt+Links": a key as German keyboards label it.
+QString germanKeyName(const QKeySequence& key);
 
 // The toolbar button of a dialog window for a command, or nullptr.
 QAction* dialogButton(const QWidget* dialogWindow, int command);

@@ -50,6 +50,12 @@ std::optional<ContentBuffer> readFileToBuffer(const QString& filterText) {
     return readFileBytes(path);
 }
 
+QString pictureFileFilter() {
+    return QStringLiteral(
+        "Image Dateien|*.ico;*.bmp;*.gif;*.jp2;*.j2k;*.jpg;*.jpeg;*.png;*.tga;*.tif;*.tiff|"
+        "Alle Dateien|*");
+}
+
 QString pictureDescription(const QString& format, const QSize& size) {
     if (format.isEmpty() || size.isEmpty()) return QStringLiteral("kein Bild");
     return QStringLiteral("%1, %2 × %3 Pixel").arg(format).arg(size.width()).arg(size.height());
@@ -64,12 +70,14 @@ PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
       fitButton_(nullptr),
       description_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
-                     QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe"));
+                     QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe"),
+                     QKeySequence(Qt::CTRL | Qt::Key_S));
     frame_.addButton(
         CMD_RESTORE, themeIcon("edit-undo", ":/images/edit-undo.png"),
-        QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende Eingabe"));
+        QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende Eingabe"),
+        QKeySequence(Qt::CTRL | Qt::Key_Z));
     frame_.addButton(CMD_LOAD_FILE, themeIcon("document-open", ":/images/document-open.png"),
-                     QStringLiteral("Neues Bild einlesen"));
+                     QStringLiteral("Neues Bild einlesen"), QKeySequence(Qt::CTRL | Qt::Key_O));
 
     QToolBar* toolbar = frame_.toolbar();
     toolbar->addSeparator();
@@ -128,8 +136,7 @@ bool PictureContentDialog::answer(const Event& event) {
                     show(working_);
                     break;
                 case CMD_LOAD_FILE:
-                    if (auto loaded = readFileToBuffer(QStringLiteral(
-                            "Image Dateien|*.jpg;*.jpeg;*.bmp;*.png;*.TGA;*.TIFF;*.TIF"))) {
+                    if (auto loaded = readFileToBuffer(pictureFileFilter())) {
                         working_ = std::move(loaded);
                         show(working_);
                     }

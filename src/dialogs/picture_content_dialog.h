@@ -21,6 +21,10 @@ std::optional<ContentBuffer> readFileToBuffer(const QString& filterText);
 // The same for a known path, without asking.
 std::optional<ContentBuffer> readFileBytes(const QString& path);
 
+// The open-file filter of the picture dialog: one entry for every format the dialog shows, one for
+// all files.
+QString pictureFileFilter();
+
 // What the dialog tells of a picture: "PNG, 320 × 240 Pixel", or "kein Bild".
 QString pictureDescription(const QString& format, const QSize& size);
 

@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringDecoder>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QtEndian>
 
 #include "app/commands.h"
@@ -18,8 +22,6 @@
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
-
 // A remark is text a person reads and edits: beyond this size the editor would take many seconds
 // and gigabytes to lay the text out, and the window would freeze meanwhile. (The stored value, two
 // bytes per UTF-16 unit, stays far below the database's limit for one value.)
@@ -32,6 +34,86 @@ void reportTextTooLarge(const QString& path) {
             .arg(QDir::toNativeSeparators(path),
                  QLocale(QLocale::German).toString(kMaxTextFileBytes)));
 }
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F. Its five unassigned bytes there keep
+// their Latin-1 meaning, as browsers read them, so that no byte is lost.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char c : bytes) {
+        const auto b = static_cast<uchar>(c);
+        *out++ = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : char16_t(b);
+    }
+    return text;
+}
+
+// Stateless: a sequence cut off by the end of the file counts as an error, not as pending input.
+// The mark itself has been cut off already; a second one belongs to the text.
+QString decodeStrictly(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* valid) {
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (valid) *valid = !decoder.hasError();
+    return text;
+}
+
+QString decodeText(QByteArrayView bytes) {
+    // A file that names its encoding is read in it; what does not decode shows as U+FFFD.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return decodeStrictly(QStringConverter::Utf8, bytes.sliced(3), nullptr);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeStrictly(QStringConverter::Utf16LE, bytes.sliced(2), nullptr);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeStrictly(QStringConverter::Utf16BE, bytes.sliced(2), nullptr);
+    // A UTF-8 file is valid UTF-8 from start to end; German text in Windows-1252 almost never is.
+    // The whole file is read in one of the two.
+    bool valid = false;
+    QString text = decodeStrictly(QStringConverter::Utf8, bytes, &valid);
+    return valid ? text : fromWindows1252(bytes);
+}
+
+// CR LF, a lone CR and a zero character become one line feed; an open last line gets one too.
+void endLines(QString& text) {
+    const qsizetype size = text.size();
+    auto* units = reinterpret_cast<char16_t*>(text.data());
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        char16_t c = units[i];
+        if (c == u'\r') {
+            if (i + 1 < size && units[i + 1] == u'\n') ++i;
+            c = u'\n';
+        } else if (c == 0) {
+            c = u'\n';
+        }
+        units[out++] = c;
+    }
+    text.truncate(out);
+    if (out > 0 && text.back() != u'\n') text.append(u'\n');
+}
+
+// Ctrl+Z is the editor's own undo while it has something to undo. With nothing left, the key
+// goes on to the dialog and restores the stored text, which also undoes a loaded file.
+class RemarkEditor : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
+            !document()->isUndoAvailable()) {
+            event->ignore();
+            return true;
+        }
+        return QPlainTextEdit::event(event);
+    }
+};
 
 }  // namespace
 
@@ -54,75 +136,8 @@ ContentBuffer textToBuffer(const QString& text) {
 }
 
 QString decodeTextLines(QByteArrayView bytes) {
-    const auto* in = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype end = bytes.size();
-    // No byte gives more than one unit; the last line's feed may add one.
-    QString text(end + 1, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    char16_t* const start = out;
-    bool lineOpen = false;
-    qsizetype i = 0;
-    while (i < end) {
-        const uchar b = in[i];
-        if (b < 0x80) {
-            ++i;
-            if (b == '\n' || b == '\0') {
-                *out++ = u'\n';
-                lineOpen = false;
-            } else if (b == '\r') {
-                if (i < end && in[i] == '\n') ++i;
-                *out++ = u'\n';
-                lineOpen = false;
-            } else {
-                *out++ = b;
-                lineOpen = true;
-            }
-            continue;
-        }
-        lineOpen = true;
-        int continuations = 0;
-        uchar low = 0x80;
-        uchar high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            continuations = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            continuations = 2;
-            if (b == 0xE0) low = 0xA0;   // overlong
-            if (b == 0xED) high = 0x9F;  // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            continuations = 3;
-            if (b == 0xF0) low = 0x90;   // overlong
-            if (b == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            *out++ = u'?';
-            ++i;
-            continue;
-        }
-        char32_t code = b & (0x3F >> continuations);
-        qsizetype j = i + 1;
-        bool complete = true;
-        for (int k = 0; k < continuations; ++k, ++j) {
-            if (j >= end || in[j] < low || in[j] > high) {
-                complete = false;
-                break;
-            }
-            code = (code << 6) | (in[j] & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        // A broken sequence is replaced as far as it went; the byte that broke it is read anew.
-        i = j;
-        if (!complete) {
-            *out++ = kReplacement;
-        } else if (code >= 0x10000) {
-            *out++ = QChar::highSurrogate(code);
-            *out++ = QChar::lowSurrogate(code);
-        } else {
-            *out++ = static_cast<char16_t>(code);
-        }
-    }
-    if (lineOpen) *out++ = u'\n';
-    text.truncate(out - start);
+    QString text = decodeText(bytes);
+    endLines(text);
     return text;
 }
 
@@ -148,16 +163,19 @@ QString readTextFile() {
 TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
     : grid_(grid), row_(row), column_(column), frame_(grid), editor_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
-                     QStringLiteral("angezeigten Text übernehmen; Ende Eingabe"));
+                     QStringLiteral("angezeigten Text übernehmen; Ende Eingabe"),
+                     QKeySequence(Qt::CTRL | Qt::Key_S));
     frame_.addButton(
         CMD_RESTORE, themeIcon("edit-undo", ":/images/edit-undo.png"),
-        QStringLiteral("den ursprünglich gespeicherten Text wiederherstellen; Ende Eingabe"));
+        QStringLiteral("den ursprünglich gespeicherten Text wiederherstellen; Ende Eingabe"),
+        QKeySequence(Qt::CTRL | Qt::Key_Z));
     frame_.addButton(CMD_LOAD_FILE, themeIcon("document-open", ":/images/document-open.png"),
-                     QStringLiteral("Neue Textdatei einlesen"));
+                     QStringLiteral("Neue Textdatei einlesen"), QKeySequence(Qt::CTRL | Qt::Key_O));
 
-    editor_ = new QTextEdit(window());
-    editor_->setAcceptRichText(false);
-    editor_->setLineWrapMode(QTextEdit::NoWrap);
+    // A plain-text editor lays out only the lines it shows, so that a remark of many megabytes
+    // jumps to its end or to any line at once.
+    editor_ = new RemarkEditor(window());
+    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setGeometry(10, frame_.toolbarHeight(), DialogFrame::kInnerWidth - 10,
@@ -165,7 +183,7 @@ TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
 
     const GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
     if (record.blobMem) initialText_ = bufferToText(*record.blobMem);
-    editor_->setPlainText(initialText_);
+    showText(initialText_);
     editor_->show();
     editor_->setFocus();
 }
@@ -198,11 +216,11 @@ bool TextContentDialog::answer(const Event& event) {
                     takeOver();
                     break;
                 case CMD_RESTORE:
-                    editor_->setPlainText(initialText_);
+                    showText(initialText_);
                     break;
                 case CMD_LOAD_FILE: {
                     const QString text = readTextFile();
-                    if (!text.isEmpty()) editor_->setPlainText(text);
+                    if (!text.isEmpty()) showText(text);
                     break;
                 }
                 default:
@@ -213,6 +231,19 @@ bool TextContentDialog::answer(const Event& event) {
             break;
     }
     return open_;
+}
+
+void TextContentDialog::showText(const QString& text) {
+    // Filled apart from the editor, a document of many lines is ready sooner: the editor follows no
+    // change of it line by line.
+    auto* document = new QTextDocument(editor_);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(editor_->font());
+    document->setPlainText(text);
+    // The editor frees only the document it made itself; those made here are freed here.
+    const QPointer<QTextDocument> previous = editor_->document();
+    editor_->setDocument(document);
+    if (previous && previous->parent() == editor_) delete previous;
 }
 
 void TextContentDialog::layout() {

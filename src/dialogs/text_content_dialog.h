@@ -6,7 +6,7 @@
 #include "binding/grid_model.h"
 #include "dialogs/dialog_frame.h"
 
-class QTextEdit;
+class QPlainTextEdit;
 struct Event;
 
 // Edits the multi-line text of an EDIT1 cell in a dialog of its own; only the cell text and the
@@ -26,8 +26,9 @@ QString readTextFile();
 QString readTextFile(const QString& path);
 
 // The lines of a text file's bytes, each followed by a line feed. CR LF, a lone LF, a lone CR and
-// a zero byte end a line. UTF-8 without any detection: a byte that cannot begin a sequence reads
-// as "?", a broken sequence as U+FFFD, a byte-order mark stays U+FEFF.
+// a zero character end a line. A byte-order mark names the encoding (UTF-8, UTF-16 LE or BE) and is
+// dropped; without one, bytes that are valid UTF-8 are read as such and all others as
+// Windows-1252, the encoding of older German text files.
 QString decodeTextLines(QByteArrayView bytes);
 
 // One open text dialog, answered one event at a time; textContentDialog runs it to its end.
@@ -43,11 +44,12 @@ class TextContentDialog {
     bool isOpen() const { return open_; }
 
     EventWindow* window() const { return frame_.window(); }
-    QTextEdit* editor() const { return editor_; }
+    QPlainTextEdit* editor() const { return editor_; }
     // The editor's text as a take-over stores it.
     QString editorText() const;
 
   private:
+    void showText(const QString& text);
     void layout();
     void takeOver();
     void finish();
@@ -56,7 +58,7 @@ class TextContentDialog {
     int row_;
     int column_;
     DialogFrame frame_;
-    QTextEdit* editor_;
+    QPlainTextEdit* editor_;
     QString initialText_;
     bool open_ = true;
 };

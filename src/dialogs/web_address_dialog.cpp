@@ -33,10 +33,12 @@ WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
       page_(nullptr),
       addressField_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
-                     QStringLiteral("angezeigte Adresse in DB übernehmen"));
-    frame_.addButton(CMD_BACK, arrowIcon(QStringLiteral(":/images/arrow_back.png")), QString());
+                     QStringLiteral("angezeigte Adresse in DB übernehmen"),
+                     QKeySequence(Qt::CTRL | Qt::Key_S));
+    frame_.addButton(CMD_BACK, arrowIcon(QStringLiteral(":/images/arrow_back.png")),
+                     QStringLiteral("Zurück"), QKeySequence(Qt::ALT | Qt::Key_Left));
     frame_.addButton(CMD_FORWARD, arrowIcon(QStringLiteral(":/images/arrow_forward.png")),
-                     QString());
+                     QStringLiteral("Vor"), QKeySequence(Qt::ALT | Qt::Key_Right));
 
     const QString address = grid_.gridControl->cellText(row_, column_);
     const int toolbarHeight = frame_.toolbarHeight();

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <algorithm>
 #include <vector>
 
 #include "app/commands.h"
@@ -15,12 +17,14 @@
 #include "picture_writers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_window.h"
+#include "platform/user_dialogs.h"
 #include "support/recorders.h"
 
 namespace {
 
-const QString kImageFilter =
-    QStringLiteral("Image Dateien|*.jpg;*.jpeg;*.bmp;*.png;*.TGA;*.TIFF;*.TIF");
+const QString kImageFilter = QStringLiteral(
+    "Image Dateien|*.ico;*.bmp;*.gif;*.jp2;*.j2k;*.jpg;*.jpeg;*.png;*.tga;*.tif;*.tiff|"
+    "Alle Dateien|*");
 
 // Whether this process still has the file open.
 bool fileIsOpen(const QString& path) {
@@ -226,10 +230,10 @@ TEST_F(PictureDialogTest, FittingLeavesSmallPicturesAtTheirSize) {
 TEST_F(PictureDialogTest, ToolbarButtonsInOrder) {
     PictureContentDialog dialog(grid, kRow, kPictureColumn);
     const std::pair<int, QString> expected[] = {
-        {CMD_TAKE_OVER, QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe")},
-        {CMD_RESTORE,
-         QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende Eingabe")},
-        {CMD_LOAD_FILE, QStringLiteral("Neues Bild einlesen")},
+        {CMD_TAKE_OVER, QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe (Strg+S)")},
+        {CMD_RESTORE, QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende "
+                                     "Eingabe (Strg+Z)")},
+        {CMD_LOAD_FILE, QStringLiteral("Neues Bild einlesen (Strg+O)")},
     };
     auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
     ASSERT_NE(toolbar, nullptr);
@@ -260,6 +264,34 @@ TEST_F(PictureDialogTest, RunsItsOwnLoopUntilClosed) {
     EXPECT_EQ(column(kPictureColumn).blobMem, png);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
     expectGridHandedBack(kPictureColumn);
+}
+
+}  // namespace
+
+namespace {
+
+// The open-file dialog offers every format the dialog shows, in either letter case, and all files.
+TEST(PictureFileFilterTest, OffersEveryShownFormatAndAllFiles) {
+    const QStringList entries = toQtFileFilter(pictureFileFilter()).split(QStringLiteral(";;"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1], QStringLiteral("Alle Dateien (*)"));
+    ASSERT_TRUE(entries[0].startsWith(QStringLiteral("Image Dateien (")));
+    const QStringList patterns =
+        entries[0].section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    const auto matches = [&](const QString& name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+            return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                .match(name)
+                .hasMatch();
+        });
+    };
+    const char* const pictures[] = {"a.ico", "a.ICO", "a.bmp", "a.gif",  "a.GIF",
+                                    "a.jp2", "a.J2K", "a.jpg", "a.JPEG", "a.png",
+                                    "a.tga", "a.TGA", "a.tif", "a.TIF",  "a.tiff"};
+    for (const char* name : pictures)
+        EXPECT_TRUE(matches(QString::fromLatin1(name))) << name;
+    for (const char* name : {"a.txt", "a.pdf", "tga"})
+        EXPECT_FALSE(matches(QString::fromLatin1(name))) << name;
 }
 
 }  // namespace

@@ -133,9 +133,12 @@ TEST_F(WebDialogTest, OpensAtTheCellsAddressWithTheFieldFocused) {
     const QList<QAction*> buttons = toolbar->actions();
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[0]->data().toInt(), CMD_TAKE_OVER);
-    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("angezeigte Adresse in DB übernehmen"));
+    EXPECT_EQ(buttons[0]->toolTip(),
+              QStringLiteral("angezeigte Adresse in DB übernehmen (Strg+S)"));
     EXPECT_EQ(buttons[1]->data().toInt(), CMD_BACK);
+    EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Zurück (Alt+Links)"));
     EXPECT_EQ(buttons[2]->data().toInt(), CMD_FORWARD);
+    EXPECT_EQ(buttons[2]->toolTip(), QStringLiteral("Vor (Alt+Rechts)"));
     for (QAction* button : buttons)
         EXPECT_FALSE(button->icon().isNull());
 
