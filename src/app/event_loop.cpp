@@ -1,8 +1,10 @@
 #include "app/event_loop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 #include "app/commands.h"
 #include "app/main_window.h"
@@ -45,6 +47,25 @@ Database* database(DBInfo& info) { return info.db.get(); }
 QString cellText(const char* label, const CellRef& cell) {
     return QString::fromLatin1(label) + QString::number(cell.row) + QStringLiteral(" , ") +
            QString::number(cell.col) + QStringLiteral(" )");
+}
+
+const QString kNewRefusedTitle = QStringLiteral("Neuer Datensatz nicht möglich");
+
+// While a write waits for another program's lock the window says so and keeps being painted; the
+// user's input waits until the statement has ended.
+void showLockWait(GridTable& grid, bool waiting, bool& shown) {
+    MainWindow* window = mainWindow(grid);
+    if (waiting && !shown) {
+        shown = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (window)
+            window->statusBar()->showMessage(QStringLiteral("Datenbank gesperrt – warte …"));
+    } else if (!waiting && shown) {
+        shown = false;
+        QApplication::restoreOverrideCursor();
+        if (window) window->statusBar()->clearMessage();
+    }
+    if (waiting) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // The user goes into the record in this row. Leaving another record writes what was changed there
@@ -256,6 +277,7 @@ void updateToolbar(GridTable& grid) {
     const bool selected = grid.gridControl->selectedRow() != -1;
     setButtonEnabled(grid, CMD_EDIT, selected);
     setButtonEnabled(grid, CMD_DELETE, selected);
+    setButtonEnabled(grid, CMD_NEW, grid.newRefusal.isEmpty());
 }
 
 void dispatchCommand(EventLoopState& state, int command) {
@@ -270,7 +292,9 @@ void dispatchCommand(EventLoopState& state, int command) {
 
     switch (command) {
         case CMD_NEW:
-            if (settleEditor(grid)) {
+            if (!grid.newRefusal.isEmpty()) {
+                showMessage(kNewRefusedTitle, grid.newRefusal);
+            } else if (settleEditor(grid)) {
                 writePendingChanges(db, grid);
                 newDBRow(db, grid);
             }
@@ -311,14 +335,24 @@ void dispatchCommand(EventLoopState& state, int command) {
 
 void startEventLoop(EventLoopState& state) {
     GridTable& grid = state.grid;
+    setBusyWaitObserver(
+        [&grid, shown = false](bool waiting) mutable { showLockWait(grid, waiting, shown); });
     DB_to_GRID(database(state.database), grid);
+    grid.newRefusal = newRecordObstacle(database(state.database), grid);
+    if (QAction* add = button(grid, CMD_NEW)) {
+        add->setToolTip(grid.newRefusal.isEmpty()
+                            ? add->toolTip()
+                            : add->toolTip() + QStringLiteral("\n– nicht möglich: ") +
+                                  grid.newRefusal);
+    }
     state.activeCell = {};
     state.prevCell = {};
     grid.editMode = false;
     grid.newMode = false;
     grid.pending.clear();
-    for (const int command : {CMD_NEW, CMD_PROPERTIES, CMD_RELOAD})
+    for (const int command : {CMD_PROPERTIES, CMD_RELOAD})
         setButtonEnabled(grid, command, true);
+    setButtonEnabled(grid, CMD_NEW, grid.newRefusal.isEmpty());
     for (const int command : {CMD_DELETE, CMD_EDIT})
         setButtonEnabled(grid, command, false);
     if (MainWindow* window = mainWindow(grid)) window->sortBox()->update();

@@ -2,16 +2,56 @@
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #include "app/shutdown.h"
 #include "platform/user_dialogs.h"
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
+}
+
+namespace {
+
+BusyWaitObserver& busyWaitObserver() {
+    static BusyWaitObserver observer;
+    return observer;
+}
+
+constexpr int kBusyPollMs = 25;
+
+}  // namespace
+
+BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer) {
+    return std::exchange(busyWaitObserver(), std::move(observer));
+}
+
+// SQLite's busy handler: waits in small steps up to the timeout, telling the observer, so that the
+// user sees why the window does not answer and the window stays painted.
+int onBusy(void* database, int attempt) {
+    auto* db = static_cast<Database*>(database);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (attempt == 0 || !db->waitingForLock_) {
+        db->waitingForLock_ = true;
+        db->waitStartedMs_ = now;
+    }
+    if (now - db->waitStartedMs_ >= db->busyTimeoutMs_) return 0;
+    if (busyWaitObserver()) busyWaitObserver()(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
+    return 1;
+}
+
+void Database::endBusyWait() {
+    if (!waitingForLock_) return;
+    waitingForLock_ = false;
+    if (busyWaitObserver()) busyWaitObserver()(false);
 }
 
 Database::~Database() {
@@ -75,9 +115,11 @@ std::unique_ptr<Database> dbOpen(const QString& fileName) {
         sqlite3_close_v2(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     sqlite3_extended_result_codes(handle, 1);
-    return std::make_unique<Database>(handle);
+    auto db = std::make_unique<Database>(handle);
+    db->setBusyTimeout(kBusyTimeoutMs);
+    sqlite3_busy_handler(handle, onBusy, db.get());
+    return db;
 }
 
 // Prepares sql on the connection and binds the pending parameters, which then belong to the new
@@ -113,6 +155,7 @@ bool dbStep(Database& db) {
     db.stepError_.clear();
     if (!db.current()) return false;
     const int rc = sqlite3_step(db.current());
+    db.endBusyWait();
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) db.stepError_ = sqliteMessage(db.handle_);
     return false;
@@ -167,6 +210,7 @@ bool dbExecute(Database& db, const QString& sql) {
             int rc;
             while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
             }
+            db.endBusyWait();
             if (rc == SQLITE_DONE) {
                 db.changes_ = sqlite3_changes64(db.handle_);
                 done = true;
@@ -193,6 +237,11 @@ void dbClose(Database& db) {
     db.bound_.clear();
     if (db.handle_) sqlite3_close_v2(db.handle_);
     db.handle_ = nullptr;
+}
+
+QString dbColumnOrigin(Database& db, int column) {
+    const void* name = sqlite3_column_origin_name16(db.current(), column);
+    return name ? QString::fromUtf16(static_cast<const char16_t*>(name)) : QString();
 }
 
 QString quoteIdentifier(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -57,7 +58,14 @@ class Database {
     sqlite3* handle() const { return handle_; }
     sqlite3_stmt* current() const { return current_.get(); }
 
+    // How long a statement waits for another program's lock before it fails.
+    void setBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
+    int busyTimeout() const { return busyTimeoutMs_; }
+
   private:
+    friend int onBusy(void* database, int attempt);
+    // Ends a wait for a lock the observer was told about.
+    void endBusyWait();
     Statement prepareBound(const QString& sql);
 
     friend bool dbPrepare(Database&, const QString&);
@@ -78,6 +86,9 @@ class Database {
     QString lastError_;
     int lastCode_ = 0;
     qint64 changes_ = 0;
+    int busyTimeoutMs_ = 0;
+    bool waitingForLock_ = false;
+    qint64 waitStartedMs_ = 0;
     QString stepError_;
 };
 
@@ -103,6 +114,12 @@ struct DBInfo {
 inline constexpr int kDatabaseKindSqlite = 2;
 inline constexpr int kBusyTimeoutMs = 20000;
 
+// Told when a statement starts to wait for another program's lock (true, repeated while the wait
+// goes on, so that the window can be kept painted) and when the wait has ended (false).
+// Gives back the observer it replaces.
+using BusyWaitObserver = std::function<void(bool waiting)>;
+BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer);
+
 // Opens an existing file read-write (never creates one); nullptr on failure.
 std::unique_ptr<Database> dbOpen(const QString& fileName);
 bool dbPrepare(Database& db, const QString& sql);
@@ -123,6 +140,9 @@ void dbFinish(Database& db);
 bool dbExecute(Database& db, const QString& sql);
 void dbBind(Database& db, int index, DbValue value);
 QString dbErrorText(const Database& db);
+// The table column a result column of the current statement comes from (a rowid alias gives the
+// column's name); empty for an expression.
+QString dbColumnOrigin(Database& db, int column);
 // SQLite's (extended) result code of the last failed dbPrepare or dbExecute; 0 after a success.
 int dbErrorCode(const Database& db);
 // Records changed by the last successful dbExecute.

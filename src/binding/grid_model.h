@@ -77,6 +77,8 @@ struct GridTable {
     std::optional<RecordKey> contentKey;
     // What the user changed and the file does not hold yet, by record.
     PendingChanges pending;
+    // Why New cannot work on this table; empty when it can.
+    QString newRefusal;
 };
 
 // "|INTEGER|FLOAT|...|" and "|ENUM|STRING|...|": the admissible grid types and those written as

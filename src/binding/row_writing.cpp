@@ -163,6 +163,30 @@ QString pendingSummary(const GridTable& grid) {
            QStringLiteral(" geändert");
 }
 
+QString newRecordObstacle(Database* db, const GridTable& grid) {
+    if (!db || !hasIdColumn(grid)) return {};
+    const QString name = idColumn(grid).ColName;
+    // SQLite names the column behind a table's rowid: the ID column itself when it is the rowid's
+    // alias. A table without a rowid has none to name.
+    QString origin;
+    if (dbPrepare(*db,
+                  QStringLiteral("SELECT rowid FROM ") + grid.table + QStringLiteral(" LIMIT 0")))
+        origin = dbColumnOrigin(*db, 0);
+    const bool withoutRowid = !dbErrorText(*db).isEmpty();
+    dbFinish(*db);
+    if (origin == name) return {};
+    const QString why =
+        withoutRowid ? QStringLiteral("Die Tabelle '%1' hat keine Zeilennummer (WITHOUT ROWID).")
+                           .arg(grid.table)
+                     : QStringLiteral(
+                           "Die Spalte '%1' ist nicht der ganzzahlige Schlüssel "
+                           "(INTEGER PRIMARY KEY) der Tabelle '%2'.")
+                           .arg(name, grid.table);
+    return why + QStringLiteral(
+                     " Ein neuer Datensatz bekäme keinen Schlüssel, über den er im Grid "
+                     "wiederzufinden wäre; neue Datensätze sind hier nicht möglich.");
+}
+
 void newDBRow(Database* db, GridTable& grid) {
     GridControl* control = grid.gridControl;
     if (!db || !hasIdColumn(grid)) return;

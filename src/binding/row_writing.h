@@ -33,6 +33,10 @@ bool writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying
 // "ID 5 geändert": which records hold changes not yet written; empty when none.
 QString pendingSummary(const GridTable& grid);
 
+// Why New cannot make a record the grid could find again, or empty when it can: that needs the ID
+// column to be the table's integer row key (INTEGER PRIMARY KEY), which SQLite fills in.
+QString newRecordObstacle(Database* db, const GridTable& grid);
+
 // Appends a grid row, inserts a record with the table's defaults and shows it in the new row.
 void newDBRow(Database* db, GridTable& grid);
 

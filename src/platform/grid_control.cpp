@@ -14,6 +14,30 @@ namespace {
 
 constexpr QChar kLineFeedMark(0x21B5);  // shown where a cell's text breaks its line
 
+// A cell shows the beginning of a long text: laying out a whole 100,000-character text for a
+// cell a few hundred pixels wide would cost every repaint. The tooltip shows a screenful more.
+constexpr qsizetype kShownCharacters = 300;
+constexpr qsizetype kTooltipCharacters = 10000;
+constexpr QChar kCut(0x2026);
+
+// The first `characters` characters of a UTF-8 text (whole characters), and whether it had more.
+QString beginning(std::string_view bytes, qsizetype characters, bool& cut) {
+    // A character takes at most four bytes; no more than that is decoded.
+    std::size_t end = std::min(bytes.size(), static_cast<std::size_t>(characters) * 4);
+    while (end < bytes.size() && end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(end));
+    cut = end < bytes.size();
+    if (text.size() > characters) {
+        qsizetype keep = characters;
+        if (text.at(keep - 1).isHighSurrogate()) --keep;
+        text.truncate(keep);
+        cut = true;
+    }
+    if (cut) text += kCut;
+    return text;
+}
+
 }  // namespace
 
 int GridModel::rowCount(const QModelIndex& parent) const {
@@ -25,10 +49,22 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     const std::string_view bytes = cells_.utf8(index.row(), index.column());
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (bytes.find('\n') != std::string_view::npos) text.replace(QLatin1Char('\n'), kLineFeedMark);
+    bool cut = false;
+    if (role == Qt::ToolTipRole) {
+        // Only a cell that shows part of its text has a tooltip of its own.
+        if (bytes.size() <= static_cast<std::size_t>(kShownCharacters)) return {};
+        beginning(bytes, kShownCharacters, cut);
+        if (!cut) return {};
+        const QString text = beginning(bytes, kTooltipCharacters, cut);
+        return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    }
+    QString text = bytes.size() <= static_cast<std::size_t>(kShownCharacters)
+                       ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                       : beginning(bytes, kShownCharacters, cut);
+    if (text.contains(QLatin1Char('\n'))) text.replace(QLatin1Char('\n'), kLineFeedMark);
     return text;
 }
 

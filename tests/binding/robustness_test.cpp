@@ -128,7 +128,7 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
 TEST(DatabaseFiles, LockedByAnotherWriter) {
     AppFixture app(kSchema +
                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
-    sqlite3_busy_timeout(app.db()->handle(), 300);  // the program waits 20 s; the test need not
+    app.db()->setBusyTimeout(300);  // the program waits 20 s; the test need not
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(app.database.path()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Lager SET Bestand = 1 WHERE ID = 2;",

@@ -153,3 +153,47 @@ TEST(GridControl, BulkChangeIsOneReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long text shows its beginning, cut at a whole character and marked "…"; the whole text stays
+// in the cell for editing, writing and printing.
+TEST(GridControl, LongTextsShowTheirBeginning) {
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const QString longAscii = QString(100000, QLatin1Char('a'));
+    const QString umlauts = QString(400, QChar(0x00E4));  // two bytes each
+    const QString emoji = QString(200, QLatin1Char('x')) +
+                          QString(200, QChar(0)).replace(QChar(0), QStringLiteral("\U0001F527"));
+    const Case cases[] = {
+        {QStringLiteral("kurz"), QStringLiteral("kurz")},
+        {QString(300, QLatin1Char('b')), QString(300, QLatin1Char('b'))},
+        {QString(301, QLatin1Char('b')), QString(300, QLatin1Char('b')) + QChar(0x2026)},
+        {longAscii, longAscii.left(300) + QChar(0x2026)},
+        {umlauts, umlauts.left(300) + QChar(0x2026)},
+        // 200 letters and 50 wrenches (two UTF-16 units each) are the first 300 units; no half
+        // wrench is left at the cut.
+        {emoji, emoji.left(300) + QChar(0x2026)},
+        {QStringLiteral("Zeile 1\nZeile 2"),
+         QStringLiteral("Zeile 1") + QChar(0x21B5) + QStringLiteral("Zeile 2")},
+    };
+    GridOnScreen screen(2, 1);
+    GridControl* grid = screen.grid;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        grid->setCellValue(0, 1, c.text);
+        const QModelIndex cell = grid->gridModel()->index(0, 1);
+        EXPECT_EQ(grid->gridModel()->data(cell, Qt::DisplayRole).toString(), c.shown);
+        EXPECT_EQ(grid->cellText(0, 1), c.text);
+        const QString tooltip = grid->gridModel()->data(cell, Qt::ToolTipRole).toString();
+        if (c.shown.endsWith(QChar(0x2026))) {
+            EXPECT_TRUE(tooltip.contains(c.text.left(1000).toHtmlEscaped()));
+        } else {
+            EXPECT_TRUE(tooltip.isEmpty()) << "a cell shown whole has the grid's own tooltip";
+        }
+    }
+}
+
+}  // namespace

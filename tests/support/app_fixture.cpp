@@ -20,6 +20,7 @@ AppFixture::AppFixture(const QString& schemaAndRows)
 }
 
 AppFixture::~AppFixture() {
+    setBusyWaitObserver({});
     window.reset();
     clearEvents();
 }
