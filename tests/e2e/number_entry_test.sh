@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A price typed with a German decimal comma is stored as that price, and an article name pasted
+# into the article number is refused (the number stays).
+source "$(dirname "$0")/lib.sh" "$@"
+
+make_demo_database
+number=$(sqlite3 "$DB" "SELECT quote(ArtikelNr) FROM Lager WHERE ID = 1")
+start_program
+window=$(main_window)
+sleep 1
+row=$(row_of_id 1)
+click_cell "$window" "$row" 3
+click_button "$window" 2                      # the Artikel editor opens
+press ctrl+a ctrl+c                           # copies the article name
+press Escape
+click_cell "$window" "$row" 5                 # ArtikelNr
+press ctrl+a ctrl+v                           # the name is no number: refused
+press Return
+click_cell "$window" "$row" 9                 # Einzelpreis
+press ctrl+a
+type_text "39,95"
+press Return
+click_cell "$window" 10 3                     # leaving the record writes it
+wait_for_value "SELECT quote(Einzelpreis) FROM Lager WHERE ID = 1" "39.95"
+close_window "$window"
+wait_program 20
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+[ "$(sqlite3 "$DB" "SELECT quote(ArtikelNr) FROM Lager WHERE ID = 1")" = "$number" ] ||
+    fail "the article number became $(sqlite3 "$DB" "SELECT quote(ArtikelNr) FROM Lager WHERE ID = 1")"
+echo "PASS"
