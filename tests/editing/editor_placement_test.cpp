@@ -102,6 +102,11 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
             EXPECT_EQ(editor->geometry().right(), cell.right());
             EXPECT_EQ(editor->geometry().top(), cell.top());
             EXPECT_EQ(editor->height(), cell.height());
+        } else if (app.grid.columns[static_cast<std::size_t>(c.column)].kind() == GridKind::Date) {
+            // A date editor keeps room for its ten characters and its calendar button.
+            EXPECT_EQ(editor->geometry().topLeft(), cell.topLeft());
+            EXPECT_EQ(editor->height(), cell.height());
+            EXPECT_GE(editor->width(), cell.width());
         } else {
             EXPECT_EQ(editor->geometry(), cell);
         }
