@@ -16,6 +16,8 @@ inline constexpr int CMD_PRINT = 6;
 inline constexpr int CMD_ENTER = 39;
 inline constexpr int CMD_TAB = 40;
 inline constexpr int CMD_ESCAPE = 41;
+// Shift+Tab: the editor steps back one column.
+inline constexpr int CMD_BACKTAB = 42;
 
 // Commands of the content dialogs.
 inline constexpr int CMD_URL_ENTER = 17;

@@ -90,13 +90,10 @@ void readRecordForEditing(EventLoopState& state, int row) {
 // False when the value was refused: the editor stays open and the action does not happen.
 bool settleEditor(GridTable& grid) { return !grid.editorShown || closeEditor(grid, true); }
 
-void answerCellClick(EventLoopState& state, const QPoint& position) {
+// A cell the user reached (by a click or by keyboard) becomes the active cell; leaving a record
+// writes its changes, and in edit mode the cell's editor opens.
+void activateCell(EventLoopState& state) {
     GridTable& grid = state.grid;
-    state.prevCell = state.activeCell;
-    if (!hitTestCell(grid.gridControl, position, state.activeCell)) {
-        grid.gridControl->selectGridRow(state.activeCell.row);
-        return;
-    }
     grid.actCol = state.activeCell.col;
     grid.actRow = state.activeCell.row;
     grid.editor = grid.columns[static_cast<std::size_t>(state.activeCell.col)].GadgetID;
@@ -106,6 +103,24 @@ void answerCellClick(EventLoopState& state, const QPoint& position) {
         readRecordForEditing(state, state.activeCell.row);
         openEditor(grid, state.activeCell.row, state.activeCell.col);
     }
+}
+
+void answerCellClick(EventLoopState& state, const QPoint& position) {
+    state.prevCell = state.activeCell;
+    if (!hitTestCell(state.grid.gridControl, position, state.activeCell)) {
+        state.grid.gridControl->selectGridRow(state.activeCell.row);
+        return;
+    }
+    activateCell(state);
+}
+
+void answerKeySelect(EventLoopState& state, int row, int column) {
+    GridTable& grid = state.grid;
+    if (row < 0 || row >= grid.gridControl->gridRowCount() || column < 0 || column >= grid.colCount)
+        return;
+    state.prevCell = state.activeCell;
+    state.activeCell = {column, row};
+    activateCell(state);
 }
 
 // Sorting and reloading put other records into the rows: the changes go to the file first, and
@@ -128,6 +143,8 @@ void answerSortPick(EventLoopState& state) {
     }
     if (window) grid.orderBy = window->sortBox()->currentText();
     reloadAllRows(state);
+    // The keys go back to the grid; in the sort box Up and Down would sort again.
+    grid.gridControl->setFocus();
 }
 
 void answerEditorClick(EventLoopState& state) {
@@ -325,6 +342,9 @@ void dispatchCommand(EventLoopState& state, int command) {
         case CMD_TAB:
             nextColumn(grid, state.activeCell);
             break;
+        case CMD_BACKTAB:
+            previousColumn(grid, state.activeCell);
+            break;
         case CMD_ESCAPE:
             if (activeEditor) closeEditor(grid, false);
             break;
@@ -356,9 +376,13 @@ void startEventLoop(EventLoopState& state) {
     for (const int command : {CMD_DELETE, CMD_EDIT})
         setButtonEnabled(grid, command, false);
     if (MainWindow* window = mainWindow(grid)) window->sortBox()->update();
+    grid.gridControl->setFocus();
 }
 
 void prepareWait(EventLoopState& state) {
+    // Keyboard moves go on from the active cell, wherever clicks, Tab or a dialog left it.
+    if (!state.grid.editorShown)
+        state.grid.gridControl->setCurrentCell(state.activeCell.row, state.activeCell.col);
     updateStatusBar(state.grid, state.activeCell, state.prevCell);
     updateToolbar(state.grid);
 }
@@ -377,6 +401,10 @@ void answerEvent(EventLoopState& state, const Event& event) {
             // is open the grid takes no clicks.
             if (event.source == grid.gridControl && !grid.editorShown)
                 answerCellClick(state, event.position);
+            break;
+        case EventKind::GridKeySelect:
+            if (event.source == grid.gridControl && !grid.editorShown)
+                answerKeySelect(state, event.row, event.column);
             break;
         case EventKind::SortBoxPick:
             answerSortPick(state);

@@ -1,10 +1,12 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -24,6 +26,8 @@ constexpr int kSortBoxY = 5;
 constexpr int kSortBoxWidth = 100;
 constexpr int kSortBoxHeight = 20;
 constexpr int kFirstColumnWidth = 60;
+constexpr int kMinimumWidth = 640;
+constexpr int kMinimumHeight = 240;
 
 // A multi-line editor that types Tab itself is marked with this property (see markTakesTab).
 bool takesTab(QWidget* widget) {
@@ -52,17 +56,23 @@ MainWindow::MainWindow(QWidget* parent)
     toolbar_->setIconSize(QSize(16, 16));
     toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addButton(CMD_NEW, QStringLiteral(":/images/new_row.png"),
-              QStringLiteral("Neuen Datensatz hinzufügen"), true);
+              QStringLiteral("Neuen Datensatz hinzufügen"), true, {Qt::CTRL | Qt::Key_N},
+              QStringLiteral("Strg+N"));
     addButton(CMD_DELETE, QStringLiteral(":/images/delete_row.png"),
-              QStringLiteral("Markierten Datensatz löschen"), true);
+              QStringLiteral("Markierten Datensatz löschen"), true, {Qt::Key_Delete},
+              QStringLiteral("Entf"));
     addButton(CMD_EDIT, QStringLiteral(":/images/edit.png"),
-              QStringLiteral("Verändern des Datensatzes erlauben / verbieten"), true);
+              QStringLiteral("Verändern des Datensatzes erlauben / verbieten"), true, {Qt::Key_F2},
+              QStringLiteral("F2"));
     addButton(CMD_RELOAD, QStringLiteral(":/images/reload.png"),
-              QStringLiteral("DB komplett neu einlesen"), false);
+              QStringLiteral("DB komplett neu einlesen"), false, {Qt::Key_F5},
+              QStringLiteral("F5"));
     addButton(CMD_PROPERTIES, QStringLiteral("document-properties"),
-              QStringLiteral("Spalteneigenschaften anzeigen"), false);
+              QStringLiteral("Spalteneigenschaften anzeigen"), false, {Qt::ALT | Qt::Key_Return},
+              QStringLiteral("Alt+Eingabe"));
     addButton(CMD_PRINT, QStringLiteral("document-print"),
-              QStringLiteral("Daten des Grids drucken"), false);
+              QStringLiteral("Daten des Grids drucken"), false, {Qt::CTRL | Qt::Key_P},
+              QStringLiteral("Strg+P"));
 
     sortBox_->setObjectName(QStringLiteral("sortBox"));
     sortBox_->setEditable(false);
@@ -88,14 +98,20 @@ MainWindow::MainWindow(QWidget* parent)
     // The three shortcuts act whichever control of this window has the focus.
     qApp->installEventFilter(this);
     layoutBars();
+    // Below this the toolbar with the sort box and the status fields could no longer be read.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 }
 
-void MainWindow::addButton(int command, const QString& image, const QString& tooltip, bool toggle) {
+void MainWindow::addButton(int command, const QString& image, const QString& tooltip, bool toggle,
+                           const QKeySequence& shortcut, const QString& keyName) {
     const QIcon icon = image.startsWith(QLatin1Char(':'))
                            ? QIcon(image)
                            : themeIcon(image, QStringLiteral(":/images/%1.png").arg(image));
     QAction* action = toolbar_->addAction(icon, QString());
-    action->setToolTip(tooltip);
+    action->setToolTip(tooltip + QStringLiteral(" (") + keyName + QLatin1Char(')'));
+    // A window shortcut: a text field keeps the keys it edits with (Entf deletes a character).
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
     action->setCheckable(toggle);
     action->setData(command);
     connect(action, &QAction::triggered, this, [command] {
@@ -114,7 +130,15 @@ int MainWindow::toolbarHeight() const { return toolbar_->sizeHint().height(); }
 int MainWindow::statusBarHeight() const { return statusBar_->sizeHint().height(); }
 
 void MainWindow::setStatusField(int field, const QString& text) {
-    if (field >= 0 && field < kStatusFieldCount) statusFields_[field]->setText(text);
+    if (field < 0 || field >= kStatusFieldCount) return;
+    QLabel* label = statusFields_[field];
+    if (label->text() == text) return;
+    label->setText(text);
+    // A field is as wide as the window's layout gives it, or wider when its text needs it: a
+    // number must never show cut.
+    const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() +
+                       2 * label->margin() + 6;
+    label->setFixedWidth(std::max(kStatusFieldWidths[field], needed));
 }
 
 QString MainWindow::statusField(int field) const {
@@ -143,11 +167,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A view claims keys such as F2 and Entf for editing it never does here: they stay the
+    // window's commands. (Text fields still claim the keys they edit with.)
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QAbstractItemView*>(watched) &&
+        static_cast<QWidget*>(watched)->window() == this)
+        return true;
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != this || !isEnabled()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Backtab && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier &&
+        !takesTab(widget)) {
+        postEvent({EventKind::Command, CMD_BACKTAB, nullptr, {}});
+        return true;
+    }
     if (modifiers != Qt::NoModifier) return false;
     int command = -1;
     switch (key->key()) {

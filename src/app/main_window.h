@@ -6,6 +6,7 @@
 #include <map>
 
 class QAction;
+class QKeySequence;
 class QComboBox;
 class QLabel;
 class QStatusBar;
@@ -38,7 +39,8 @@ class MainWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void addButton(int command, const QString& image, const QString& tooltip, bool toggle);
+    void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
+                   const QKeySequence& shortcut, const QString& keyName);
     void layoutBars();
 
     QToolBar* toolbar_;

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <memory>
 
 #include "app/configuration.h"
@@ -42,9 +45,23 @@ void preparePlatform(int& argc, char** argv) {
     program().application = std::make_unique<QApplication>(argc, argv);
     initResources();
     QApplication::setApplicationName(QStringLiteral("gridedit"));
+    useGermanLocale(*program().application);
 }
 
 }  // namespace
+
+void useGermanLocale(QApplication& application) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Qt's own dialogs (print, open file, message box buttons) speak German where the system has
+    // Qt's translations; without them they stay English and nothing else changes.
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
 
 void startProgram(int argc, char** argv) {
     preparePlatform(argc, argv);

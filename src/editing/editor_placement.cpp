@@ -188,6 +188,16 @@ void nextColumn(GridTable& grid, CellRef& activeCell) {
     if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
 }
 
+void previousColumn(GridTable& grid, CellRef& activeCell) {
+    if (grid.editorShown && !closeEditor(grid, true)) return;
+    if (activeCell.col <= 0) return;
+    --activeCell.col;
+    grid.actCol = activeCell.col;
+    grid.actRow = activeCell.row;
+    grid.editor = grid.columns[static_cast<std::size_t>(activeCell.col)].GadgetID;
+    if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
+}
+
 void hideEditor(GridTable& grid, QWidget* editor) {
     if (editor) editor->hide();
     grid.editorShown = false;

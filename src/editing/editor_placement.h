@@ -40,6 +40,8 @@ void refreshEditor(GridTable& grid);
 void openEditor(GridTable& grid, int row, int column);
 // Tab: commits and moves the editor one column on; a refused commit keeps it where it is.
 void nextColumn(GridTable& grid, CellRef& activeCell);
+// Shift+Tab: the same, one column back.
+void previousColumn(GridTable& grid, CellRef& activeCell);
 void hideEditor(GridTable& grid, QWidget* editor);
 // Ends the editing of the active cell. A refused commit leaves the editor open and focused and
 // gives false.

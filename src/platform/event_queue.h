@@ -8,12 +8,13 @@ class QObject;
 // User-interface events as plain records. Qt's signals and filtered input events are turned into
 // these, and the program's own loops take them one at a time with waitEvent().
 enum class EventKind {
-    Command,       // a toolbar button or a keyboard shortcut: `command` holds its number
-    Size,          // the source window was resized by the user
-    GridClick,     // the left button was released over the grid: `position` in grid coordinates
-    SortBoxPick,   // the user picked an entry in the sort box
-    ControlClick,  // a push button (`source`) was clicked
-    CloseRequest,  // the user asked to close the source window
+    Command,        // a toolbar button or a keyboard shortcut: `command` holds its number
+    Size,           // the source window was resized by the user
+    GridClick,      // the left button was released over the grid: `position` in grid coordinates
+    GridKeySelect,  // the keyboard moved the grid's current cell to `row`, `column`
+    SortBoxPick,    // the user picked an entry in the sort box
+    ControlClick,   // a push button (`source`) was clicked
+    CloseRequest,   // the user asked to close the source window
 };
 
 struct Event {
@@ -21,6 +22,8 @@ struct Event {
     int command = -1;
     QObject* source = nullptr;
     QPoint position;
+    int row = -1;
+    int column = -1;
 };
 
 void postEvent(const Event& event);

@@ -199,6 +199,18 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
     return QTableView::eventFilter(watched, event);
 }
 
+void GridControl::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex before = currentIndex();
+    QTableView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now != before && isEnabled()) {
+        // The row moved to is selected, as a click selects it.
+        selectionModel()->select(now,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        postEvent({EventKind::GridKeySelect, -1, this, {}, now.row(), now.column()});
+    }
+}
+
 void GridControl::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     // Rule the grid over the whole area, also below the last row.
@@ -289,6 +301,12 @@ void GridControl::selectGridRow(int row) {
     selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
+}
+
+void GridControl::setCurrentCell(int row, int column) {
+    const QModelIndex cell = model_->index(row, column);
+    if (cell.isValid() && cell != currentIndex())
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
 }
 
 int GridControl::columnWidthPx(int column) const { return columnWidth(column); }

@@ -71,6 +71,8 @@ class GridControl : public QTableView {
     int selectedRow() const;
     // -1 clears the selection; otherwise selects the row, makes it current and scrolls to it.
     void selectGridRow(int row);
+    // Makes a cell the one keyboard moves start from, leaving the selection as it is.
+    void setCurrentCell(int row, int column);
 
     // Geometry, from the view's live state.
     int columnWidthPx(int column) const;
@@ -104,6 +106,8 @@ class GridControl : public QTableView {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Moving the current cell by keyboard is reported as a GridKeySelect event, as a click is.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     GridModel* model_;

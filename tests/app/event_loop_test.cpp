@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -223,6 +224,66 @@ TEST(EventLoop, ClicksQueuedWhileAnEditorOpensAreIgnored) {
     EXPECT_TRUE(app.grid.columns[3].GadgetID->isVisible());
     EXPECT_TRUE(
         qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID)->text().endsWith(QLatin1Char('X')));
+}
+
+}  // namespace
+
+namespace {
+
+// Moving through the grid by keyboard counts as clicking the cell reached: the status bar follows,
+// a record left is written, and in edit mode the editor opens there.
+TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
+    AppFixture app(rows(30));
+    app.clickCell(0, 3);
+    app.pressKey(Qt::Key_F2);  // edit mode on
+    ASSERT_TRUE(app.grid.editMode);
+    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    ASSERT_TRUE(edit && edit->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("X"));
+    app.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(app.control()->hasFocus());
+    app.pressKey(Qt::Key_Down);
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (1 , 3 )"));
+    EXPECT_EQ(app.status(1), QStringLiteral("prev(Row,Col) : (0 , 3 )"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
+              QStringLiteral("Artikel 1X"))
+        << "the record left by keyboard is written";
+    EXPECT_TRUE(app.grid.editorShown) << "edit mode opens the editor on the cell reached";
+    EXPECT_EQ(app.grid.actRow, 1);
+
+    // Shift+Tab steps the editor back one column.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    app.runPending();
+    EXPECT_EQ(app.loop.activeCell, (CellRef{2, 1}));
+    EXPECT_TRUE(app.grid.columns[2].GadgetID->isVisible());
+
+    app.pressKey(Qt::Key_Escape);
+    app.pressKey(Qt::Key_F2);  // edit mode off
+    ASSERT_FALSE(app.grid.editMode);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        int column;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, -1, 2},
+        {Qt::Key_End, Qt::ControlModifier, 29, 11},
+        {Qt::Key_Home, Qt::NoModifier, 29, 0},
+        {Qt::Key_Up, Qt::NoModifier, 28, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        QTest::keyClick(app.control(), step.key, step.modifiers);
+        app.runPending();
+        const int row = step.row >= 0 ? step.row : app.control()->selectedRow();
+        EXPECT_GT(row, 1);
+        EXPECT_EQ(app.loop.activeCell, (CellRef{step.column, row}));
+        EXPECT_EQ(app.control()->selectedRow(), row);
+        EXPECT_EQ(app.status(0),
+                  QStringLiteral("act(Row,Col) : (%1 , %2 )").arg(row).arg(step.column));
+        EXPECT_FALSE(app.grid.editorShown);
+    }
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "app/commands.h"
+#include "app/startup.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -31,12 +36,12 @@ TEST(MainWindow, ControlsAsCreated) {
         const char* tooltip;
     };
     const Button buttons[] = {
-        {CMD_NEW, true, "Neuen Datensatz hinzufügen"},
-        {CMD_DELETE, true, "Markierten Datensatz löschen"},
-        {CMD_EDIT, true, "Verändern des Datensatzes erlauben / verbieten"},
-        {CMD_RELOAD, false, "DB komplett neu einlesen"},
-        {CMD_PROPERTIES, false, "Spalteneigenschaften anzeigen"},
-        {CMD_PRINT, false, "Daten des Grids drucken"},
+        {CMD_NEW, true, "Neuen Datensatz hinzufügen (Strg+N)"},
+        {CMD_DELETE, true, "Markierten Datensatz löschen (Entf)"},
+        {CMD_EDIT, true, "Verändern des Datensatzes erlauben / verbieten (F2)"},
+        {CMD_RELOAD, false, "DB komplett neu einlesen (F5)"},
+        {CMD_PROPERTIES, false, "Spalteneigenschaften anzeigen (Alt+Eingabe)"},
+        {CMD_PRINT, false, "Daten des Grids drucken (Strg+P)"},
     };
     const QList<QAction*> actions = window->toolbar()->actions();
     ASSERT_EQ(actions.size(), 6);
@@ -102,6 +107,92 @@ TEST(MainWindow, NoIdColumnIsReported) {
     EXPECT_EQ(grid.idCol, 0);
     EXPECT_EQ(grid.gridControl->cellText(-1, 0), QStringLiteral("Datenfenster"));
     EXPECT_EQ(grid.gridControl->columnWidthPx(0), 60);
+}
+
+}  // namespace
+
+namespace {
+
+// Every command has its key, whichever control has the focus; a text field keeps the keys it edits
+// with.
+TEST(MainWindow, KeysGiveTheirCommands) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int command;
+    };
+    const Case cases[] = {
+        {Qt::Key_N, Qt::ControlModifier, CMD_NEW},
+        {Qt::Key_Delete, Qt::NoModifier, CMD_DELETE},
+        {Qt::Key_F2, Qt::NoModifier, CMD_EDIT},
+        {Qt::Key_F5, Qt::NoModifier, CMD_RELOAD},
+        {Qt::Key_Return, Qt::AltModifier, CMD_PROPERTIES},
+        {Qt::Key_P, Qt::ControlModifier, CMD_PRINT},
+        {Qt::Key_Return, Qt::NoModifier, CMD_ENTER},
+        {Qt::Key_Tab, Qt::NoModifier, CMD_TAB},
+        {Qt::Key_Backtab, Qt::ShiftModifier, CMD_BACKTAB},
+        {Qt::Key_Escape, Qt::NoModifier, CMD_ESCAPE},
+    };
+    AppFixture app(kOneRecord);
+    app.clickCell(0, 3);  // Delete and Edit need a selected record
+    for (QWidget* target :
+         {static_cast<QWidget*>(app.control()), static_cast<QWidget*>(app.window->sortBox())}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString() + " on " +
+                         target->metaObject()->className());
+            target->setFocus();
+            clearEvents();
+            QTest::keyClick(target, static_cast<Qt::Key>(c.key), c.modifiers);
+            const std::optional<Event> event = pollEvent();
+            ASSERT_TRUE(event.has_value());
+            EXPECT_EQ(event->kind, EventKind::Command);
+            EXPECT_EQ(event->command, c.command);
+            clearEvents();
+        }
+    }
+    // In an editor Entf deletes a character.
+    app.clickCell(0, 3);
+    app.clickButton(CMD_EDIT);
+    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    ASSERT_TRUE(edit && edit->hasFocus());
+    edit->setText(QStringLiteral("abc"));
+    edit->setCursorPosition(0);
+    clearEvents();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_FALSE(pollEvent().has_value());
+    EXPECT_EQ(edit->text(), QStringLiteral("bc"));
+}
+
+TEST(MainWindow, TheGridHasTheFocusAtStartAndTheWindowAMinimumSize) {
+    AppFixture app(kOneRecord);
+    EXPECT_TRUE(app.control()->hasFocus());
+    EXPECT_GE(app.window->minimumWidth(), 410) << "the sort box stays in the window";
+    EXPECT_GE(app.window->minimumWidth(), 600) << "the five status fields stay whole";
+    EXPECT_GE(app.window->minimumHeight(), 200);
+}
+
+TEST(MainWindow, StatusFieldsShowTheirTextsWhole) {
+    AppFixture app(kOneRecord);
+    const QString text = QStringLiteral("MemSize=29600004");
+    app.window->setStatusField(3, text);
+    const QList<QLabel*> fields =
+        app.window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    QLabel* field = fields[3];
+    EXPECT_GE(field->contentsRect().width(), field->fontMetrics().horizontalAdvance(text));
+    app.window->setStatusField(3, QStringLiteral("kurz"));
+    EXPECT_EQ(field->width(), 100) << "back to its own width";
+}
+
+// Qt's own dialogs speak German: the translations the set-up installs are loaded.
+TEST(MainWindow, QtDialogTextsAreGerman) {
+    useGermanLocale(*qApp);
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No |
+                             QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+              QStringLiteral("Abbrechen"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')),
+              QStringLiteral("Ja"));
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ wait_program 20
     fail "Nein wrote the change"
 
 # Ja (the default, Return) writes and ends.
-edit_and_close "Gespeichert beim Schließen"
+edit_and_close "Gespeichert beim Schliessen"
 press Return
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Ja"
-[ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")" = "Gespeichert beim Schließen" ] ||
+[ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")" = "Gespeichert beim Schliessen" ] ||
     fail "Ja did not write the change"
 echo "PASS"
