@@ -19,7 +19,7 @@
 #include "app/configuration.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "platform/grid_control.h"
@@ -131,17 +131,17 @@ Result measure(const QString& path, int runs, bool workflow) {
     DBInfo info;
     openDB(path, kDatabaseKindSqlite, info);
     GridTable grid;
-    std::unique_ptr<MainWindow> window(
+    std::unique_ptr<MainWindow> window =
         createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                         QString::fromLatin1(kTableName), makeCellFont()));
-    defineConfiguredColumns(grid, info);
+                         QString::fromLatin1(kTableName), makeCellFont());
+    defineConfiguredColumns(grid, info, window.get());
     QApplication::processEvents();
     const QString sql = fullLoadQuery(grid);
     std::vector<Read> reads;
     for (const GridColumn& column : grid.columns) {
-        reads.push_back(column.isBLOB                     ? Read::Length
-                        : column.kind() == GridKind::Date ? Read::Date
-                                                          : Read::Text);
+        reads.push_back(column.isBLOB                   ? Read::Length
+                        : column.kind == GridKind::Date ? Read::Date
+                                                        : Read::Text);
     }
 
     std::size_t checksum = 0;

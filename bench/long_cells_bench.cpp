@@ -16,13 +16,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/grid_control.h"
 
@@ -106,10 +107,10 @@ Result measure(const QString& path, int runs) {
     DBInfo info;
     openDB(path, kDatabaseKindSqlite, info);
     GridTable grid;
-    std::unique_ptr<MainWindow> window(
+    std::unique_ptr<MainWindow> window =
         createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                         QString::fromLatin1(kTableName), makeCellFont()));
-    defineConfiguredColumns(grid, info);
+                         QString::fromLatin1(kTableName), makeCellFont());
+    defineConfiguredColumns(grid, info, window.get());
     QApplication::processEvents();
 
     std::vector<double> bares, loads, paints;

@@ -29,9 +29,11 @@ inline constexpr ColumnSetting kColumnSettings[] = {
 
 struct GridTable;
 struct DBInfo;
+class MainWindow;
 class QFont;
 
 // "Arial", 8 points: the font of the grid and of every editor.
 QFont makeCellFont();
-// Defines the configured columns of the grid, in order.
-void defineConfiguredColumns(GridTable& grid, const DBInfo& database);
+// Defines the configured columns of the grid, in order, each with its editor, sort box entry and
+// width. False when the bound table is missing from the file (reported): the program must end.
+bool defineConfiguredColumns(GridTable& grid, const DBInfo& database, MainWindow* window);

@@ -6,10 +6,9 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
-#include "app/commands.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "dialogs/picture_content_dialog.h"
@@ -18,6 +17,8 @@
 #include "editing/editor_placement.h"
 #include "output/column_properties.h"
 #include "output/grid_printing.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/grid_control.h"
 #include "platform/user_dialogs.h"
 
@@ -96,7 +97,7 @@ void activateCell(EventLoopState& state) {
     GridTable& grid = state.grid;
     grid.actCol = state.activeCell.col;
     grid.actRow = state.activeCell.row;
-    grid.editor = grid.columns[static_cast<std::size_t>(state.activeCell.col)].GadgetID;
+    grid.editor = grid.column(state.activeCell.col).GadgetID;
 
     enterRecord(state, state.activeCell.row);
     if (grid.editMode) {
@@ -153,11 +154,11 @@ void answerEditorClick(EventLoopState& state) {
     const int row = state.activeCell.row;
     // A button hidden since its click was queued (a double click) opens nothing again.
     if (column < 0 || column >= grid.colCount || !grid.editorShown) return;
-    GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
+    GridColumn& target = grid.column(column);
     if (!target.actBtn) return;
     const QString textBefore = grid.gridControl->cellText(row, column);
     const std::optional<ContentBuffer> contentBefore = target.blobMem;
-    switch (target.kind()) {
+    switch (target.kind) {
         case GridKind::Edit1:
             textContentDialog(grid, row, column);
             break;
@@ -208,11 +209,11 @@ void switchEditMode(EventLoopState& state) {
 
 // A first STRING column names a record for the user besides its key.
 QString recordDescription(const GridTable& grid, int row) {
-    QString text = grid.columns[static_cast<std::size_t>(grid.idCol - 1)].ColName +
-                   QLatin1Char('=') + recordKeyOfRow(grid, row).display();
+    QString text = grid.column(grid.idColumn()).ColName + QLatin1Char('=') +
+                   recordKeyOfRow(grid, row).display();
     for (int k = 0; k < grid.colCount; ++k) {
-        const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
-        if (column.kind() != GridKind::String) continue;
+        const GridColumn& column = grid.column(k);
+        if (column.kind != GridKind::String) continue;
         text += QStringLiteral("\n") + column.ColName + QStringLiteral(": ") +
                 grid.gridControl->cellText(row, k);
         break;
@@ -281,7 +282,7 @@ void updateStatusBar(GridTable& grid, const CellRef& activeCell, const CellRef& 
                    QString::fromLatin1(grid.editMode ? "Edit-ON" : "Edit-OF") +
                        QString::fromLatin1(grid.newMode ? "  New-ON" : "  New-OF"));
     if (activeCell.row >= 0 && activeCell.col >= 0 && activeCell.col < grid.colCount) {
-        const GridColumn& column = grid.columns[static_cast<std::size_t>(activeCell.col)];
+        const GridColumn& column = grid.column(activeCell.col);
         if (column.blobMem)
             setStatusField(grid, 3,
                            QStringLiteral("MemSize=") + QString::number(column.blobMem->size()));
@@ -304,7 +305,7 @@ void dispatchCommand(EventLoopState& state, int command) {
     const int selected = control->selectedRow();
     QWidget* activeEditor = nullptr;
     if (selected >= 0 && state.activeCell.col >= 0 && state.activeCell.col < grid.colCount) {
-        activeEditor = grid.columns[static_cast<std::size_t>(state.activeCell.col)].GadgetID;
+        activeEditor = grid.column(state.activeCell.col).GadgetID;
     }
 
     switch (command) {
@@ -313,7 +314,9 @@ void dispatchCommand(EventLoopState& state, int command) {
                 showMessage(kNewRefusedTitle, grid.newRefusal);
             } else if (settleEditor(grid)) {
                 writePendingChanges(db, grid);
-                newDBRow(db, grid);
+                const int row = newDBRow(db, grid);
+                control->setFocus();
+                if (row >= 0) control->selectGridRow(row);
             }
             setButtonPressed(grid, CMD_NEW, false);
             break;

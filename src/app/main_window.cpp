@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -11,8 +10,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/commands.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
+#include "platform/command_numbers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/grid_control.h"
@@ -32,7 +31,7 @@ constexpr int kMinimumHeight = 240;
 // A multi-line editor that types Tab itself is marked with this property (see markTakesTab).
 bool takesTab(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property("takesTab").toBool()) return true;
+        if (w->property(kTakesTabProperty).toBool()) return true;
     }
     return false;
 }
@@ -40,8 +39,8 @@ bool takesTab(QWidget* widget) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : EventWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       toolbar_(new QToolBar(this)),
       sortBox_(new QComboBox(this)),
       statusBar_(new QStatusBar(this)) {
@@ -153,17 +152,14 @@ void MainWindow::layoutBars() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     layoutBars();
-    // The first resize is the window being shown at its initial size, not a user's change.
-    if (event->oldSize().isValid() && event->oldSize() != event->size()) {
-        postEvent({EventKind::Size, -1, this, {}});
-    }
-    QWidget::resizeEvent(event);
+    EventWindow::resizeEvent(event);
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    // The program's loop decides what closing means; the window is released at shutdown.
-    event->ignore();
-    postEvent({EventKind::CloseRequest, -1, this, {}});
+void MainWindow::addColumn(GridTable& grid, const QString& name, int width) {
+    // The first column keeps the width the grid was made with.
+    if (grid.colCount > 1) grid.gridControl->setColumnWidth(grid.colCount - 1, width);
+    sortBox_->addItem(name);
+    sortBox_->setCurrentIndex(0);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -203,16 +199,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-MainWindow* createMainWindow(int x, int y, int innerWidth, int innerHeight, GridTable& grid,
-                             const QString& tableName, const QFont& font) {
-    auto* window = new MainWindow;
+std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int innerHeight,
+                                             GridTable& grid, const QString& tableName,
+                                             const QFont& font) {
+    auto window = std::make_unique<MainWindow>();
     window->move(x, y);
     window->resize(innerWidth, innerHeight);
     window->show();
 
     const int toolbarHeight = window->toolbarHeight();
     const int statusHeight = window->statusBarHeight();
-    createGrid(window, grid, QStringLiteral("Datenfenster"), 10, 5, innerWidth - 15,
+    createGrid(window.get(), grid, QStringLiteral("Datenfenster"), 10, 5, innerWidth - 15,
                innerHeight - toolbarHeight - statusHeight - 10, font, 1);
     grid.table = tableName;
     window->setWindowTitle(QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\''));
@@ -239,6 +236,7 @@ void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitl
     control->addColumn(0, firstColumnTitle, kFirstColumnWidth);
     control->setFont(font);
     grid.gridControl = control;
+    grid.model = control->gridModel();
     control->setToolTip(QStringLiteral("Edit: Click auf Listenelement"));
     control->show();
 

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <memory>
+
+#include "platform/event_window.h"
 
 class QAction;
 class QKeySequence;
@@ -15,7 +18,7 @@ struct GridTable;
 
 // The program's only permanent window: toolbar with the sort box, the grid and the status bar,
 // laid out by hand so that every control sits at the pixel position the program gives it.
-class MainWindow : public QWidget {
+class MainWindow : public EventWindow {
     Q_OBJECT
   public:
     static constexpr int kStatusFieldCount = 5;
@@ -33,9 +36,11 @@ class MainWindow : public QWidget {
     void setStatusField(int field, const QString& text);
     QString statusField(int field) const;
 
+    // Adds a defined column's sort box entry and its width on screen.
+    void addColumn(GridTable& grid, const QString& name, int width);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -51,8 +56,9 @@ class MainWindow : public QWidget {
 };
 
 // Creates and shows the main window with its controls and the grid; fills the grid's first fields.
-MainWindow* createMainWindow(int x, int y, int innerWidth, int innerHeight, GridTable& grid,
-                             const QString& tableName, const QFont& font);
+std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int innerHeight,
+                                             GridTable& grid, const QString& tableName,
+                                             const QFont& font);
 void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitle, int x, int y,
                 int width, int height, const QFont& font, int idColumn);
 // Keeps the grid fitted to the window, with a margin of 8 pixels on each side.

@@ -6,35 +6,22 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QTranslator>
 #include <memory>
 
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/program.h"
 #include "app/shutdown.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 
 // Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
-
-// Everything start-up creates; it lives until shutdownProgram releases it.
-struct Program {
-    std::unique_ptr<QApplication> application;
-    DBInfo database;
-    GridTable grid;
-    std::unique_ptr<MainWindow> window;
-};
-
-Program& program() {
-    static Program instance;
-    return instance;
-}
 
 void preparePlatform(int& argc, char** argv) {
     // The embedded browser shares OpenGL contexts with the widgets; this must precede the
@@ -69,41 +56,14 @@ void startProgram(int argc, char** argv) {
 
     const QFont cellFont = makeCellFont();
 
-    openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, p.database);
-    p.window.reset(createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
-                                    p.grid, QString::fromLatin1(kTableName), cellFont));
-    defineConfiguredColumns(p.grid, p.database);
+    // The two ends the configuration cannot get past: a database kind other than SQLite, and a
+    // file without the bound table. Both have been reported.
+    if (!openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, p.database))
+        shutdownProgram();
+    p.window = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
+                                p.grid, QString::fromLatin1(kTableName), cellFont);
+    if (!defineConfiguredColumns(p.grid, p.database, p.window.get())) shutdownProgram();
     runEventLoop(p.database, p.grid);
     if (p.database.db) dbClose(*p.database.db);
     shutdownProgram();
-}
-
-QFont makeCellFont() {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-void defineConfiguredColumns(GridTable& grid, const DBInfo& database) {
-    for (const ColumnSetting& column : kColumnSettings) {
-        defineGridColumn(grid, database, QString::fromLatin1(column.name),
-                         QString::fromLatin1(column.gridType),
-                         QString::fromLatin1(column.typeParam), column.changeable, column.width);
-    }
-}
-
-void shutdownProgram() {
-    Program& p = program();
-    p.window.reset();
-    // Deleting a window deletes the windows it owns, so hold guarded pointers while deleting.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        windows.append(window);
-    for (const QPointer<QWidget>& window : windows)
-        delete window.data();
-    p.grid.columns.clear();
-    p.database.db.reset();
-    p.application.reset();
-    std::exit(0);
 }

@@ -1,26 +1,25 @@
 #include "binding/column_definitions.h"
 
-#include <QComboBox>
+#include <algorithm>
 
-#include "app/commands.h"
-#include "app/shutdown.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
-#include "editing/cell_editors.h"
-#include "platform/control_numbers.h"
-#include "platform/grid_control.h"
+#include "binding/grid_table.h"
+#include "platform/grid_model.h"
 #include "platform/user_dialogs.h"
 
-void defineGridColumn(GridTable& grid, const DBInfo& database, const QString& name,
-                      const QString& gridType, const QString& typeParam, int changeable,
-                      int width) {
+ColumnDefinition defineGridColumn(GridTable& grid, const DBInfo& database, const QString& name,
+                                  const QString& gridType, const QString& typeParam, int changeable,
+                                  int width) {
     if (!isGridType(gridType)) {
         showMessage(gridType, QStringLiteral("undefinierter Spaltentyp"));
-        return;
+        return ColumnDefinition::UnknownType;
     }
     GridColumn column;
     column.ColName = name;
     column.GridType = gridType;
+    column.kind = gridKindOf(gridType);
+    column.isBLOB = holdsContent(column.kind);
+    column.actBtn = editedInDialog(column.kind);
     column.TypeParam = typeParam;
     column.ColNr = grid.colCount + 1;
     column.colWidth = width;
@@ -30,12 +29,13 @@ void defineGridColumn(GridTable& grid, const DBInfo& database, const QString& na
     const GridColumn& added = grid.columns.back();
 
     if (grid.colCount == 1) {
-        // The grid was created with one column; the first definition takes it over, width and all.
-        grid.gridControl->renameColumn(0, name);
+        // The grid was made with one column; the first definition takes it over.
+        grid.model->setTitle(0, name);
     } else {
-        grid.gridControl->addColumn(added.ColNr, name, width);
+        grid.model->insertColumnAt(added.ColNr - 1, name);
     }
     grid.colList = grid.colList.isEmpty() ? name : grid.colList + QLatin1Char(',') + name;
+    grid.orderBy = grid.columns.front().ColName;
 
     const auto table = std::find_if(database.tables.begin(), database.tables.end(),
                                     [&](const TableInfo& t) { return t.name == grid.table; });
@@ -43,7 +43,7 @@ void defineGridColumn(GridTable& grid, const DBInfo& database, const QString& na
         showMessage(QStringLiteral("Systemfehler"),
                     QStringLiteral("Tabelle '") + grid.table +
                         QStringLiteral("' nicht in DB-Struktur gefunden"));
-        shutdownProgram();
+        return ColumnDefinition::TableMissing;
     }
     const auto info = std::find_if(table->columns.begin(), table->columns.end(),
                                    [&](const ColInfo& c) { return c.ColName == name; });
@@ -53,12 +53,5 @@ void defineGridColumn(GridTable& grid, const DBInfo& database, const QString& na
         facts.notNull = static_cast<int>(info->notNull);
         facts.DBType = info->ColType;
     }
-
-    createGridEditor(grid);
-
-    if (auto* sortBox = controlOf<QComboBox>(grid.window, SORT_BOX)) {
-        sortBox->addItem(name);
-        sortBox->setCurrentIndex(0);
-        grid.orderBy = sortBox->currentText();
-    }
+    return ColumnDefinition::Defined;
 }

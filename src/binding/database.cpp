@@ -11,7 +11,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/shutdown.h"
 #include "platform/user_dialogs.h"
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
@@ -250,11 +249,11 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void openDB(const QString& fileName, int databaseKind, DBInfo& info) {
+bool openDB(const QString& fileName, int databaseKind, DBInfo& info) {
     if (databaseKind != kDatabaseKindSqlite) {
         showMessage(QStringLiteral("Falscher Datenbanktyp"),
                     QStringLiteral("Zugriff momentan nur für SQLite DBs"));
-        shutdownProgram();
+        return false;
     }
     const QFileInfo file(fileName);
     if (file.isFile() && file.size() > 0) {
@@ -265,11 +264,12 @@ void openDB(const QString& fileName, int databaseKind, DBInfo& info) {
         } else {
             showMessage(QStringLiteral("Open DB: Error"), fileName + QLatin1Char('\n'));
         }
-        return;
+        return true;
     }
     // No database there: leave an empty file of that name, as a new database would start.
     QFile empty(fileName);
     if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) empty.close();
+    return true;
 }
 
 void readDBStructure(DBInfo& info) {

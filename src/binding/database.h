@@ -152,5 +152,8 @@ void dbClose(Database& db);
 // Quotes an identifier for SQL: double quotes around it, inner double quotes doubled.
 QString quoteIdentifier(const QString& name);
 
-void openDB(const QString& fileName, int databaseKind, DBInfo& info);
+// Opens the file and reads its catalogue into info (a file that cannot be opened leaves info
+// without a database and an empty catalogue). False only for a database kind other than SQLite:
+// the program cannot go on then.
+bool openDB(const QString& fileName, int databaseKind, DBInfo& info);
 void readDBStructure(DBInfo& info);

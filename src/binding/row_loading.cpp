@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "binding/database.h"
-#include "binding/grid_model.h"
-#include "platform/grid_control.h"
+#include "binding/dates.h"
+#include "binding/grid_table.h"
+#include "platform/grid_model.h"
 #include "platform/user_dialogs.h"
 
 namespace {
@@ -37,14 +38,14 @@ class RowReader {
         cells_.resize(count);
         dates_.resize(count);
         for (std::size_t k = 0; k < count; ++k) {
-            const GridColumn& column = grid.columns[k];
+            const GridColumn& column = grid.column(static_cast<int>(k));
             sources_[k] = column.isBLOB
                               ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
-                          : column.kind() == GridKind::Date ? CellSource::Date
-                                                            : CellSource::Text;
-            labels_[k] = contentLabel(column.kind());
+                          : column.kind == GridKind::Date ? CellSource::Date
+                                                          : CellSource::Text;
+            labels_[k] = contentLabel(column.kind);
         }
-        idColumn_ = grid.idCol - 1;
+        idColumn_ = grid.idColumn();
     }
 
     void read(Database& db) {
@@ -96,17 +97,14 @@ class RowReader {
     int idColumn_ = -1;
 };
 
-bool hasIdColumn(const GridTable& grid) { return grid.idCol >= 1 && grid.idCol <= grid.colCount; }
-
 // Shows what the user changed in a record over what was just read for it.
 void showPendingRecord(GridTable& grid, int row, const PendingRecord& record, bool contents) {
-    GridControl* control = grid.gridControl;
     for (const auto& [column, text] : record.text)
-        control->setCellValue(row, column, text);
+        grid.model->setCell(row, column, text);
     for (const auto& [column, content] : record.contents) {
-        GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
-        control->setCellValue(
-            row, column, content ? QString::fromLatin1(contentLabel(target.kind())) : QString());
+        GridColumn& target = grid.column(column);
+        grid.model->setCell(row, column,
+                            content ? QString::fromLatin1(contentLabel(target.kind)) : QString());
         if (contents) target.blobMem = content;
     }
 }
@@ -114,15 +112,14 @@ void showPendingRecord(GridTable& grid, int row, const PendingRecord& record, bo
 }  // namespace
 
 RecordKey recordKeyOfRow(const GridTable& grid, int row) {
-    return RecordKey::decode(grid.gridControl->gridModel()->rowKey(row));
+    return RecordKey::decode(grid.model->rowKey(row));
 }
 
 int rowOfKey(const GridTable& grid, const RecordKey& key) {
     std::string wanted;
     key.encode(wanted);
-    const GridModel* model = grid.gridControl->gridModel();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->rowKey(row) == wanted) return row;
+    for (int row = 0; row < grid.model->rowCount(); ++row) {
+        if (grid.model->rowKey(row) == wanted) return row;
     }
     return -1;
 }
@@ -160,9 +157,9 @@ void DB_to_GRID(Database* db, GridTable& grid) {
     // One model reset around the whole load: no per-row signals, and texts go straight into the
     // compact cell store as SQLite hands them over.
     RowReader reader(grid, true);
-    GridModel* model = grid.gridControl->gridModel();
+    GridModel* model = grid.model;
     {
-        const GridControl::BulkChange bulk(grid.gridControl);
+        const GridModel::BulkChange bulk(model);
         model->removeAllRows();
         for (; haveRow; haveRow = dbStep(*db)) {
             reader.read(*db);
@@ -194,13 +191,11 @@ void releaseContent(GridTable& grid) {
 
 void loadGridRow(Database* db, GridTable& grid, int row) {
     releaseContent(grid);
-    GridControl* control = grid.gridControl;
-    if (!db || !hasIdColumn(grid) || row < 0 || row >= control->gridRowCount()) return;
+    if (!db || !grid.hasIdColumn() || row < 0 || row >= grid.model->rowCount()) return;
     const RecordKey key = recordKeyOfRow(grid, row);
     const QString sql = QStringLiteral("SELECT ") + grid.colList + QStringLiteral(" FROM ") +
                         grid.table + QStringLiteral(" WHERE ") +
-                        grid.columns[static_cast<std::size_t>(grid.idCol - 1)].ColName +
-                        QStringLiteral("=?");
+                        grid.column(grid.idColumn()).ColName + QStringLiteral("=?");
     dbBind(*db, 0, key.value());
     if (!dbPrepare(*db, sql)) {
         showMessage(QStringLiteral("loadGridRow"), dbErrorText(*db));
@@ -210,7 +205,7 @@ void loadGridRow(Database* db, GridTable& grid, int row) {
         RowReader reader(grid, false);
         reader.read(*db);
         for (int k = 0; k < grid.colCount; ++k) {
-            GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
+            GridColumn& column = grid.column(k);
             if (!column.isBLOB) continue;
             const qint64 size = dbSize(*db, k);
             column.blobMem.reset();
@@ -221,7 +216,7 @@ void loadGridRow(Database* db, GridTable& grid, int row) {
         // The row keeps the key it was found by; the record's cells replace the row's at once.
         std::string stored;
         key.encode(stored);
-        control->gridModel()->setRow(row, reader.cells(), stored);
+        grid.model->setRow(row, reader.cells(), stored);
         // Every content buffer now belongs to this record.
         grid.contentKey = key;
         if (const PendingRecord* pending = grid.pending.find(key))

@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "binding/database.h"
+#include "binding/dates.h"
 #include "binding/row_loading.h"
-#include "platform/grid_control.h"
+#include "platform/grid_model.h"
 #include "platform/user_dialogs.h"
 
 namespace {
 
-bool hasIdColumn(const GridTable& grid) { return grid.idCol >= 1 && grid.idCol <= grid.colCount; }
-
-const GridColumn& idColumn(const GridTable& grid) {
-    return grid.columns[static_cast<std::size_t>(grid.idCol - 1)];
-}
+const GridColumn& idColumn(const GridTable& grid) { return grid.column(grid.idColumn()); }
 
 QString recordName(const GridTable& grid, const RecordKey& key) {
     return QStringLiteral("Datensatz ") + idColumn(grid).ColName + QLatin1Char('=') + key.display();
@@ -55,9 +52,9 @@ bool writeOneRecord(Database& db, const GridTable& grid, const QString& title, c
 }
 
 DbValue cellValue(const GridColumn& column, const QString& text) {
-    if (column.kind() == GridKind::Date) return DbValue::fromInteger(textToDate(text));
+    if (column.kind == GridKind::Date) return DbValue::fromInteger(textToDate(text));
     if (isQuotedType(column.GridType)) return DbValue::fromText(text);
-    return numberValue(text, column.kind());
+    return numberValue(text, column.kind);
 }
 
 }  // namespace
@@ -85,19 +82,18 @@ DbValue numberValue(const QString& text, GridKind kind) {
 }
 
 void setCellByUser(GridTable& grid, int row, int column, const QString& text) {
-    const QString before = grid.gridControl->cellText(row, column);
-    grid.gridControl->setCellValue(row, column, text);
+    const QString before = grid.model->cellText(row, column);
+    grid.model->setCell(row, column, text);
     noteTextChange(grid, row, column, before);
 }
 
 void noteTextChange(GridTable& grid, int row, int column, const QString& before) {
     grid.pending.setText(recordKeyOfRow(grid, row), column, before,
-                         grid.gridControl->cellText(row, column));
+                         grid.model->cellText(row, column));
 }
 
 void noteContentChange(GridTable& grid, int row, int column) {
-    grid.pending.setContent(recordKeyOfRow(grid, row), column,
-                            grid.columns[static_cast<std::size_t>(column)].blobMem);
+    grid.pending.setContent(recordKeyOfRow(grid, row), column, grid.column(column).blobMem);
 }
 
 void markRecord(GridTable& grid, int row) { grid.pending.mark(recordKeyOfRow(grid, row)); }
@@ -109,13 +105,13 @@ bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
         grid.pending.forget(key);
         return true;
     }
-    if (!db || !hasIdColumn(grid)) return false;
+    if (!db || !grid.hasIdColumn()) return false;
 
     // Only what the user changed is set: every other value stays in the file as it is.
     std::map<int, DbValue> assignments;
     for (const int k : record->changedTexts()) {
-        const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
-        if (k == grid.idCol - 1 || column.isBLOB) continue;
+        const GridColumn& column = grid.column(k);
+        if (k == grid.idColumn() || column.isBLOB) continue;
         assignments[k] = cellValue(column, record->text.at(k));
     }
     for (const auto& [k, content] : record->contents)
@@ -128,7 +124,7 @@ bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
     QStringList names;
     std::vector<DbValue> values;
     for (const auto& [k, value] : assignments) {
-        names << grid.columns[static_cast<std::size_t>(k)].ColName + QStringLiteral("=?");
+        names << grid.column(k).ColName + QStringLiteral("=?");
         values.push_back(value);
     }
     values.push_back(key.value());
@@ -153,7 +149,7 @@ bool writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying
 
 QString pendingSummary(const GridTable& grid) {
     const std::vector<RecordKey> keys = grid.pending.changedKeys();
-    if (keys.empty() || !hasIdColumn(grid)) return {};
+    if (keys.empty() || !grid.hasIdColumn()) return {};
     constexpr std::size_t kNamed = 3;
     QStringList named;
     for (std::size_t n = 0; n < keys.size() && n < kNamed; ++n)
@@ -164,7 +160,7 @@ QString pendingSummary(const GridTable& grid) {
 }
 
 QString newRecordObstacle(Database* db, const GridTable& grid) {
-    if (!db || !hasIdColumn(grid)) return {};
+    if (!db || !grid.hasIdColumn()) return {};
     const QString name = idColumn(grid).ColName;
     // SQLite names the column behind a table's rowid: the ID column itself when it is the rowid's
     // alias. A table without a rowid has none to name.
@@ -187,15 +183,13 @@ QString newRecordObstacle(Database* db, const GridTable& grid) {
                      "wiederzufinden wäre; neue Datensätze sind hier nicht möglich.");
 }
 
-void newDBRow(Database* db, GridTable& grid) {
-    GridControl* control = grid.gridControl;
-    if (!db || !hasIdColumn(grid)) return;
-    control->setFocus();
+int newDBRow(Database* db, GridTable& grid) {
+    if (!db || !grid.hasIdColumn()) return -1;
 
     QStringList names;
     for (int k = 0; k < grid.colCount; ++k) {
-        const GridColumn& column = grid.columns[static_cast<std::size_t>(k)];
-        if (column.isBLOB && k != grid.idCol - 1) {
+        const GridColumn& column = grid.column(k);
+        if (column.isBLOB && k != grid.idColumn()) {
             dbBind(*db, static_cast<int>(names.size()), DbValue::null());
             names << column.ColName;
         }
@@ -211,7 +205,7 @@ void newDBRow(Database* db, GridTable& grid) {
     if (!dbExecute(*db, sql)) {
         showMessage(QStringLiteral("New DBRow gescheitert"),
                     sql + QLatin1Char('\n') + dbErrorText(*db));
-        return;
+        return -1;
     }
     dbFinish(*db);
 
@@ -223,19 +217,19 @@ void newDBRow(Database* db, GridTable& grid) {
         newKey = dbInt64(*db, 0);
     }
     dbFinish(*db);
-    if (!newKey) return;
+    if (!newKey) return -1;
 
     std::string stored;
     RecordKey::fromInteger(*newKey).encode(stored);
-    control->gridModel()->appendRow({}, stored);
-    const int row = control->gridRowCount() - 1;
-    control->setCellValue(row, grid.idCol - 1, QString::number(*newKey));
-    control->selectGridRow(row);
+    grid.model->appendRow({}, stored);
+    const int row = grid.model->rowCount() - 1;
+    grid.model->setCell(row, grid.idColumn(), QString::number(*newKey));
     loadGridRow(db, grid, row);
+    return row;
 }
 
 bool deleteDBRow(Database* db, GridTable& grid, int row) {
-    if (!db || !hasIdColumn(grid)) return false;
+    if (!db || !grid.hasIdColumn()) return false;
     const RecordKey key = recordKeyOfRow(grid, row);
     const QString sql = QStringLiteral("DELETE FROM ") + grid.table + QStringLiteral(" WHERE ") +
                         idColumn(grid).ColName + QStringLiteral("=?");

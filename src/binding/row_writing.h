@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 
 class Database;
 struct DbValue;
@@ -37,8 +37,9 @@ QString pendingSummary(const GridTable& grid);
 // column to be the table's integer row key (INTEGER PRIMARY KEY), which SQLite fills in.
 QString newRecordObstacle(Database* db, const GridTable& grid);
 
-// Appends a grid row, inserts a record with the table's defaults and shows it in the new row.
-void newDBRow(Database* db, GridTable& grid);
+// Inserts a record with the table's defaults and shows it in a new last row; gives that row, or
+// -1 when no record was made.
+int newDBRow(Database* db, GridTable& grid);
 
 // Deletes the record of a grid row; true on success. Its unwritten changes go with it.
 bool deleteDBRow(Database* db, GridTable& grid, int row);

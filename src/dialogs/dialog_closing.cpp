@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "editing/editor_placement.h"
 #include "platform/grid_control.h"
@@ -20,7 +20,7 @@ void finishContentDialog(GridTable& grid, QWidget* dialogWindow, int row, int co
 
 void releaseCellEditor(GridTable& grid, int column) {
     if (column >= 0 && column < static_cast<int>(grid.columns.size())) {
-        hideEditor(grid, grid.columns[static_cast<std::size_t>(column)].GadgetID);
+        hideEditor(grid, grid.column(column).GadgetID);
     }
     grid.gridControl->setEnabled(true);
     grid.gridControl->setFocus();

@@ -6,8 +6,8 @@
 #include <QShortcut>
 #include <QToolBar>
 
-#include "app/commands.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
+#include "platform/command_numbers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/event_window.h"

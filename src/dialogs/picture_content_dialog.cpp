@@ -7,10 +7,11 @@
 #include <QToolButton>
 #include <new>
 
-#include "app/commands.h"
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_closing.h"
 #include "dialogs/picture_view.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/event_window.h"
 #include "platform/grid_control.h"
@@ -102,7 +103,7 @@ PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
     view_->show();
     QObject::connect(fitButton_, &QAction::toggled, view_, &PictureView::setFit);
 
-    const GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
+    const GridColumn& record = grid_.column(column_);
     initial_ = record.blobMem;
     // QByteArray shares its bytes until one side changes them, which neither does: the working
     // copy costs no copy of a large picture.
@@ -164,7 +165,7 @@ void PictureContentDialog::layout() {
 }
 
 void PictureContentDialog::takeOver() {
-    GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
+    GridColumn& record = grid_.column(column_);
     if (!working_) {
         record.blobMem.reset();
         grid_.gridControl->setCellValue(row_, column_, QString());

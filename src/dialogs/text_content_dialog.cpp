@@ -11,9 +11,10 @@
 #include <QTextDocument>
 #include <QtEndian>
 
-#include "app/commands.h"
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_closing.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/event_window.h"
 #include "platform/grid_control.h"
@@ -181,7 +182,7 @@ TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
     editor_->setGeometry(10, frame_.toolbarHeight(), DialogFrame::kInnerWidth - 10,
                          DialogFrame::kInnerHeight - 50);
 
-    const GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
+    const GridColumn& record = grid_.column(column_);
     if (record.blobMem) initialText_ = bufferToText(*record.blobMem);
     showText(initialText_);
     editor_->show();
@@ -252,7 +253,7 @@ void TextContentDialog::layout() {
 }
 
 void TextContentDialog::takeOver() {
-    GridColumn& record = grid_.columns[static_cast<std::size_t>(column_)];
+    GridColumn& record = grid_.column(column_);
     const QString text = editorText();
     if (text.isEmpty()) {
         record.blobMem.reset();

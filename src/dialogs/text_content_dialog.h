@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "dialogs/dialog_frame.h"
 
 class QPlainTextEdit;

@@ -5,9 +5,10 @@
 #include <QShortcut>
 #include <QWebEngineView>
 
-#include "app/commands.h"
 #include "dialogs/browser_page.h"
 #include "dialogs/dialog_closing.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/event_window.h"
 #include "platform/grid_control.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "dialogs/dialog_frame.h"
 
 class BrowserPage;

@@ -6,9 +6,10 @@
 #include <QTextEdit>
 #include <limits>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "editing/date_editor.h"
 #include "editing/number_editor.h"
+#include "platform/control_numbers.h"
 #include "platform/event_queue.h"
 #include "platform/user_dialogs.h"
 
@@ -71,75 +72,89 @@ void createGridEditor(GridTable& grid) {
     column.actBtn = false;
     QWidget* parent = grid.window;
     QWidget* control = nullptr;
-    const QString& type = column.GridType;
 
-    if (type == QLatin1String("STRING")) {
-        auto* edit = new QLineEdit(parent);
-        // A text field's default limit would cut a long text without a word.
-        edit->setMaxLength(std::numeric_limits<int>::max());
-        edit->setToolTip(QStringLiteral("Typ: STRING;") + kEditingHint);
-        control = edit;
-    } else if (type == QLatin1String("INTEGER")) {
-        auto* edit = new NumberLineEdit(false, column.TypeParam, parent);
-        edit->setToolTip(QStringLiteral("Typ: INTEGER ") + kEditingHint);
-        control = edit;
-    } else if (type == QLatin1String("DATE")) {
-        auto* date = createDateEditor(parent);
-        date->setToolTip(QStringLiteral("Typ: DATE ") + kEditingHint);
-        control = date;
-    } else if (type == QLatin1String("ENUM")) {
-        auto* list = new QComboBox(parent);
-        list->addItems(enumItems(column.TypeParam));
-        list->setCurrentIndex(-1);
-        list->setToolTip(QStringLiteral("Typ: ENUM ") + kEditingHint);
-        control = list;
-    } else if (type == QLatin1String("FLOAT")) {
-        auto* edit = new NumberLineEdit(true, column.TypeParam, parent);
-        edit->setToolTip(QStringLiteral("TYP: FLOAT ") + kEditingHint);
-        control = edit;
-    } else if (type == QLatin1String("BOOLEAN")) {
-        auto* list = new QComboBox(parent);
-        list->addItems({QStringLiteral("JA"), QStringLiteral("NEIN")});
-        list->setCurrentIndex(-1);
-        list->setToolTip(QStringLiteral("Typ: BOOLEAN ") + kEditingHint);
-        control = list;
-    } else if (type == QLatin1String("EDIT")) {
-        auto* text = new QTextEdit(parent);
-        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        text->setLineWrapMode(QTextEdit::WidgetWidth);
-        text->setAcceptRichText(false);
-        text->setTabChangesFocus(false);
-        // Tab is typed into this editor rather than stepping to the next column.
-        text->setProperty("takesTab", true);
-        control = text;
-    } else if (type == QLatin1String("EDIT1")) {
-        control = makeButton(parent, QStringLiteral("[Memo]"));
-        control->setToolTip(
-            QStringLiteral("Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe"));
-        column.actBtn = true;
-        column.isBLOB = true;
-    } else if (type == QLatin1String("URL")) {
-        control = makeButton(parent, QStringLiteral("[URL]"));
-        control->setToolTip(QStringLiteral("URL auswählen"));
-        column.actBtn = true;
-    } else if (type == QLatin1String("PIC")) {
-        control = makeButton(parent, QStringLiteral("[PIC]"));
-        control->setToolTip(QStringLiteral("Bild auswählen"));
-        column.actBtn = true;
-        column.isBLOB = true;
-    } else if (type == QLatin1String("BLOB")) {
-        control = makeButton(parent, QStringLiteral("[BLOB]"));
-        control->setToolTip(QStringLiteral("BLOB auswählen"));
-        column.actBtn = true;
-        column.isBLOB = true;
-    } else {
-        showMessage(QStringLiteral("Unbekannter Spaltentyp"), type + QStringLiteral("  ???"));
+    switch (column.kind) {
+        case GridKind::String: {
+            auto* edit = new QLineEdit(parent);
+            // A text field's default limit would cut a long text without a word.
+            edit->setMaxLength(std::numeric_limits<int>::max());
+            edit->setToolTip(QStringLiteral("Typ: STRING;") + kEditingHint);
+            control = edit;
+            break;
+        }
+        case GridKind::Integer:
+            control = new NumberLineEdit(false, column.TypeParam, parent);
+            control->setToolTip(QStringLiteral("Typ: INTEGER ") + kEditingHint);
+            break;
+        case GridKind::Date:
+            control = createDateEditor(parent);
+            control->setToolTip(QStringLiteral("Typ: DATE ") + kEditingHint);
+            break;
+        case GridKind::Enum: {
+            auto* list = new QComboBox(parent);
+            list->addItems(enumItems(column.TypeParam));
+            list->setCurrentIndex(-1);
+            list->setToolTip(QStringLiteral("Typ: ENUM ") + kEditingHint);
+            control = list;
+            break;
+        }
+        case GridKind::Float:
+            control = new NumberLineEdit(true, column.TypeParam, parent);
+            control->setToolTip(QStringLiteral("TYP: FLOAT ") + kEditingHint);
+            break;
+        case GridKind::Boolean: {
+            auto* list = new QComboBox(parent);
+            list->addItems({QStringLiteral("JA"), QStringLiteral("NEIN")});
+            list->setCurrentIndex(-1);
+            list->setToolTip(QStringLiteral("Typ: BOOLEAN ") + kEditingHint);
+            control = list;
+            break;
+        }
+        case GridKind::Edit: {
+            auto* text = new QTextEdit(parent);
+            text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            text->setLineWrapMode(QTextEdit::WidgetWidth);
+            text->setAcceptRichText(false);
+            text->setTabChangesFocus(false);
+            // Tab is typed into this editor rather than stepping to the next column.
+            text->setProperty(kTakesTabProperty, true);
+            control = text;
+            break;
+        }
+        case GridKind::Edit1:
+            control = makeButton(parent, QStringLiteral("[Memo]"));
+            control->setToolTip(
+                QStringLiteral("Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe"));
+            column.actBtn = true;
+            column.isBLOB = true;
+            break;
+        case GridKind::Url:
+            control = makeButton(parent, QStringLiteral("[URL]"));
+            control->setToolTip(QStringLiteral("URL auswählen"));
+            column.actBtn = true;
+            break;
+        case GridKind::Pic:
+            control = makeButton(parent, QStringLiteral("[PIC]"));
+            control->setToolTip(QStringLiteral("Bild auswählen"));
+            column.actBtn = true;
+            column.isBLOB = true;
+            break;
+        case GridKind::Blob:
+            control = makeButton(parent, QStringLiteral("[BLOB]"));
+            control->setToolTip(QStringLiteral("BLOB auswählen"));
+            column.actBtn = true;
+            column.isBLOB = true;
+            break;
+        case GridKind::Unknown:
+            showMessage(QStringLiteral("Unbekannter Spaltentyp"),
+                        column.GridType + QStringLiteral("  ???"));
+            break;
     }
 
     if (control) {
-        if (type != QLatin1String("EDIT")) control->setFont(grid.font);
-        const bool sized = !column.actBtn && type != QLatin1String("EDIT");
+        if (column.kind != GridKind::Edit) control->setFont(grid.font);
+        const bool sized = !column.actBtn && column.kind != GridKind::Edit;
         control->setGeometry(0, 0, sized ? kFieldWidth : 0, 0);
         control->setObjectName(QStringLiteral("editor_") + column.ColName);
         control->hide();

@@ -8,7 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "binding/grid_model.h"
+#include "binding/dates.h"
+#include "binding/grid_table.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "binding/grid_model.h"
+#include "binding/dates.h"
+#include "binding/grid_table.h"
 #include "binding/row_writing.h"
 #include "editing/date_editor.h"
 #include "editing/number_editor.h"
@@ -93,7 +94,7 @@ void fillEditor(QWidget* editor, const QString& text) {
 
 bool placeEditor(GridTable& grid, int row, int column) {
     if (!isCell(grid, row, column)) return false;
-    const GridColumn& target = grid.columns[static_cast<std::size_t>(column)];
+    const GridColumn& target = grid.column(column);
     if (!target.changeable) {
         showMessage(QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\''),
                     QStringLiteral("Wertänderungen nicht erlaubt"));
@@ -114,11 +115,11 @@ bool placeEditor(GridTable& grid, int row, int column) {
                                          : 0;
     QRect area = editorRect(geometry, row, target.actBtn, labelWidth);
     // A date needs its ten characters and the calendar button, also in a narrow column.
-    if (target.kind() == GridKind::Date)
+    if (target.kind == GridKind::Date)
         area.setWidth(std::max(area.width(), editor->sizeHint().width()));
     editor->setGeometry(area);
 
-    switch (target.kind()) {
+    switch (target.kind) {
         case GridKind::String:
         case GridKind::Integer:
         case GridKind::Float:
@@ -151,7 +152,7 @@ bool placeEditor(GridTable& grid, int row, int column) {
 bool commitEditor(GridTable& grid) {
     if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return true;
     if (grid.actRow < 0 || grid.actRow >= grid.gridControl->gridRowCount()) return true;
-    const GridColumn& column = grid.columns[static_cast<std::size_t>(grid.actCol)];
+    const GridColumn& column = grid.column(grid.actCol);
     if (column.isBLOB || column.actBtn) return true;
     const std::optional<QString> value = editorValue(grid.editor);
     if (!value) {
@@ -168,7 +169,7 @@ bool commitEditor(GridTable& grid) {
 
 void refreshEditor(GridTable& grid) {
     if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return;
-    const GridColumn& column = grid.columns[static_cast<std::size_t>(grid.actCol)];
+    const GridColumn& column = grid.column(grid.actCol);
     if (column.isBLOB || column.actBtn) return;
     fillEditor(grid.editor, grid.gridControl->cellText(grid.actRow, grid.actCol));
     grid.editor->update();
@@ -184,7 +185,7 @@ void nextColumn(GridTable& grid, CellRef& activeCell) {
     ++activeCell.col;
     grid.actCol = activeCell.col;
     grid.actRow = activeCell.row;
-    grid.editor = grid.columns[static_cast<std::size_t>(activeCell.col)].GadgetID;
+    grid.editor = grid.column(activeCell.col).GadgetID;
     if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
 }
 
@@ -194,7 +195,7 @@ void previousColumn(GridTable& grid, CellRef& activeCell) {
     --activeCell.col;
     grid.actCol = activeCell.col;
     grid.actRow = activeCell.row;
-    grid.editor = grid.columns[static_cast<std::size_t>(activeCell.col)].GadgetID;
+    grid.editor = grid.column(activeCell.col).GadgetID;
     if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
 }
 

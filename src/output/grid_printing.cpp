@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/grid_control.h"
+#include "platform/grid_model.h"
 #include "platform/user_dialogs.h"
 
 namespace {
@@ -46,12 +46,12 @@ int rowsPerPage(double pageHeight, int lineHeight) {
 QString printLine(const GridTable& grid, int row) {
     QString line;
     for (int k = 0; k < grid.colCount; ++k)
-        line += fitted(grid.gridControl->cellText(row, k)) + QLatin1Char('|');
+        line += fitted(grid.model->cellText(row, k)) + QLatin1Char('|');
     return line;
 }
 
 void printGrid(const GridTable& grid) {
-    const int rows = grid.gridControl->gridRowCount();
+    const int rows = grid.model->rowCount();
     const QString jobName = QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\'');
     QPrinter printer(QPrinter::HighResolution);
     printer.setCopyCount(1);

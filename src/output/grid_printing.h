@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 
 // One printed line: every cell cut or filled to seven characters and closed by "|". Row -1 gives
 // the line of column titles.

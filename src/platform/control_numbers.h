@@ -2,6 +2,15 @@
 
 #include <QWidget>
 
+// Fixed control numbers.
+inline constexpr int SORT_BOX = 30;
+inline constexpr int DIALOG_TOOLBAR = 31;
+inline constexpr int MAIN_TOOLBAR = 37;
+inline constexpr int MAIN_STATUSBAR = 38;
+
+// A multi-line editor that types Tab itself carries this property set to true.
+inline constexpr char kTakesTabProperty[] = "takesTab";
+
 // Some controls are known by a fixed number rather than a handle; the number is kept on the
 // control.
 void setControlNumber(QWidget* control, int number);

@@ -10,7 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/commands.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(EventLoop, ColumnsOfTheConfiguration) {
         EXPECT_EQ(app.control()->cellText(-1, k), names[k]);
         EXPECT_EQ(app.control()->columnWidthPx(k), widths[k]) << k;
         EXPECT_EQ(app.window->sortBox()->itemText(k), names[k]);
-        EXPECT_EQ(app.grid.columns[static_cast<std::size_t>(k)].ColNr, k + 1);
+        EXPECT_EQ(app.grid.column(k).ColNr, k + 1);
     }
     EXPECT_EQ(app.grid.colList, names.join(QLatin1Char(',')));
     EXPECT_EQ(app.grid.columns[0].colWidth, 20) << "configured, though the grid shows 60";

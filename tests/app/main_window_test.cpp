@@ -13,8 +13,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/commands.h"
 #include "app/startup.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "support/app_fixture.h"
 
 namespace {

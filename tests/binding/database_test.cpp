@@ -197,19 +197,19 @@ TEST(DatabaseOperations, ExecuteLeavesTheCurrentQueryAlone) {
     EXPECT_EQ(dbInt(*db, 0), 2);
 }
 
-TEST(StartupDeathTest, WrongDatabaseKindEndsTheProgramWithCodeZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Only SQLite is a database this program reads: another kind is reported and the caller told,
+// which then ends the program.
+TEST(OpenDatabase, AnotherKindIsRefused) {
     const TempDatabase database(QString::fromLatin1(kLagerSchema));
-    EXPECT_EXIT(
-        {
-            setMessageHandler([](const QString& title, const QString& text) {
-                fprintf(stderr, "%s|%s\n", qPrintable(title), qPrintable(text));
-            });
-            DBInfo info;
-            openDB(database.path(), 1, info);
-        },
-        ::testing::ExitedWithCode(0),
-        "Falscher Datenbanktyp\\|Zugriff momentan nur für SQLite DBs");
+    MessageRecorder messages;
+    DBInfo info;
+    EXPECT_FALSE(openDB(database.path(), 1, info));
+    EXPECT_EQ(info.db, nullptr);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0],
+              std::make_pair(QStringLiteral("Falscher Datenbanktyp"),
+                             QStringLiteral("Zugriff momentan nur für SQLite DBs")));
+    EXPECT_TRUE(openDB(database.path(), kDatabaseKindSqlite, info));
 }
 
 }  // namespace

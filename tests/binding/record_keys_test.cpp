@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStatusBar>
+#include <algorithm>
 
-#include "app/commands.h"
-#include "support/app_fixture.h"
+#include "binding/row_writing.h"
+#include "support/grid_fixture.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ QString recordsOf(const KeyShape& shape) {
 }
 
 // Every record as key|Artikel|type of the key, in key order.
-QStringList recordsInFile(const AppFixture& app) {
+QStringList recordsInFile(const GridFixture& app) {
     QStringList records;
     for (const auto& row :
          app.database.rows(QStringLiteral("SELECT quote(ID), Artikel FROM Lager ORDER BY ID")))
@@ -69,11 +67,12 @@ class KeyShapes : public ::testing::TestWithParam<KeyShape> {};
 
 TEST_P(KeyShapes, AnEditLandsInItsOwnRecordOnly) {
     const KeyShape& shape = GetParam();
-    AppFixture app(recordsOf(shape));
-    ASSERT_EQ(app.control()->gridRowCount(), static_cast<int>(shape.keys.size()));
+    GridFixture app(recordsOf(shape));
+    ASSERT_EQ(app.rows(), static_cast<int>(shape.keys.size()));
     QStringList expected = recordsInFile(app);
     app.edit(shape.target, 3, QStringLiteral("geändert"));
-    app.clickCell(shape.target == 0 ? 1 : 0, 3);
+    const RecordKey next = app.key(shape.target == 0 ? 1 : 0);
+    writePendingChanges(app.db(), app.grid, &next);
     EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
     expected[shape.target] =
         QString::fromLatin1(shape.keys[static_cast<std::size_t>(shape.target)]) +
@@ -84,44 +83,35 @@ TEST_P(KeyShapes, AnEditLandsInItsOwnRecordOnly) {
 
 TEST_P(KeyShapes, DeleteRemovesItsOwnRecordOnly) {
     const KeyShape& shape = GetParam();
-    AppFixture app(recordsOf(shape));
+    GridFixture app(recordsOf(shape));
     QStringList expected = recordsInFile(app);
-    QuestionAnswer yes(Answer::Yes);
-    app.clickCell(shape.target, 3);
-    app.clickButton(CMD_DELETE);
+    EXPECT_TRUE(deleteDBRow(app.db(), app.grid, shape.target));
     EXPECT_TRUE(app.messages.empty());
     expected.removeAt(shape.target);
     EXPECT_EQ(recordsInFile(app), expected);
-    EXPECT_EQ(app.control()->gridRowCount(), static_cast<int>(shape.keys.size()) - 1);
 }
 
 // New works only where SQLite gives the new record a key the grid can find it by again; elsewhere
 // it is refused before anything is written, and its button says why.
 TEST_P(KeyShapes, NewMakesAReachableRecordOrIsRefused) {
     const KeyShape& shape = GetParam();
-    AppFixture app(recordsOf(shape));
+    GridFixture app(recordsOf(shape));
     const int count = static_cast<int>(shape.keys.size());
-    QAction* add = app.window->toolbarButton(CMD_NEW);
-    EXPECT_EQ(add->isEnabled(), shape.newWorks);
-    EXPECT_EQ(app.grid.newRefusal.isEmpty(), shape.newWorks);
-    dispatchCommand(app.loop, CMD_NEW);
-    if (shape.newWorks) {
-        EXPECT_TRUE(app.messages.empty());
-        ASSERT_EQ(app.control()->gridRowCount(), count + 1);
-        const RecordKey key = app.key(count);
-        EXPECT_EQ(key.type, RecordKey::Type::Integer);
-        EXPECT_EQ(app.control()->cellText(count, 0), QString::number(key.integer));
-        EXPECT_EQ(app.database.scalar(
-                      QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1").arg(key.integer)),
-                  1);
-    } else {
-        EXPECT_TRUE(add->toolTip().contains(app.grid.newRefusal));
-        ASSERT_EQ(app.messages.messages().size(), 1u);
-        EXPECT_EQ(app.messages.messages()[0].first,
-                  QStringLiteral("Neuer Datensatz nicht möglich"));
-        EXPECT_EQ(app.control()->gridRowCount(), count);
-        EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")), count);
+    const QString obstacle = newRecordObstacle(app.db(), app.grid);
+    EXPECT_EQ(obstacle.isEmpty(), shape.newWorks) << obstacle.toStdString();
+    if (!shape.newWorks) {
+        EXPECT_TRUE(obstacle.contains(QStringLiteral("neue Datensätze sind hier nicht möglich")));
+        return;
     }
+    ASSERT_EQ(newDBRow(app.db(), app.grid), count);
+    EXPECT_TRUE(app.messages.empty());
+    ASSERT_EQ(app.rows(), count + 1);
+    const RecordKey key = app.key(count);
+    EXPECT_EQ(key.type, RecordKey::Type::Integer);
+    EXPECT_EQ(app.cell(count, 0), QString::number(key.integer));
+    EXPECT_EQ(app.database.scalar(
+                  QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1").arg(key.integer)),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(, KeyShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
@@ -133,25 +123,24 @@ INSTANTIATE_TEST_SUITE_P(, KeyShapes, ::testing::ValuesIn(kShapes), [](const aut
 // A write must change exactly the record it is for: when another program deleted it (or changed
 // its key) meanwhile, the user is told and keeps the edits.
 TEST(WriteProof, ARecordGoneBeforeTheSaveIsReportedAndTheEditsStay) {
-    AppFixture app(QString::fromLatin1(kLagerSchema) +
-                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (5, 'b');"));
+    GridFixture app(QString::fromLatin1(kLagerSchema) +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (5, 'b');"));
     app.edit(1, 3, QStringLiteral("meins"));
     app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID = 5"));
-    app.clickCell(0, 3);
+    const RecordKey first = app.key(0);
+    EXPECT_FALSE(writePendingChanges(app.db(), app.grid, &first));
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
     EXPECT_EQ(
         app.messages.messages()[0].second,
         QStringLiteral("UPDATE Lager SET Artikel=? WHERE ID=?\nDatensatz ID=5 nicht gefunden"));
     EXPECT_TRUE(app.changed(1));
-    EXPECT_EQ(app.control()->cellText(1, 3), QStringLiteral("meins"));
-    EXPECT_EQ(app.status(4), QStringLiteral("ID 5 geändert"));
+    EXPECT_EQ(app.cell(1, 3), QStringLiteral("meins"));
+    EXPECT_EQ(pendingSummary(app.grid), QStringLiteral("ID 5 geändert"));
 
-    // Deleting it again finds nothing either, and says so.
-    QuestionAnswer yes(Answer::Yes);
+    // Deleting it finds nothing either, and says so.
     app.messages.clear();
-    app.control()->selectGridRow(1);
-    app.clickButton(CMD_DELETE);
+    EXPECT_FALSE(deleteDBRow(app.db(), app.grid, 1));
     ASSERT_FALSE(app.messages.empty());
     EXPECT_EQ(app.messages.messages().back().second,
               QStringLiteral("DELETE FROM Lager WHERE ID=?\nDatensatz ID=5 nicht gefunden"));
@@ -160,11 +149,11 @@ TEST(WriteProof, ARecordGoneBeforeTheSaveIsReportedAndTheEditsStay) {
 // Two records share a key (the column has no constraint): a write that would change both is
 // undone and reported.
 TEST(WriteProof, AKeyThatIsNotUniqueChangesNothing) {
-    AppFixture app(lagerWithId(QStringLiteral("TEXT"), false) +
-                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES ('A', 'eins'), ('A', "
-                                  "'zwei'), ('B', 'drei');"));
+    GridFixture app(lagerWithId(QStringLiteral("TEXT"), false) +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES ('A', 'eins'), ('A', "
+                                   "'zwei'), ('B', 'drei');"));
     app.edit(0, 3, QStringLiteral("neu"));
-    app.clickCell(2, 3);
+    EXPECT_FALSE(app.save(0));
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_TRUE(app.messages.messages()[0].second.endsWith(
         QStringLiteral("Datensatz ID='A' ist nicht eindeutig (2 Datensätze)")));
@@ -173,39 +162,28 @@ TEST(WriteProof, AKeyThatIsNotUniqueChangesNothing) {
     EXPECT_TRUE(app.changed(0));
 }
 
-// While another program holds the write lock the window says so; the write goes through once the
-// lock is gone.
-TEST(LockWait, TheWaitShowsAndTheWriteLandsAfterIt) {
-    AppFixture app(QString::fromLatin1(kLagerSchema) +
-                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+// While another program holds the write lock, the observer hears of the wait as it starts and
+// goes on, and of its end; the write lands once the lock is gone.
+TEST(LockWait, TheObserverHearsOfTheWaitAndTheWriteLandsAfterIt) {
+    GridFixture app(QString::fromLatin1(kLagerSchema) +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(app.database.path()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
     std::vector<bool> told;
-    QString shownWhileWaiting;
-    Qt::CursorShape cursorWhileWaiting = Qt::ArrowCursor;
-    const BusyWaitObserver window = setBusyWaitObserver({});
-    setBusyWaitObserver([&](bool waiting) {
-        window(waiting);
+    const BusyWaitObserver before = setBusyWaitObserver([&](bool waiting) {
         told.push_back(waiting);
-        if (waiting && QApplication::overrideCursor())
-            cursorWhileWaiting = QApplication::overrideCursor()->shape();
-        if (waiting && shownWhileWaiting.isEmpty())
-            shownWhileWaiting = app.window->statusBar()->currentMessage();
         // The other program finishes after a few rounds of waiting.
         if (told.size() == 4) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     });
     app.edit(0, 3, QStringLiteral("neu"));
     EXPECT_TRUE(app.save(0));
+    setBusyWaitObserver(before);
     sqlite3_close(other);
     EXPECT_TRUE(app.messages.empty());
-    ASSERT_GE(told.size(), 2u);
-    EXPECT_TRUE(told.front());
+    ASSERT_GE(told.size(), 5u);
+    EXPECT_TRUE(std::all_of(told.begin(), told.end() - 1, [](bool waiting) { return waiting; }));
     EXPECT_FALSE(told.back());
-    EXPECT_EQ(shownWhileWaiting, QStringLiteral("Datenbank gesperrt – warte …"));
-    EXPECT_EQ(cursorWhileWaiting, Qt::WaitCursor);
-    EXPECT_EQ(app.window->statusBar()->currentMessage(), QString()) << "gone after the wait";
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
               QStringLiteral("neu"));
 }

@@ -6,15 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLineEdit>
-#include <QTest>
 
-#include "app/commands.h"
-#include "app/configuration.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "platform/user_dialogs.h"
-#include "support/app_fixture.h"
+#include "support/grid_fixture.h"
 
 namespace {
 
@@ -79,15 +75,22 @@ TEST(DamagedFiles, AreReportedNotCrashedOn) {
             EXPECT_FALSE(messages.empty()) << "a file that cannot be read says why";
             continue;
         }
+        DBInfo bound;
+        GridModel model;
         GridTable grid;
-        std::unique_ptr<MainWindow> window(
-            createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
-        defineConfiguredColumns(grid, info);
-        DB_to_GRID(info.db.get(), grid);
-        const int rows = grid.gridControl->gridRowCount();
-        if (rows < 3000) {
-            ASSERT_FALSE(messages.empty()) << "a partial load is not passed off as the whole table";
+        bindInventoryGrid(folder.path(), bound, model, grid);
+        messages.clear();
+        DB_to_GRID(bound.db.get(), grid);
+        // Either the load says the file is damaged, or what it shows is exactly what was stored.
+        if (!messages.empty()) {
             EXPECT_EQ(messages.messages().back().first, QStringLiteral("Fehler Query"));
+            continue;
+        }
+        ASSERT_EQ(model.rowCount(), 3000) << "a partial load is not passed off as the whole table";
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ASSERT_EQ(model.cellText(row, 0), QString::number(row + 1));
+            ASSERT_EQ(model.cellText(row, 3), QString(200, QLatin1Char('x')));
+            ASSERT_EQ(model.cellText(row, 8), QString::number(row + 1));
         }
     }
 }
@@ -109,14 +112,12 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
 
     MessageRecorder messages;
     DBInfo info;
-    openDB(copy.path(), kDatabaseKindSqlite, info);
+    GridModel model;
     GridTable grid;
-    std::unique_ptr<MainWindow> window(
-        createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
-    defineConfiguredColumns(grid, info);
+    bindInventoryGrid(copy.path(), info, model, grid);
     DB_to_GRID(info.db.get(), grid);
-    ASSERT_EQ(grid.gridControl->gridRowCount(), 2);
-    EXPECT_EQ(grid.gridControl->cellText(0, 3), QStringLiteral("im Log"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.cellText(0, 3), QStringLiteral("im Log"));
     setCellByUser(grid, 1, 3, QStringLiteral("geändert"));
     EXPECT_TRUE(saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 1)));
     EXPECT_FALSE(grid.pending.anyChanges());
@@ -126,8 +127,8 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
 // Another program holds a write transaction: the write waits, then reports, and keeps the edit;
 // once the other program is done the next attempt writes.
 TEST(DatabaseFiles, LockedByAnotherWriter) {
-    AppFixture app(kSchema +
-                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+    GridFixture app(kSchema +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
     app.db()->setBusyTimeout(300);  // the program waits 20 s; the test need not
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(app.database.path()).constData(), &other), SQLITE_OK);
@@ -140,7 +141,7 @@ TEST(DatabaseFiles, LockedByAnotherWriter) {
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
     EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("database is locked")));
     EXPECT_TRUE(app.changed(0));
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("neu"));
+    EXPECT_EQ(app.cell(0, 3), QStringLiteral("neu"));
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(app.save(0));
@@ -165,21 +166,19 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(3);
             MessageRecorder messages;
             DBInfo info;
-            openDB(database.path(), kDatabaseKindSqlite, info);
-            if (!info.db) std::exit(4);
+            GridModel model;
             GridTable grid;
-            std::unique_ptr<MainWindow> window(
-                createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
-            defineConfiguredColumns(grid, info);
+            bindInventoryGrid(database.path(), info, model, grid);
+            if (!info.db) std::exit(4);
             DB_to_GRID(info.db.get(), grid);
-            if (grid.gridControl->gridRowCount() != 2) std::exit(5);
+            if (model.rowCount() != 2) std::exit(5);
             setCellByUser(grid, 0, 3, QStringLiteral("neu"));
             const bool written = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 0));
             const bool reported =
                 !written && messages.messages().size() == 1 &&
                 messages.messages()[0].second.contains(QStringLiteral("readonly database"));
             const bool kept = grid.pending.hasChanges(recordKeyOfRow(grid, 0)) &&
-                              grid.gridControl->cellText(0, 3) == QStringLiteral("neu");
+                              model.cellText(0, 3) == QStringLiteral("neu");
             std::exit(reported && kept ? 0 : 6);
         },
         ::testing::ExitedWithCode(0), "");
@@ -190,24 +189,23 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
 // The disk fills up while a record is written: the write is refused with a clear message, the file
 // stays whole and the user's edits stay in the grid.
 TEST(DatabaseFiles, DiskFull) {
-    AppFixture app(kSchema +
-                   QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
-    app.clickCell(0, 3);
-    app.clickButton(CMD_EDIT);
-    app.pressKey(Qt::Key_Escape);
+    GridFixture app(kSchema +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+    app.grid.actRow = 0;
+    loadGridRow(app.db(), app.grid, 0);  // the record's contents, as edit mode reads them
     const qint64 pages = app.database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
     ASSERT_TRUE(dbExecute(*app.db(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
     app.grid.columns[1].blobMem =
         QByteArray(2 * 1024 * 1024, 'p');  // a picture taken over in its dialog
     noteContentChange(app.grid, 0, 1);
     app.edit(0, 3, QStringLiteral("mit Bild"));
-    app.clickCell(1, 3);
+    EXPECT_FALSE(app.save(0));
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
     EXPECT_TRUE(
         app.messages.messages()[0].second.endsWith(QStringLiteral("database or disk is full")));
     EXPECT_TRUE(app.changed(0));
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("mit Bild"));
+    EXPECT_EQ(app.cell(0, 3), QStringLiteral("mit Bild"));
     EXPECT_EQ(app.grid.columns[1].blobMem->size(), 2 * 1024 * 1024);
     EXPECT_EQ(app.database.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
               QStringLiteral("ok"));
@@ -217,33 +215,33 @@ TEST(DatabaseFiles, DiskFull) {
 }
 
 TEST(TableShapes, ExtraOrRetypedColumnsAndAnEmptyTable) {
-    AppFixture app(QStringLiteral(R"sql(
+    GridFixture app(QStringLiteral(R"sql(
         CREATE TABLE Lager (Extra TEXT DEFAULT 'x', ID INTEGER PRIMARY KEY, Abbildung, ausgemustert, Artikel BLOB,
             Bemerkung TEXT, ArtikelNr TEXT, Kaufdatum REAL, Zustand INTEGER, Bestand TEXT, Einzelpreis TEXT,
             Abverkauf, WWW_Infos, Noch_eine INTEGER NOT NULL DEFAULT 7);
     )sql"));
-    EXPECT_EQ(app.control()->gridRowCount(), 0);
+    EXPECT_EQ(app.rows(), 0);
     EXPECT_TRUE(app.messages.empty());
-    app.clickButton(CMD_NEW);
-    ASSERT_EQ(app.control()->gridRowCount(), 1);
+    EXPECT_EQ(newDBRow(app.db(), app.grid), 0);
+    ASSERT_EQ(app.rows(), 1);
     EXPECT_TRUE(app.messages.empty());
     app.edit(0, 8, QStringLiteral("42"));
     app.edit(0, 3, QStringLiteral("Text in BLOB-Spalte"));
     EXPECT_TRUE(app.save(0));
     EXPECT_TRUE(app.messages.empty());
     DB_to_GRID(app.db(), app.grid);
-    EXPECT_EQ(app.control()->cellText(0, 8), QStringLiteral("42"));
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Text in BLOB-Spalte"));
+    EXPECT_EQ(app.cell(0, 8), QStringLiteral("42"));
+    EXPECT_EQ(app.cell(0, 3), QStringLiteral("Text in BLOB-Spalte"));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Noch_eine FROM Lager")).toLongLong(), 7);
 }
 
 TEST(Values, IntegersAtAndBeyondTheSixtyFourBitEdges) {
-    AppFixture app(kSchema + QStringLiteral(R"sql(
+    GridFixture app(kSchema + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Bestand, ArtikelNr) VALUES (1, 9223372036854775807, -9223372036854775808);
         INSERT INTO Lager (ID) VALUES (2);
     )sql"));
-    EXPECT_EQ(app.control()->cellText(0, 8), QStringLiteral("9223372036854775807"));
-    EXPECT_EQ(app.control()->cellText(0, 5), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(app.cell(0, 8), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(app.cell(0, 5), QStringLiteral("-9223372036854775808"));
     // Typed in, the same texts become the same integers.
     app.edit(1, 8, QStringLiteral("9223372036854775807"));
     app.edit(1, 5, QStringLiteral("-9223372036854775808"));
@@ -265,14 +263,14 @@ TEST(Values, IntegersAtAndBeyondTheSixtyFourBitEdges) {
 // so the picture is never copied into memory (SQLite still passes over its pages to reach the
 // columns stored after it).
 TEST(Values, FullLoadNeverCopiesContents) {
-    AppFixture app(
+    GridFixture app(
         kSchema + QStringLiteral(
                       "INSERT INTO Lager (ID, Abbildung) VALUES (1, zeroblob(50 * 1024 * 1024));"));
     sqlite3_int64 current = 0, highWater = 0;
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highWater, 1);
     DB_to_GRID(app.db(), app.grid);
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highWater, 0);
-    EXPECT_EQ(app.control()->cellText(0, 1), QStringLiteral("[PIC]"));
+    EXPECT_EQ(app.cell(0, 1), QStringLiteral("[PIC]"));
     EXPECT_LT(highWater - current, 8 * 1024 * 1024) << "memory SQLite took during the full load";
     // The row's own load does read it, exactly.
     app.grid.actRow = 0;

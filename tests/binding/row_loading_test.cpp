@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "support/app_fixture.h"
+#include "binding/record_key.h"
+#include "support/grid_fixture.h"
 
 namespace {
 
 const QString kSchema = QString::fromLatin1(kLagerSchema);
 
-QStringList rowTexts(const GridControl* grid, int row) {
+QStringList rowTexts(const GridModel& grid, int row) {
     QStringList texts;
-    for (int k = 0; k < grid->gridColumnCount(); ++k)
-        texts << grid->cellText(row, k);
+    for (int k = 0; k < grid.columnCount(); ++k)
+        texts << grid.cellText(row, k);
     return texts;
 }
 
 TEST(FullLoad, ShowsStoredValuesAsTheGridTypesSay) {
-    AppFixture app(kSchema + QStringLiteral(R"sql(
+    GridFixture app(kSchema + QStringLiteral(R"sql(
         INSERT INTO Lager VALUES (1, x'89504E47', 'JA', 'Gießkanne ''Grün''', x'610062000000', 4711,
                                   1521244800, 'gebraucht', 12, 7.5, 'NEIN', 'https://example.org/a');
         INSERT INTO Lager VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
@@ -26,8 +27,8 @@ TEST(FullLoad, ShowsStoredValuesAsTheGridTypesSay) {
         INSERT INTO Lager (ID, Kaufdatum) VALUES (5, 4294967296 + 86400), (6, -553996800),
                                                  (7, '2018-03-17'), (8, -62135596800);
     )sql"));
-    const GridControl* grid = app.control();
-    ASSERT_EQ(grid->gridRowCount(), 8);
+    const GridModel& grid = app.model;
+    ASSERT_EQ(grid.rowCount(), 8);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(rowTexts(grid, 0),
               (QStringList{"1", "[PIC]", "JA", "Gießkanne 'Grün'", "[TXT]", "4711", "17.03.2018",
@@ -42,14 +43,14 @@ TEST(FullLoad, ShowsStoredValuesAsTheGridTypesSay) {
               (QStringList{"4", "[PIC]", "x", "Zeile 1\nZeile 2", "[TXT]", "9223372036854775807",
                            "19.01.2038", "neu", "1", "-0.25", "JA", ""}));
     // Dates count in 64 bits and before 1970; a text another program stored shows as it is.
-    EXPECT_EQ(grid->cellText(4, 6), QStringLiteral("08.02.2106"));
-    EXPECT_EQ(grid->cellText(5, 6), QStringLiteral("12.06.1952"));
-    EXPECT_EQ(grid->cellText(6, 6), QStringLiteral("2018-03-17"));
-    EXPECT_EQ(grid->cellText(7, 6), QStringLiteral("01.01.0001"));
+    EXPECT_EQ(grid.cellText(4, 6), QStringLiteral("08.02.2106"));
+    EXPECT_EQ(grid.cellText(5, 6), QStringLiteral("12.06.1952"));
+    EXPECT_EQ(grid.cellText(6, 6), QStringLiteral("2018-03-17"));
+    EXPECT_EQ(grid.cellText(7, 6), QStringLiteral("01.01.0001"));
 }
 
 TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
-    AppFixture app(kSchema + QStringLiteral(R"sql(
+    GridFixture app(kSchema + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Artikel, Bestand) VALUES (5, 'Beil', 3), (2, 'Zange', 1), (9, 'Axt', 2);
     )sql"));
     EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
@@ -58,19 +59,19 @@ TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
                   "SELECT "
                   "ID,length(Abbildung),ausgemustert,Artikel,length(Bemerkung),ArtikelNr,Kaufdatum,"
                   "Zustand,Bestand,Einzelpreis,Abverkauf,WWW_Infos FROM Lager ORDER BY ID"));
-    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(app.cell(0, 0), QStringLiteral("2"));
     app.grid.orderBy = QStringLiteral("Artikel");
     DB_to_GRID(app.db(), app.grid);
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Axt"));
+    EXPECT_EQ(app.cell(0, 3), QStringLiteral("Axt"));
     app.grid.orderBy.clear();
     EXPECT_FALSE(fullLoadQuery(app.grid).contains(QStringLiteral("ORDER BY")));
     DB_to_GRID(app.db(), app.grid);
-    EXPECT_EQ(app.control()->gridRowCount(), 3);
+    EXPECT_EQ(app.rows(), 3);
 }
 
 TEST(FullLoad, FailedQueryReportsAndKeepsTheRows) {
-    AppFixture app(kSchema + QStringLiteral("INSERT INTO Lager (ID) VALUES (1), (2);"));
-    ASSERT_EQ(app.control()->gridRowCount(), 2);
+    GridFixture app(kSchema + QStringLiteral("INSERT INTO Lager (ID) VALUES (1), (2);"));
+    ASSERT_EQ(app.rows(), 2);
     app.database.exec(QStringLiteral("ALTER TABLE Lager RENAME COLUMN Bestand TO Menge;"));
     DB_to_GRID(app.db(), app.grid);
     ASSERT_EQ(app.messages.messages().size(), 1u);
@@ -79,11 +80,11 @@ TEST(FullLoad, FailedQueryReportsAndKeepsTheRows) {
         app.messages.messages()[0].second.startsWith(fullLoadQuery(app.grid) + QLatin1Char('\n')));
     EXPECT_TRUE(
         app.messages.messages()[0].second.endsWith(QStringLiteral("no such column: Bestand")));
-    EXPECT_EQ(app.control()->gridRowCount(), 2);
+    EXPECT_EQ(app.rows(), 2);
 }
 
 TEST(FullLoad, KeepsActiveCellAndContents) {
-    AppFixture app(
+    GridFixture app(
         kSchema +
         QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'0102'), (2, NULL);"));
     app.grid.actRow = 0;
@@ -99,32 +100,32 @@ TEST(FullLoad, KeepsActiveCellAndContents) {
 }
 
 TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
-    AppFixture app(kSchema + QStringLiteral(R"sql(
+    GridFixture app(kSchema + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Abbildung, Bemerkung, Artikel, Kaufdatum) VALUES (1, x'00FF00', x'610000', 'alt', 0);
         INSERT INTO Lager (ID, Abbildung, Bemerkung, Artikel) VALUES (2, NULL, x'', 'zwei');
     )sql"));
     app.database.exec(QStringLiteral("UPDATE Lager SET Artikel='neu', Kaufdatum=86400 WHERE ID=1"));
     app.grid.actRow = 0;
     loadGridRow(app.db(), app.grid, 0);
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("neu"));
-    EXPECT_EQ(app.control()->cellText(0, 6), QStringLiteral("02.01.1970"));
+    EXPECT_EQ(app.cell(0, 3), QStringLiteral("neu"));
+    EXPECT_EQ(app.cell(0, 6), QStringLiteral("02.01.1970"));
     ASSERT_TRUE(app.grid.columns[1].blobMem);
     EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x00\xff\x00", 3));
     EXPECT_EQ(*app.grid.columns[4].blobMem, QByteArray("a\x00\x00", 3));
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 
     // Another row releases the buffers first; empty contents set none and show an empty cell.
-    app.control()->setCellValue(1, 1, QStringLiteral("old label"));
+    app.model.setCell(1, 1, QStringLiteral("old label"));
     loadGridRow(app.db(), app.grid, 1);
     EXPECT_FALSE(app.grid.columns[1].blobMem);
     EXPECT_FALSE(app.grid.columns[4].blobMem);
-    EXPECT_EQ(app.control()->cellText(1, 1), QString());
+    EXPECT_EQ(app.cell(1, 1), QString());
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(2));
 }
 
 TEST(SingleRowLoad, MissingRecordOrFailedQuery) {
-    AppFixture app(kSchema +
-                   QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'01');"));
+    GridFixture app(kSchema +
+                    QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'01');"));
     app.grid.actRow = 0;
     loadGridRow(app.db(), app.grid, 0);
     app.database.exec(QStringLiteral("DELETE FROM Lager"));
@@ -138,7 +139,7 @@ TEST(SingleRowLoad, MissingRecordOrFailedQuery) {
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("loadGridRow"));
     EXPECT_EQ(app.messages.messages()[0].second, QStringLiteral("no such table: Lager"));
-    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(app.cell(0, 0), QStringLiteral("1"));
 }
 
 }  // namespace

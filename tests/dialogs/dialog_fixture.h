@@ -11,16 +11,17 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/main_window.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
+#include "editing/cell_editors.h"
 #include "editing/editor_placement.h"
 #include "platform/event_queue.h"
+#include "platform/event_window.h"
 #include "platform/grid_control.h"
 
-// A main window with the grid of the Lager table reduced to the columns the dialogs work on, three
-// rows, and the contents of the middle row loaded.
+// A window standing in for the main window, with the grid of the Lager table reduced to the columns
+// the dialogs work on, three rows, and the contents of the middle row loaded.
 class DialogGridTest : public ::testing::Test {
   protected:
     static constexpr int kIdColumn = 0;
@@ -33,14 +34,31 @@ class DialogGridTest : public ::testing::Test {
         clearEvents();
         DBInfo info;
         info.tables.push_back(TableInfo{QStringLiteral("Lager"), {}});
-        window_.reset(createMainWindow(50, 100, 1100, 500, grid, QStringLiteral("Lager"), QFont()));
-        defineGridColumn(grid, info, QStringLiteral("ID"), QStringLiteral("INTEGER"), {}, 0, 20);
-        defineGridColumn(grid, info, QStringLiteral("Bemerkung"), QStringLiteral("EDIT1"), {}, 1,
-                         100);
-        defineGridColumn(grid, info, QStringLiteral("Abbildung"), QStringLiteral("PIC"), {}, 1,
-                         100);
-        defineGridColumn(grid, info, QStringLiteral("WWW_Infos"), QStringLiteral("URL"), {}, 1,
-                         200);
+        window_ = std::make_unique<EventWindow>();
+        window_->resize(1100, 500);
+        window_->show();
+        grid.window = window_.get();
+        grid.table = QStringLiteral("Lager");
+        grid.idCol = 1;
+        grid.gridControl = new GridControl(window_.get());
+        grid.gridControl->setGeometry(10, 40, 1085, 400);
+        grid.model = grid.gridControl->gridModel();
+        grid.model->insertColumnAt(0, QStringLiteral("Datenfenster"));
+        grid.gridControl->show();
+        const struct {
+            const char* name;
+            const char* type;
+            int changeable;
+        } columns[] = {{"ID", "INTEGER", 0},
+                       {"Bemerkung", "EDIT1", 1},
+                       {"Abbildung", "PIC", 1},
+                       {"WWW_Infos", "URL", 1}};
+        for (const auto& c : columns) {
+            defineGridColumn(grid, info, QString::fromLatin1(c.name), QString::fromLatin1(c.type),
+                             {}, c.changeable, 100);
+            createGridEditor(grid);
+            grid.gridControl->setColumnWidth(grid.colCount - 1, 100);
+        }
         for (int row = 0; row < 3; ++row) {
             std::string key;
             RecordKey::fromInteger(row + 11).encode(key);
@@ -64,9 +82,9 @@ class DialogGridTest : public ::testing::Test {
         ASSERT_FALSE(grid.gridControl->isEnabled());
     }
 
-    GridColumn& column(int index) { return grid.columns[static_cast<std::size_t>(index)]; }
+    GridColumn& column(int index) { return grid.column(index); }
     QString cell(int column) const { return grid.gridControl->cellText(kRow, column); }
-    MainWindow* mainWindow() const { return window_.get(); }
+    EventWindow* mainWindow() const { return window_.get(); }
 
     // What every dialog leaves behind when it has ended.
     void expectGridHandedBack(int column) {
@@ -83,7 +101,7 @@ class DialogGridTest : public ::testing::Test {
     GridTable grid;
 
   private:
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<EventWindow> window_;
 };
 
 inline QByteArray bytesOf(std::initializer_list<int> values) {

@@ -4,12 +4,13 @@
 #include <QTest>
 #include <span>
 
-#include "app/commands.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
 #include "dialogs/web_address_dialog.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/event_window.h"
 #include "support/recorders.h"
 

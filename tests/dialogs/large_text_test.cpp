@@ -4,24 +4,14 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/commands.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/text_content_dialog.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "platform/event_window.h"
+#include "support/time_budget.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Generous limits: the steps take well under a second each on a plain build. Ctrl+End is answered
 // in milliseconds unless the editor lays out the whole text first, which takes seconds.
@@ -94,11 +84,10 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
         "[   TIME   ] open %lld ms, Ctrl+End %lld ms, take-over %lld ms, reopen+close %lld ms\n",
         static_cast<long long>(openMs), static_cast<long long>(endMs),
         static_cast<long long>(takeOverMs), static_cast<long long>(reopenMs));
-    if (kSanitized) GTEST_SKIP() << "no time limits under the sanitizers";
-    EXPECT_LT(openMs, kStepLimitMs);
-    EXPECT_LT(endMs, kKeyLimitMs);
-    EXPECT_LT(takeOverMs, kStepLimitMs);
-    EXPECT_LT(reopenMs, kStepLimitMs);
+    EXPECT_LT(openMs, timeBudgetMs(kStepLimitMs));
+    EXPECT_LT(endMs, timeBudgetMs(kKeyLimitMs));
+    EXPECT_LT(takeOverMs, timeBudgetMs(kStepLimitMs));
+    EXPECT_LT(reopenMs, timeBudgetMs(kStepLimitMs));
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/commands.h"
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/picture_view.h"
 #include "picture_writers.h"
+#include "platform/command_numbers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_window.h"
 #include "platform/user_dialogs.h"

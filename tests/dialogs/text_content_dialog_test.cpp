@@ -8,9 +8,9 @@
 #include <QToolBar>
 #include <vector>
 
-#include "app/commands.h"
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_fixture.h"
+#include "platform/command_numbers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_window.h"
 #include "support/recorders.h"

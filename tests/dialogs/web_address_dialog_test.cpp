@@ -14,9 +14,9 @@
 #include <QWebEngineView>
 #include <vector>
 
-#include "app/commands.h"
 #include "dialogs/browser_page.h"
 #include "dialogs/dialog_fixture.h"
+#include "platform/command_numbers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_window.h"
 

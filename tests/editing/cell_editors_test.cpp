@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "editing/date_editor.h"
 #include "editing/number_editor.h"
 #include "support/recorders.h"
@@ -31,6 +31,7 @@ struct EditorHost {
         column.GridType = QString::fromLatin1(type);
         column.TypeParam = QString::fromLatin1(typeParam);
         column.ColName = column.GridType;
+        column.kind = gridKindOf(column.GridType);
         grid.columns.push_back(column);
         createGridEditor(grid);
         return grid.columns.back();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/user_dialogs.h"
-#include "support/app_fixture.h"
+#include "support/grid_fixture.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ struct PdfPrint {
 };
 
 TEST(GridPrinting, LinesOfSevenCharactersPerCell) {
-    AppFixture app(QString::fromLatin1(kLagerSchema) + QStringLiteral(R"sql(
+    GridFixture app(QString::fromLatin1(kLagerSchema) + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Abbildung, Artikel, Kaufdatum, Zustand) VALUES
             (1, x'01', 'Schraubendreher', 1521244800, 'neu');
     )sql"));
@@ -114,7 +114,7 @@ TEST(GridPrinting, LinesOfSevenCharactersPerCell) {
 }
 
 TEST(GridPrinting, PrintsAShortGridOnOnePage) {
-    AppFixture app(QString::fromLatin1(kLagerSchema) + QStringLiteral(R"sql(
+    GridFixture app(QString::fromLatin1(kLagerSchema) + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Abbildung, Artikel, Kaufdatum) VALUES (1, x'01', 'Schraubendreher', 1521244800),
                                                                     (2, NULL, 'Zange', 1700000000);
     )sql"));
@@ -140,7 +140,7 @@ TEST(GridPrinting, PrintsAShortGridOnOnePage) {
 }
 
 TEST(GridPrinting, EmptyGridPrintsOnlyTheTitle) {
-    AppFixture app(QString::fromLatin1(kLagerSchema));
+    GridFixture app(QString::fromLatin1(kLagerSchema));
     PdfPrint print;
     printGrid(app.grid);
     EXPECT_EQ(print.pageCount(), 1);
@@ -149,8 +149,8 @@ TEST(GridPrinting, EmptyGridPrintsOnlyTheTitle) {
 }
 
 TEST(GridPrinting, CancelPrintsNothingAndSaysNothing) {
-    AppFixture app(QString::fromLatin1(kLagerSchema) +
-                   QStringLiteral("INSERT INTO Lager (ID) VALUES (1);"));
+    GridFixture app(QString::fromLatin1(kLagerSchema) +
+                    QStringLiteral("INSERT INTO Lager (ID) VALUES (1);"));
     PdfPrint print(false);
     printGrid(app.grid);
     EXPECT_EQ(print.asked, 1);
@@ -169,7 +169,7 @@ class ManyRowsPrinting : public ::testing::Test {
                        "'gebraucht', %1, 2.5, 'www.example.de');")
                        .arg(id);
         }
-        app_ = new AppFixture(sql + QStringLiteral("COMMIT;"));
+        app_ = new GridFixture(sql + QStringLiteral("COMMIT;"));
         print_ = new PdfPrint;
         printGrid(app_->grid);
     }
@@ -177,11 +177,11 @@ class ManyRowsPrinting : public ::testing::Test {
         delete print_;
         delete app_;
     }
-    static AppFixture* app_;
+    static GridFixture* app_;
     static PdfPrint* print_;
 };
 
-AppFixture* ManyRowsPrinting::app_ = nullptr;
+GridFixture* ManyRowsPrinting::app_ = nullptr;
 PdfPrint* ManyRowsPrinting::print_ = nullptr;
 
 // 63 rows a page: the row at 200 + 100 x 62 = 6400 units ends above the page's 6543, the next one

@@ -142,7 +142,7 @@ TEST(GridControl, BulkChangeIsOneReset) {
     QObject::connect(grid->gridModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     QObject::connect(grid->gridModel(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
     {
-        const GridControl::BulkChange bulk(grid);
+        const GridModel::BulkChange bulk(grid->gridModel());
         grid->removeAllRows();
         for (int r = 0; r < 1000; ++r)
             grid->appendEmptyRow();

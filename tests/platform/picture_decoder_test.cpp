@@ -14,6 +14,7 @@
 
 #include "picture_writers.h"
 #include "platform/picture_decoder.h"
+#include "support/time_budget.h"
 
 namespace {
 
@@ -64,12 +65,6 @@ struct MeasuredDecode {
     long peakGrowthKb;
 };
 
-long peakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 MeasuredDecode decodeMeasured(const QByteArray& bytes) {
     const long peakBefore = peakResidentKb();
     QElapsedTimer timer;
@@ -78,8 +73,8 @@ MeasuredDecode decodeMeasured(const QByteArray& bytes) {
     return {std::move(picture), timer.elapsed(), peakResidentKb() - peakBefore};
 }
 
-constexpr qint64 kQuickMilliseconds = 3000;
-constexpr long kSmallGrowthKb = 64 * 1024;
+const qint64 kQuickMilliseconds = timeBudgetMs(3000);
+const long kSmallGrowthKb = memoryBudgetKb(64 * 1024);
 
 // ---- Byte surgery on encoded pictures -------------------------------------------------------
 
@@ -766,7 +761,7 @@ TEST(PictureDecoder, GifScreenAndSignatureAreCheckedFirst) {
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(decodePicture(bytes).image.isNull());
-        EXPECT_LT(timer.elapsed(), 300);
+        EXPECT_LT(timer.elapsed(), timeBudgetMs(300));
     }
     // With a screen of 1 x 65535 pixels the same bytes are a picture like any other.
     hugeScreen[6] = 1;

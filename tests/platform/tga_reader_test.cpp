@@ -1,4 +1,5 @@
 #include "platform/tga_reader.h"
+#include "support/time_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -564,8 +565,8 @@ TEST(TgaReader, HugeClaimsAreRefusedQuickly) {
         timer.start();
         const QImage image = readTga(c.file, kMaxPicturePixels);
         const DecodedPicture picture = decodePicture(c.file);
-        EXPECT_LT(timer.elapsed(), 1000) << c.what;
-        EXPECT_LT(memory.growthKb(), 16 * 1024) << c.what;
+        EXPECT_LT(timer.elapsed(), timeBudgetMs(1000)) << c.what;
+        EXPECT_LT(memory.growthKb(), memoryBudgetKb(16 * 1024)) << c.what;
         EXPECT_TRUE(image.isNull()) << c.what;
         EXPECT_TRUE(picture.image.isNull()) << c.what;
     }

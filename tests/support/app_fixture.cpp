@@ -11,9 +11,9 @@ AppFixture::AppFixture(const QString& schemaAndRows)
                                                                           {},   {},   false} {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
-    window.reset(createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
-                                  grid, QString::fromLatin1(kTableName), makeCellFont()));
-    defineConfiguredColumns(grid, info);
+    window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
+                               QString::fromLatin1(kTableName), makeCellFont()));
+    defineConfiguredColumns(grid, info, window.get());
     QApplication::setActiveWindow(window.get());
     startEventLoop(loop);
     runPending();

@@ -6,7 +6,7 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "platform/grid_control.h"

@@ -8,8 +8,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/commands.h"
 #include "editing/date_editor.h"
+#include "platform/command_numbers.h"
+#include "platform/control_numbers.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -92,17 +93,17 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         ASSERT_TRUE(app.grid.editorShown);
         app.pressKey(Qt::Key_Escape);
         app.clickCell(c.row, c.column);
-        QWidget* editor = app.grid.columns[static_cast<std::size_t>(c.column)].GadgetID;
+        QWidget* editor = app.grid.column(c.column).GadgetID;
         ASSERT_TRUE(app.grid.editorShown);
         EXPECT_TRUE(editor->isVisible());
         EXPECT_FALSE(app.control()->isEnabled());
         EXPECT_TRUE(editor->hasFocus());
         const QRect cell = cellInWindow(app, c.row, c.column);
-        if (app.grid.columns[static_cast<std::size_t>(c.column)].actBtn) {
+        if (app.grid.column(c.column).actBtn) {
             EXPECT_EQ(editor->geometry().right(), cell.right());
             EXPECT_EQ(editor->geometry().top(), cell.top());
             EXPECT_EQ(editor->height(), cell.height());
-        } else if (app.grid.columns[static_cast<std::size_t>(c.column)].kind() == GridKind::Date) {
+        } else if (app.grid.column(c.column).kind == GridKind::Date) {
             // A date editor keeps room for its ten characters and its calendar button.
             EXPECT_EQ(editor->geometry().topLeft(), cell.topLeft());
             EXPECT_EQ(editor->height(), cell.height());
@@ -174,7 +175,7 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
         AppFixture app(records(3) + QStringLiteral("UPDATE Lager SET Abbildung = x'01';"));
         app.clickCell(1, c.column);
         app.clickButton(CMD_EDIT);
-        QWidget* editor = app.grid.columns[static_cast<std::size_t>(c.column)].GadgetID;
+        QWidget* editor = app.grid.column(c.column).GadgetID;
         ASSERT_TRUE(editor->isVisible());
         c.input(editor);
         app.pressKey(c.key);
@@ -182,8 +183,7 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
         EXPECT_FALSE(editor->isVisible());
         if (c.key == Qt::Key_Tab && c.column < 11) {
             EXPECT_EQ(app.loop.activeCell, (CellRef{c.column + 1, 1}));
-            EXPECT_TRUE(
-                app.grid.columns[static_cast<std::size_t>(c.column + 1)].GadgetID->isVisible());
+            EXPECT_TRUE(app.grid.column(c.column + 1).GadgetID->isVisible());
         } else {
             EXPECT_TRUE(app.control()->isEnabled());
             EXPECT_TRUE(app.control()->hasFocus());

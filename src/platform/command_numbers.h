@@ -1,11 +1,6 @@
 #pragma once
 
-// Fixed control numbers.
-inline constexpr int SORT_BOX = 30;
-inline constexpr int DIALOG_TOOLBAR = 31;
-inline constexpr int MAIN_TOOLBAR = 37;
-inline constexpr int MAIN_STATUSBAR = 38;
-
+// The numbers of the commands that toolbar buttons and keys send to the program's loops.
 // Commands of the main window.
 inline constexpr int CMD_NEW = 0;
 inline constexpr int CMD_PROPERTIES = 1;

@@ -1,4 +1,5 @@
-#include "binding/grid_model.h"
+#include "binding/grid_table.h"
+#include "binding/dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,9 @@
-#include "binding/grid_model.h"
+#include "binding/dates.h"
 
-#include <array>
-
-const QString kGridTypeList =
-    QStringLiteral("|INTEGER|FLOAT|ENUM|STRING|BOOLEAN|DATE|EDIT|EDIT1|URL|BLOB|PIC|");
-const QString kQuotedTypeList = QStringLiteral("|ENUM|STRING|BOOLEAN|URL|DATE|");
+#include <QByteArray>
+#include <algorithm>
 
 namespace {
-
-bool occursWrapped(const QString& type, const QString& list) {
-    if (type.isEmpty()) return false;
-    return list.contains(QLatin1Char('|') + type + QLatin1Char('|'), Qt::CaseSensitive);
-}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 qint64 daysFromCivil(int y, int m, int d) {
@@ -52,42 +44,6 @@ bool readNumber(const QString& text, qsizetype& pos, int maxDigits, int& value) 
 }
 
 }  // namespace
-
-GridKind gridKindOf(const QString& gridType) {
-    static const std::array<std::pair<const char*, GridKind>, 11> kinds = {{
-        {"INTEGER", GridKind::Integer},
-        {"FLOAT", GridKind::Float},
-        {"ENUM", GridKind::Enum},
-        {"STRING", GridKind::String},
-        {"BOOLEAN", GridKind::Boolean},
-        {"DATE", GridKind::Date},
-        {"EDIT", GridKind::Edit},
-        {"EDIT1", GridKind::Edit1},
-        {"URL", GridKind::Url},
-        {"BLOB", GridKind::Blob},
-        {"PIC", GridKind::Pic},
-    }};
-    for (const auto& [name, kind] : kinds) {
-        if (gridType == QLatin1String(name)) return kind;
-    }
-    return GridKind::Unknown;
-}
-
-bool isGridType(const QString& type) { return occursWrapped(type, kGridTypeList); }
-bool isQuotedType(const QString& type) { return occursWrapped(type, kQuotedTypeList); }
-
-const char* contentLabel(GridKind kind) {
-    switch (kind) {
-        case GridKind::Edit1:
-            return "[TXT]";
-        case GridKind::Pic:
-            return "[PIC]";
-        case GridKind::Blob:
-            return "[BLOB]";
-        default:
-            return "";
-    }
-}
 
 namespace {
 

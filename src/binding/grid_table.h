@@ -13,9 +13,10 @@
 
 class QWidget;
 class GridControl;
+class GridModel;
 
-// The eleven grid types as a closed set, derived once from the type name so that hot loops
-// do not compare strings.
+// The eleven grid types as a closed set. A column's kind is set from its type name when the column
+// is defined; everything after that switches on the kind instead of comparing names.
 enum class GridKind {
     Integer,
     Float,
@@ -32,6 +33,10 @@ enum class GridKind {
 };
 
 GridKind gridKindOf(const QString& gridType);
+// EDIT1, PIC and BLOB keep their value in a content buffer, stored as a BLOB (isBLOB).
+bool holdsContent(GridKind kind);
+// Those and URL are edited in a dialog behind a button (actBtn).
+bool editedInDialog(GridKind kind);
 
 struct GridColumn {
     QString ColName;
@@ -47,8 +52,7 @@ struct GridColumn {
     bool actBtn = false;
     bool isBLOB = false;
     std::optional<ContentBuffer> blobMem;
-
-    GridKind kind() const { return gridKindOf(GridType); }
+    GridKind kind = GridKind::Unknown;  // of GridType
 };
 
 struct GridTable {
@@ -57,7 +61,8 @@ struct GridTable {
     int y = 0;
     int width = 0;
     int height = 0;
-    GridControl* gridControl = nullptr;
+    GridControl* gridControl = nullptr;  // the view: geometry, selection and focus
+    GridModel* model = nullptr;          // the cells: what loading and writing work on
     int colCount = 0;
     int idCol = 0;
     QFont font;
@@ -79,6 +84,12 @@ struct GridTable {
     PendingChanges pending;
     // Why New cannot work on this table; empty when it can.
     QString newRefusal;
+
+    GridColumn& column(int k) { return columns[static_cast<std::size_t>(k)]; }
+    const GridColumn& column(int k) const { return columns[static_cast<std::size_t>(k)]; }
+    // The ID column as a 0-based grid column (idCol counts from 1).
+    bool hasIdColumn() const { return idCol >= 1 && idCol <= colCount; }
+    int idColumn() const { return idCol - 1; }
 };
 
 // "|INTEGER|FLOAT|...|" and "|ENUM|STRING|...|": the admissible grid types and those written as
@@ -91,15 +102,3 @@ bool isQuotedType(const QString& type);
 
 // Label shown in a content column that holds content ("[TXT]", "[PIC]", "[BLOB]"), empty otherwise.
 const char* contentLabel(GridKind kind);
-
-// Dates are stored as seconds from 1970-01-01 (no time zone) to the date's midnight, negative
-// before 1970; -1 is "no date". Every date of the years 1 to 9999 has its text dd.MM.yyyy.
-inline constexpr qint64 kNoDate = -1;
-// Room for the longest text of dateToChars.
-inline constexpr int kDateCharsCapacity = 24;
-// "" for no date (-1), dd.MM.yyyy for the years 1 to 9999, the number itself beyond them.
-QString dateToText(qint64 value);
-// Writes the characters of dateToText(value) to out and gives their count (the full load's path).
-int dateToChars(qint64 value, char* out);
-// The stored value of a date text, or kNoDate when the text is empty or no valid date.
-qint64 textToDate(const QString& text);

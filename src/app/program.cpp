@@ -1,0 +1,6 @@
+#include "app/program.h"
+
+Program& program() {
+    static Program instance;
+    return instance;
+}

@@ -1,0 +1,147 @@
+#include "platform/grid_model.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kLineFeedMark(0x21B5);  // shown where a cell's text breaks its line
+
+// A cell shows the beginning of a long text: laying out a whole 100,000-character text for a
+// cell a few hundred pixels wide would cost every repaint. The tooltip shows a screenful more.
+constexpr qsizetype kShownCharacters = 300;
+constexpr qsizetype kTooltipCharacters = 10000;
+constexpr QChar kCut(0x2026);
+
+// The first `characters` characters of a UTF-8 text (whole characters), and whether it had more.
+QString beginning(std::string_view bytes, qsizetype characters, bool& cut) {
+    // A character takes at most four bytes; no more than that is decoded.
+    std::size_t end = std::min(bytes.size(), static_cast<std::size_t>(characters) * 4);
+    while (end < bytes.size() && end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(end));
+    cut = end < bytes.size();
+    if (text.size() > characters) {
+        qsizetype keep = characters;
+        if (text.at(keep - 1).isHighSurrogate()) --keep;
+        text.truncate(keep);
+        cut = true;
+    }
+    if (cut) text += kCut;
+    return text;
+}
+
+}  // namespace
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cells_.rowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cells_.columnCount();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    const std::string_view bytes = cells_.utf8(index.row(), index.column());
+    bool cut = false;
+    if (role == Qt::ToolTipRole) {
+        // Only a cell that shows part of its text has a tooltip of its own.
+        if (bytes.size() <= static_cast<std::size_t>(kShownCharacters)) return {};
+        beginning(bytes, kShownCharacters, cut);
+        if (!cut) return {};
+        const QString text = beginning(bytes, kTooltipCharacters, cut);
+        return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    }
+    QString text = bytes.size() <= static_cast<std::size_t>(kShownCharacters)
+                       ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                       : beginning(bytes, kShownCharacters, cut);
+    if (text.contains(QLatin1Char('\n'))) text.replace(QLatin1Char('\n'), kLineFeedMark);
+    return text;
+}
+
+QString GridModel::cellText(int row, int column) const {
+    if (row == -1) return title(column);
+    return cells_.text(row, column);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return titles_.value(section);
+}
+
+void GridModel::insertColumnAt(int position, const QString& title) {
+    const int at = std::clamp(position, 0, cells_.columnCount());
+    if (bulkDepth_ == 0) beginInsertColumns({}, at, at);
+    cells_.insertColumn(at);
+    titles_.insert(at, title);
+    if (bulkDepth_ == 0) endInsertColumns();
+}
+
+void GridModel::setTitle(int column, const QString& title) {
+    if (column < 0 || column >= titles_.size()) return;
+    titles_[column] = title;
+    if (bulkDepth_ == 0) emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void GridModel::appendRow(std::span<const std::string_view> cells, std::string_view key) {
+    if (bulkDepth_ > 0) {
+        cells_.appendRow(cells, key);
+        return;
+    }
+    const int row = cells_.rowCount();
+    beginInsertRows({}, row, row);
+    cells_.appendRow(cells, key);
+    endInsertRows();
+}
+
+void GridModel::setRow(int row, std::span<const std::string_view> cells, std::string_view key) {
+    if (row < 0 || row >= cells_.rowCount()) return;
+    cells_.setRow(row, cells, key);
+    if (bulkDepth_ == 0 && cells_.columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, cells_.columnCount() - 1), {Qt::DisplayRole});
+}
+
+void GridModel::insertRowAt(int position, std::span<const std::string_view> cells) {
+    const int at = std::clamp(position, 0, cells_.rowCount());
+    if (bulkDepth_ == 0) beginInsertRows({}, at, at);
+    cells_.insertRow(at, cells);
+    if (bulkDepth_ == 0) endInsertRows();
+}
+
+void GridModel::removeRowAt(int row) {
+    if (row < 0 || row >= cells_.rowCount()) return;
+    if (bulkDepth_ == 0) beginRemoveRows({}, row, row);
+    cells_.removeRow(row);
+    if (bulkDepth_ == 0) endRemoveRows();
+}
+
+void GridModel::removeAllRows() {
+    if (bulkDepth_ > 0) {
+        cells_.clear();  // keeps the memory for the rows the bulk change is about to add
+        return;
+    }
+    beginResetModel();
+    cells_.clear();
+    cells_.squeeze();
+    endResetModel();
+}
+
+void GridModel::setCell(int row, int column, const QString& text) {
+    if (row < 0 || row >= cells_.rowCount() || column < 0 || column >= cells_.columnCount()) return;
+    const QByteArray utf8 = text.toUtf8();
+    cells_.setCell(row, column, {utf8.constData(), static_cast<std::size_t>(utf8.size())});
+    if (bulkDepth_ == 0)
+        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void GridModel::beginBulkChange() {
+    if (bulkDepth_++ == 0) beginResetModel();
+}
+
+void GridModel::endBulkChange() {
+    if (--bulkDepth_ == 0) {
+        cells_.squeeze();
+        endResetModel();
+    }
+}

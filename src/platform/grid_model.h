@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <span>
+#include <string_view>
+
+#include "platform/cell_store.h"
+
+// The texts of the grid: header titles and the compact cell store. It only stores and answers.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    CellStore& cells() { return cells_; }
+    const CellStore& cells() const { return cells_; }
+    QString title(int column) const { return titles_.value(column); }
+    // The cell's whole text; row -1 gives the column's title.
+    QString cellText(int row, int column) const;
+
+    void insertColumnAt(int position, const QString& title);
+    void setTitle(int column, const QString& title);
+    // A row's key is what its owner needs to find the row's record again; the view never shows it.
+    void appendRow(std::span<const std::string_view> cells, std::string_view key = {});
+    void insertRowAt(int position, std::span<const std::string_view> cells);
+    void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
+    std::string_view rowKey(int row) const { return cells_.key(row); }
+    void removeRowAt(int row);
+    void removeAllRows();
+    void setCell(int row, int column, const QString& text);
+
+    // Inside a bulk change the model sends no per-row signals; the view is reset once at the end.
+    void beginBulkChange();
+    void endBulkChange();
+
+    // Groups many row changes into one model reset.
+    class BulkChange {
+      public:
+        explicit BulkChange(GridModel* model) : model_(model) { model_->beginBulkChange(); }
+        ~BulkChange() { model_->endBulkChange(); }
+        BulkChange(const BulkChange&) = delete;
+        BulkChange& operator=(const BulkChange&) = delete;
+
+      private:
+        GridModel* model_;
+    };
+
+  private:
+    CellStore cells_;
+    QStringList titles_;
+    int bulkDepth_ = 0;
+};

@@ -1,0 +1,51 @@
+#include "support/grid_fixture.h"
+
+#include "binding/column_definitions.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+
+void defineInventoryColumns(GridTable& grid, const DBInfo& info) {
+    struct Column {
+        const char* name;
+        const char* type;
+        const char* typeParam;
+        int changeable;
+    };
+    static constexpr Column kColumns[] = {
+        {"ID", "INTEGER", "", 0},           {"Abbildung", "PIC", "", 1},
+        {"ausgemustert", "BOOLEAN", "", 1}, {"Artikel", "STRING", "", 1},
+        {"Bemerkung", "EDIT1", "", 1},      {"ArtikelNr", "INTEGER", "", 1},
+        {"Kaufdatum", "DATE", "", 1},       {"Zustand", "ENUM", "neu,gebraucht,wertlos", 1},
+        {"Bestand", "INTEGER", "", 1},      {"Einzelpreis", "FLOAT", "", 1},
+        {"Abverkauf", "BOOLEAN", "", 1},    {"WWW_Infos", "URL", "", 1},
+    };
+    for (const Column& column : kColumns) {
+        defineGridColumn(grid, info, QString::fromLatin1(column.name),
+                         QString::fromLatin1(column.type), QString::fromLatin1(column.typeParam),
+                         column.changeable, 80);
+    }
+}
+
+void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid) {
+    openDB(path, kDatabaseKindSqlite, info);
+    grid.model = &model;
+    model.insertColumnAt(0, QStringLiteral("Datenfenster"));
+    grid.idCol = 1;
+    grid.table = QStringLiteral("Lager");
+    defineInventoryColumns(grid, info);
+}
+
+GridFixture::GridFixture(const QString& schemaAndRows) : database(schemaAndRows) {
+    bindInventoryGrid(database.path(), info, model, grid);
+    DB_to_GRID(db(), grid);
+}
+
+RecordKey GridFixture::key(int row) const { return recordKeyOfRow(grid, row); }
+
+bool GridFixture::changed(int row) const { return grid.pending.hasChanges(key(row)); }
+
+bool GridFixture::save(int row) { return saveGridRow(db(), grid, key(row)); }
+
+void GridFixture::edit(int row, int column, const QString& text) {
+    setCellByUser(grid, row, column, text);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "platform/grid_model.h"
+#include "support/recorders.h"
+#include "support/temp_database.h"
+
+// The inventory grid bound to a database made from SQL, as the program binds it but without any
+// window: the twelve columns in a grid model, the table loaded, message boxes recorded.
+class GridFixture {
+  public:
+    explicit GridFixture(const QString& schemaAndRows);
+
+    TempDatabase database;
+    MessageRecorder messages;
+    DBInfo info;
+    GridModel model;
+    GridTable grid;
+
+    Database* db() const { return info.db.get(); }
+    int rows() const { return model.rowCount(); }
+    QString cell(int row, int column) const { return model.cellText(row, column); }
+
+    // The record in a row, its changes and writing them.
+    RecordKey key(int row) const;
+    bool changed(int row) const;
+    bool save(int row);
+    // A cell changed as the user changes it (the record remembers the change).
+    void edit(int row, int column, const QString& text);
+};
+
+// The twelve columns of the inventory grid, defined on a grid whose model and table are set.
+void defineInventoryColumns(GridTable& grid, const DBInfo& info);
+
+// A database file of any content opened and bound as the program binds it: info, model and grid
+// are filled (nothing is loaded yet).
+void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid);
