@@ -207,10 +207,18 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {10000, 100000, 1000000};
     int runs = 5;
     bool workflow = false;
+    // With --check the run fails when the load is further from the bare scan than a shared machine
+    // explains, or the grid holds more per row than its budget.
+    bool check = false;
+    double maxRatio = 2.0;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--workflow")) {
             workflow = true;
+        } else if (arguments[i] == QLatin1String("--check")) {
+            check = true;
+        } else if (arguments[i] == QLatin1String("--max-ratio") && i + 1 < arguments.size()) {
+            maxRatio = arguments[++i].toDouble();
         } else if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size()) {
             runs = std::max(1, arguments[++i].toInt());
         } else if (arguments[i] == QLatin1String("--sizes") && i + 1 < arguments.size()) {
@@ -246,5 +254,19 @@ int main(int argc, char** argv) {
         std::printf("scroll cost, largest / smallest table: %.2f\n",
                     results.back().scroll / results.front().scroll);
     }
-    return 0;
+    if (!check) return 0;
+    bool met = true;
+    for (const Result& r : results) {
+        if (r.load / r.bare > maxRatio) {
+            std::printf("FAILED: %d rows load in %.2f times the bare scan (at most %.2f)\n", r.rows,
+                        r.load / r.bare, maxRatio);
+            met = false;
+        }
+        if (r.storePerRow > r.budgetPerRow) {
+            std::printf("FAILED: %d rows hold %.1f bytes per row (at most %.1f)\n", r.rows,
+                        r.storePerRow, r.budgetPerRow);
+            met = false;
+        }
+    }
+    return met ? 0 : 1;
 }

@@ -84,6 +84,9 @@ struct GridTable {
     PendingChanges pending;
     // Why New cannot work on this table; empty when it can.
     QString newRefusal;
+    // SQLite's result code of the last failed write (SQLITE_NOTFOUND when it found no record, or
+    // more than one), 0 after a write that landed.
+    int lastWriteError = 0;
 
     GridColumn& column(int k) { return columns[static_cast<std::size_t>(k)]; }
     const GridColumn& column(int k) const { return columns[static_cast<std::size_t>(k)]; }

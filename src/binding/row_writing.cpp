@@ -1,5 +1,7 @@
 #include "binding/row_writing.h"
 
+#include <sqlite3.h>
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
@@ -23,17 +25,20 @@ QString recordName(const GridTable& grid, const RecordKey& key) {
 // Runs an UPDATE or DELETE meant for exactly one record in a transaction of its own: a statement
 // that finds no record (gone, or its key changed by another program) or several is reported and
 // undone, so that success always means that record, and only it, changed.
-bool writeOneRecord(Database& db, const GridTable& grid, const QString& title, const QString& sql,
+bool writeOneRecord(Database& db, GridTable& grid, const QString& title, const QString& sql,
                     const std::vector<DbValue>& values, const RecordKey& key) {
     const QString begin = QStringLiteral("BEGIN");
     if (!dbExecute(db, begin)) {
+        grid.lastWriteError = dbErrorCode(db);
         showMessage(title, begin + QLatin1Char('\n') + dbErrorText(db));
         return false;
     }
     for (std::size_t n = 0; n < values.size(); ++n)
         dbBind(db, static_cast<int>(n), values[n]);
     QString failure;
+    int code = SQLITE_NOTFOUND;
     if (!dbExecute(db, sql)) {
+        code = dbErrorCode(db);
         failure = sql + QLatin1Char('\n') + dbErrorText(db);
     } else if (dbChanges(db) == 0) {
         failure =
@@ -42,8 +47,10 @@ bool writeOneRecord(Database& db, const GridTable& grid, const QString& title, c
         failure = sql + QLatin1Char('\n') + recordName(grid, key) +
                   QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(dbChanges(db));
     } else if (!dbExecute(db, QStringLiteral("COMMIT"))) {
+        code = dbErrorCode(db);
         failure = QStringLiteral("COMMIT\n") + dbErrorText(db);
     }
+    grid.lastWriteError = failure.isEmpty() ? 0 : code;
     if (failure.isEmpty()) return true;
     // SQLite may have ended the transaction itself (a full disk); then this finds none to undo.
     dbExecute(db, QStringLiteral("ROLLBACK"));

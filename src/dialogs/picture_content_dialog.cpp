@@ -63,13 +63,7 @@ QString pictureDescription(const QString& format, const QSize& size) {
 }
 
 PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
-    : grid_(grid),
-      row_(row),
-      column_(column),
-      frame_(grid),
-      view_(nullptr),
-      fitButton_(nullptr),
-      description_(nullptr) {
+    : ContentDialog(grid, row, column), view_(nullptr), fitButton_(nullptr), description_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe"),
                      QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -98,9 +92,7 @@ PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
     frame_.fitToolbar();
 
     view_ = new PictureView(window());
-    view_->setGeometry(10, frame_.toolbarHeight(), DialogFrame::kInnerWidth - 10,
-                       DialogFrame::kInnerHeight - 50);
-    view_->show();
+    setContent(view_, {kContentLeft, frame_.toolbarHeight()});
     QObject::connect(fitButton_, &QAction::toggled, view_, &PictureView::setFit);
 
     const GridColumn& record = grid_.column(column_);
@@ -111,45 +103,27 @@ PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
     show(working_);
 }
 
-PictureContentDialog::~PictureContentDialog() {
-    if (open_) finish();
-}
-
 QString PictureContentDialog::description() const { return description_->text(); }
 
-bool PictureContentDialog::answer(const Event& event) {
-    if (!open_ || !frame_.owns(event)) return open_;
-    switch (event.kind) {
-        case EventKind::Size:
-            layout();
+void PictureContentDialog::answerCommand(int command) {
+    switch (command) {
+        case CMD_TAKE_OVER:
+            takeOver();
             break;
-        case EventKind::CloseRequest:
-            finish();
+        case CMD_RESTORE:
+            // What is shown is what a take-over stores.
+            working_ = initial_;
+            show(working_);
             break;
-        case EventKind::Command:
-            switch (event.command) {
-                case CMD_TAKE_OVER:
-                    takeOver();
-                    break;
-                case CMD_RESTORE:
-                    // What is shown is what a take-over stores.
-                    working_ = initial_;
-                    show(working_);
-                    break;
-                case CMD_LOAD_FILE:
-                    if (auto loaded = readFileToBuffer(pictureFileFilter())) {
-                        working_ = std::move(loaded);
-                        show(working_);
-                    }
-                    break;
-                default:
-                    break;
+        case CMD_LOAD_FILE:
+            if (auto loaded = readFileToBuffer(pictureFileFilter())) {
+                working_ = std::move(loaded);
+                show(working_);
             }
             break;
         default:
             break;
     }
-    return open_;
 }
 
 void PictureContentDialog::show(const std::optional<ContentBuffer>& buffer) {
@@ -157,11 +131,6 @@ void PictureContentDialog::show(const std::optional<ContentBuffer>& buffer) {
     if (buffer) decoded = decodePicture(*buffer);
     view_->setPicture(decoded.image);
     description_->setText(pictureDescription(decoded.format, decoded.image.size()));
-}
-
-void PictureContentDialog::layout() {
-    frame_.fitToolbar();
-    view_->resize(window()->width() - 20, window()->height() - frame_.toolbarHeight() - 10);
 }
 
 void PictureContentDialog::takeOver() {
@@ -179,17 +148,10 @@ void PictureContentDialog::takeOver() {
     finish();
 }
 
-void PictureContentDialog::finish() {
-    open_ = false;
-    finishContentDialog(grid_, frame_.release(), row_, column_);
-}
-
 void pictureContentDialog(GridTable& grid, int row, int column) {
     if (!contentLoadedForRow(grid, row)) {
         refuseUnloadedContent(grid, column);
         return;
     }
-    PictureContentDialog dialog(grid, row, column);
-    while (dialog.answer(waitEvent())) {
-    }
+    PictureContentDialog(grid, row, column).run();
 }

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "binding/grid_table.h"
-#include "dialogs/dialog_frame.h"
+#include "dialogs/content_dialog.h"
 
 class PictureView;
 class QAction;
@@ -29,38 +29,26 @@ QString pictureFileFilter();
 QString pictureDescription(const QString& format, const QSize& size);
 
 // One open picture dialog, answered one event at a time; pictureContentDialog runs it to its end.
-class PictureContentDialog {
+class PictureContentDialog : public ContentDialog {
   public:
     PictureContentDialog(GridTable& grid, int row, int column);
-    ~PictureContentDialog();
-    PictureContentDialog(const PictureContentDialog&) = delete;
-    PictureContentDialog& operator=(const PictureContentDialog&) = delete;
 
-    // Answers one event; false once the dialog has ended and its closing steps have run.
-    bool answer(const Event& event);
-    bool isOpen() const { return open_; }
-
-    EventWindow* window() const { return frame_.window(); }
     PictureView* view() const { return view_; }
     QAction* fitButton() const { return fitButton_; }
     QString description() const;
     // The bytes a take-over would store.
     const std::optional<ContentBuffer>& workingCopy() const { return working_; }
 
+  protected:
+    void answerCommand(int command) override;
+
   private:
     void show(const std::optional<ContentBuffer>& buffer);
-    void layout();
     void takeOver();
-    void finish();
 
-    GridTable& grid_;
-    int row_;
-    int column_;
-    DialogFrame frame_;
     PictureView* view_;
     QAction* fitButton_;
     QLabel* description_;
     std::optional<ContentBuffer> initial_;
     std::optional<ContentBuffer> working_;
-    bool open_ = true;
 };

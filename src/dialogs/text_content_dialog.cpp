@@ -162,7 +162,7 @@ QString readTextFile() {
 }
 
 TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
-    : grid_(grid), row_(row), column_(column), frame_(grid), editor_(nullptr) {
+    : ContentDialog(grid, row, column), editor_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigten Text übernehmen; Ende Eingabe"),
                      QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -179,18 +179,12 @@ TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    editor_->setGeometry(10, frame_.toolbarHeight(), DialogFrame::kInnerWidth - 10,
-                         DialogFrame::kInnerHeight - 50);
+    setContent(editor_, {kContentLeft, frame_.toolbarHeight()});
 
     const GridColumn& record = grid_.column(column_);
     if (record.blobMem) initialText_ = bufferToText(*record.blobMem);
     showText(initialText_);
-    editor_->show();
     editor_->setFocus();
-}
-
-TextContentDialog::~TextContentDialog() {
-    if (open_) finish();
 }
 
 QString TextContentDialog::editorText() const {
@@ -202,36 +196,22 @@ QString TextContentDialog::editorText() const {
     return text;
 }
 
-bool TextContentDialog::answer(const Event& event) {
-    if (!open_ || !frame_.owns(event)) return open_;
-    switch (event.kind) {
-        case EventKind::Size:
-            layout();
+void TextContentDialog::answerCommand(int command) {
+    switch (command) {
+        case CMD_TAKE_OVER:
+            takeOver();
             break;
-        case EventKind::CloseRequest:
-            finish();
+        case CMD_RESTORE:
+            showText(initialText_);
             break;
-        case EventKind::Command:
-            switch (event.command) {
-                case CMD_TAKE_OVER:
-                    takeOver();
-                    break;
-                case CMD_RESTORE:
-                    showText(initialText_);
-                    break;
-                case CMD_LOAD_FILE: {
-                    const QString text = readTextFile();
-                    if (!text.isEmpty()) showText(text);
-                    break;
-                }
-                default:
-                    break;
-            }
+        case CMD_LOAD_FILE: {
+            const QString text = readTextFile();
+            if (!text.isEmpty()) showText(text);
             break;
+        }
         default:
             break;
     }
-    return open_;
 }
 
 void TextContentDialog::showText(const QString& text) {
@@ -245,11 +225,6 @@ void TextContentDialog::showText(const QString& text) {
     const QPointer<QTextDocument> previous = editor_->document();
     editor_->setDocument(document);
     if (previous && previous->parent() == editor_) delete previous;
-}
-
-void TextContentDialog::layout() {
-    frame_.fitToolbar();
-    editor_->resize(window()->width() - 20, window()->height() - frame_.toolbarHeight() - 10);
 }
 
 void TextContentDialog::takeOver() {
@@ -266,17 +241,10 @@ void TextContentDialog::takeOver() {
     finish();
 }
 
-void TextContentDialog::finish() {
-    open_ = false;
-    finishContentDialog(grid_, frame_.release(), row_, column_);
-}
-
 void textContentDialog(GridTable& grid, int row, int column) {
     if (!contentLoadedForRow(grid, row)) {
         refuseUnloadedContent(grid, column);
         return;
     }
-    TextContentDialog dialog(grid, row, column);
-    while (dialog.answer(waitEvent())) {
-    }
+    TextContentDialog(grid, row, column).run();
 }

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "binding/grid_table.h"
-#include "dialogs/dialog_frame.h"
+#include "dialogs/content_dialog.h"
 
 class QPlainTextEdit;
 struct Event;
@@ -32,33 +32,21 @@ QString readTextFile(const QString& path);
 QString decodeTextLines(QByteArrayView bytes);
 
 // One open text dialog, answered one event at a time; textContentDialog runs it to its end.
-class TextContentDialog {
+class TextContentDialog : public ContentDialog {
   public:
     TextContentDialog(GridTable& grid, int row, int column);
-    ~TextContentDialog();
-    TextContentDialog(const TextContentDialog&) = delete;
-    TextContentDialog& operator=(const TextContentDialog&) = delete;
 
-    // Answers one event; false once the dialog has ended and its closing steps have run.
-    bool answer(const Event& event);
-    bool isOpen() const { return open_; }
-
-    EventWindow* window() const { return frame_.window(); }
     QPlainTextEdit* editor() const { return editor_; }
     // The editor's text as a take-over stores it.
     QString editorText() const;
 
+  protected:
+    void answerCommand(int command) override;
+
   private:
     void showText(const QString& text);
-    void layout();
     void takeOver();
-    void finish();
 
-    GridTable& grid_;
-    int row_;
-    int column_;
-    DialogFrame frame_;
     QPlainTextEdit* editor_;
     QString initialText_;
-    bool open_ = true;
 };

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* kBlankPage = "about:blank";
+// The browser lies a little left of the other dialogs' content and a little below the toolbar.
+constexpr int kBrowserLeft = 3;
+constexpr int kBrowserTopGap = 5;
 
 // The arrows are 19 x 16; the toolbar shows them at its 16 x 16.
 QIcon arrowIcon(const QString& resource) {
@@ -26,13 +29,7 @@ QIcon arrowIcon(const QString& resource) {
 }  // namespace
 
 WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
-    : grid_(grid),
-      row_(row),
-      column_(column),
-      frame_(grid),
-      view_(nullptr),
-      page_(nullptr),
-      addressField_(nullptr) {
+    : ContentDialog(grid, row, column), view_(nullptr), page_(nullptr), addressField_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigte Adresse in DB übernehmen"),
                      QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -46,11 +43,9 @@ WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
     view_ = new QWebEngineView(window());
     page_ = new BrowserPage(address.isEmpty() ? QString::fromLatin1(kBlankPage) : address, view_);
     view_->setPage(page_);
-    view_->setGeometry(3, toolbarHeight + 5, DialogFrame::kInnerWidth - 10,
-                       DialogFrame::kInnerHeight - 50);
+    setContent(view_, {kBrowserLeft, toolbarHeight + kBrowserTopGap});
     view_->setUrl(address.isEmpty() ? QUrl(QString::fromLatin1(kBlankPage))
                                     : addressToUrl(address));
-    view_->show();
 
     QWidget* source = window();
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -80,48 +75,33 @@ WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
                                             }));
 }
 
-WebAddressDialog::~WebAddressDialog() {
-    if (open_) finish();
-}
+// The connections must go before the window's controls do (beforeClosing); as the base class
+// destructor can no longer reach this class, the dialog ends here.
+WebAddressDialog::~WebAddressDialog() { finish(); }
 
-bool WebAddressDialog::answer(const Event& event) {
-    if (!open_ || !frame_.owns(event)) return open_;
-    switch (event.kind) {
-        case EventKind::Size:
-            layout();
-            break;
-        case EventKind::CloseRequest:
+void WebAddressDialog::answerCommand(int command) {
+    switch (command) {
+        case CMD_TAKE_OVER:
+            grid_.gridControl->setCellValue(row_, column_, page_->currentAddress());
             finish();
             break;
-        case EventKind::Command:
-            switch (event.command) {
-                case CMD_TAKE_OVER:
-                    grid_.gridControl->setCellValue(row_, column_, page_->currentAddress());
-                    finish();
-                    break;
-                case CMD_BACK:
-                    view_->back();
-                    break;
-                case CMD_FORWARD:
-                    view_->forward();
-                    break;
-                case CMD_URL_ENTER:
-                    enterAddress();
-                    break;
-                default:
-                    break;
-            }
+        case CMD_BACK:
+            view_->back();
+            break;
+        case CMD_FORWARD:
+            view_->forward();
+            break;
+        case CMD_URL_ENTER:
+            enterAddress();
             break;
         default:
             break;
     }
-    return open_;
 }
 
 void WebAddressDialog::layout() {
-    frame_.fitToolbar();
+    ContentDialog::layout();
     addressField_->raise();
-    view_->resize(window()->width() - 20, window()->height() - frame_.toolbarHeight() - 10);
 }
 
 void WebAddressDialog::enterAddress() {
@@ -137,16 +117,12 @@ void WebAddressDialog::showAddress(const QString& address) {
     addressField_->setCursorPosition(0);
 }
 
-void WebAddressDialog::finish() {
-    open_ = false;
+void WebAddressDialog::beforeClosing() {
     // The window's controls go one by one; focus moving meanwhile must not reach the view.
     for (const QMetaObject::Connection& connection : connections_)
         QObject::disconnect(connection);
-    finishContentDialog(grid_, frame_.release(), row_, column_);
 }
 
 void webAddressDialog(GridTable& grid, int row, int column) {
-    WebAddressDialog dialog(grid, row, column);
-    while (dialog.answer(waitEvent())) {
-    }
+    WebAddressDialog(grid, row, column).run();
 }

@@ -68,10 +68,14 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_EQ(window->statusBar()->geometry().bottom(), 499);
     EXPECT_EQ(window->toolbar()->geometry().top(), 0);
 
+    // The grid stands 10 pixels from the left edge, 5 from the right, 5 below the toolbar and 5
+    // above the status bar, measured on the widgets as they lie.
     GridControl* grid = app.control();
-    EXPECT_EQ(grid->geometry(),
-              QRect(10, 5 + window->toolbarHeight(), 1100 - 15,
-                    500 - window->toolbarHeight() - window->statusBarHeight() - 10));
+    const QRect area = grid->geometry();
+    EXPECT_EQ(area.left(), 10);
+    EXPECT_EQ(1100 - 1 - area.right(), 5);
+    EXPECT_EQ(area.top() - (window->toolbar()->geometry().bottom() + 1), 5);
+    EXPECT_EQ(window->statusBar()->geometry().top() - (area.bottom() + 1), 5);
     EXPECT_EQ(grid->toolTip(), QStringLiteral("Edit: Click auf Listenelement"));
     EXPECT_EQ(grid->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(grid->font().pointSize(), 8);
@@ -88,11 +92,14 @@ TEST(MainWindow, GridFollowsTheWindowSize) {
     EXPECT_EQ(app.control()->width(), 1101 - 16);
     EXPECT_EQ(app.control()->height(), before.height() - 6);
 
+    // Once resized: 10 on the left, 6 on the right, the grid's top where it was and 11 above the
+    // status bar.
     window->resize(700, 300);
     app.runPending();
-    EXPECT_EQ(app.control()->geometry(),
-              QRect(before.topLeft(), QSize(700 - 16, 300 - window->statusBarHeight() -
-                                                          window->toolbarHeight() - 16)));
+    const QRect area = app.control()->geometry();
+    EXPECT_EQ(area.topLeft(), before.topLeft());
+    EXPECT_EQ(700 - 1 - area.right(), 6);
+    EXPECT_EQ(window->statusBar()->geometry().top() - (area.bottom() + 1), 11);
     EXPECT_EQ(window->toolbar()->width(), 700);
     EXPECT_EQ(window->statusBar()->geometry().bottom(), 299);
 }

@@ -139,7 +139,7 @@ TEST(DatabaseFiles, LockedByAnotherWriter) {
     EXPECT_FALSE(app.save(0));
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
-    EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("database is locked")));
+    EXPECT_EQ(app.grid.lastWriteError & 0xff, SQLITE_BUSY);
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("neu"));
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
@@ -174,9 +174,8 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
             if (model.rowCount() != 2) std::exit(5);
             setCellByUser(grid, 0, 3, QStringLiteral("neu"));
             const bool written = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 0));
-            const bool reported =
-                !written && messages.messages().size() == 1 &&
-                messages.messages()[0].second.contains(QStringLiteral("readonly database"));
+            const bool reported = !written && messages.messages().size() == 1 &&
+                                  (grid.lastWriteError & 0xff) == SQLITE_READONLY;
             const bool kept = grid.pending.hasChanges(recordKeyOfRow(grid, 0)) &&
                               model.cellText(0, 3) == QStringLiteral("neu");
             std::exit(reported && kept ? 0 : 6);
@@ -202,8 +201,7 @@ TEST(DatabaseFiles, DiskFull) {
     EXPECT_FALSE(app.save(0));
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
-    EXPECT_TRUE(
-        app.messages.messages()[0].second.endsWith(QStringLiteral("database or disk is full")));
+    EXPECT_EQ(app.grid.lastWriteError & 0xff, SQLITE_FULL);
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("mit Bild"));
     EXPECT_EQ(app.grid.columns[1].blobMem->size(), 2 * 1024 * 1024);

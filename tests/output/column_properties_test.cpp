@@ -30,8 +30,8 @@ TEST(ColumnProperties, ColumnMissingFromTheSchemaShowsNoFacts) {
         propertiesWindow()->close();
     });
     showColumnProperties(app.grid);
-    EXPECT_EQ(cells, (QStringList{"10", cells.value(1), "Einzelpreis", "", "FLOAT", "", "", "0",
-                                  "0", "0", "1"}));
+    EXPECT_EQ(cells,
+              (QStringList{"10", "0", "Einzelpreis", "", "FLOAT", "", "", "0", "0", "0", "1"}));
 }
 
 }  // namespace

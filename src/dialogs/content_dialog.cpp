@@ -1,0 +1,59 @@
+#include "dialogs/content_dialog.h"
+
+#include <QWidget>
+
+#include "dialogs/dialog_closing.h"
+#include "platform/event_queue.h"
+#include "platform/event_window.h"
+
+ContentDialog::ContentDialog(GridTable& grid, int row, int column)
+    : grid_(grid), row_(row), column_(column), frame_(grid) {}
+
+ContentDialog::~ContentDialog() {
+    if (open_) finish();
+}
+
+bool ContentDialog::answer(const Event& event) {
+    if (!open_ || !frame_.owns(event)) return open_;
+    switch (event.kind) {
+        case EventKind::Size:
+            layout();
+            break;
+        case EventKind::CloseRequest:
+            finish();
+            break;
+        case EventKind::Command:
+            answerCommand(event.command);
+            break;
+        default:
+            break;
+    }
+    return open_;
+}
+
+void ContentDialog::run() {
+    while (answer(waitEvent())) {
+    }
+}
+
+void ContentDialog::layout() {
+    frame_.fitToolbar();
+    if (content_) {
+        content_->resize(window()->width() - kResizedWidthLoss,
+                         window()->height() - frame_.toolbarHeight() - kResizedHeightLoss);
+    }
+}
+
+void ContentDialog::setContent(QWidget* content, QPoint topLeft) {
+    content_ = content;
+    content->setGeometry(topLeft.x(), topLeft.y(), DialogFrame::kInnerWidth - kOpeningWidthLoss,
+                         DialogFrame::kInnerHeight - kOpeningHeightLoss);
+    content->show();
+}
+
+void ContentDialog::finish() {
+    if (!open_) return;
+    open_ = false;
+    beforeClosing();
+    finishContentDialog(grid_, frame_.release(), row_, column_);
+}
