@@ -9,25 +9,25 @@ original=$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")
 edit_and_close() {
     start_program
     window=$(main_window)
-    sleep 1
     click_cell "$window" "$(row_of_id 4)" 3
     click_button "$window" 2
     press ctrl+a
     type_text "$1"
     press Return
     close_window "$window"
-    wait_for_window "Änderungen speichern" 20 >/dev/null || fail "no question at closing"
+    question=$(wait_for_window "Änderungen speichern" 20) || fail "no question at closing"
+    wait_until_ready "$question"
 }
 
 # Abbrechen (Escape): the window stays and the change with it; then Nein ends without writing.
 edit_and_close "Nicht gespeichert"
-press Escape
-sleep 1
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended after Abbrechen"
+xdotool key Escape
+settle "the program ended after Abbrechen"    # at rest it has done all that Escape leads to
 xdotool search --onlyvisible --name "Daten der Tabelle 'Lager'" >/dev/null || fail "the window is gone"
 close_window "$window"
-wait_for_window "Änderungen speichern" 20 >/dev/null || fail "no question at the second close"
-press alt+n
+question=$(wait_for_window "Änderungen speichern" 20) || fail "no question at the second close"
+wait_until_ready "$question"
+xdotool key alt+n                             # ends the program: nothing to settle
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Nein"
 [ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")" = "$original" ] ||
@@ -35,7 +35,7 @@ wait_program 20
 
 # Ja (the default, Return) writes and ends.
 edit_and_close "Gespeichert beim Schliessen"
-press Return
+xdotool key Return
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Ja"
 [ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")" = "Gespeichert beim Schliessen" ] ||

@@ -6,7 +6,6 @@ make_demo_database
 before=$(sha256sum <"$DB")
 start_program
 window=$(main_window)
-sleep 1
 close_window "$window"
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

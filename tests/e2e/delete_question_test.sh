@@ -5,16 +5,16 @@ source "$(dirname "$0")/lib.sh" "$@"
 make_demo_database
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" "$(row_of_id 7)" 3
 click_button "$window" 1                      # Delete
-wait_for_window "Datensatz löschen" 20 >/dev/null || fail "no question before deleting"
+question=$(wait_for_window "Datensatz löschen" 20) || fail "no question before deleting"
+wait_until_ready "$question"
 press Return                                  # the default: Nein
-sleep 0.5
 [ "$(sqlite3 "$DB" "SELECT count(*) FROM Lager WHERE ID = 7")" = 1 ] || fail "Nein deleted the record"
 click_cell "$window" "$(row_of_id 7)" 3
 click_button "$window" 1
-wait_for_window "Datensatz löschen" 20 >/dev/null || fail "no question at the second delete"
+question=$(wait_for_window "Datensatz löschen" 20) || fail "no question at the second delete"
+wait_until_ready "$question"
 press alt+j
 wait_for_value "SELECT count(*) FROM Lager WHERE ID = 7" 0
 [ "$(sqlite3 "$DB" "SELECT count(*) FROM Lager")" = 30 ] || fail "another record was deleted"

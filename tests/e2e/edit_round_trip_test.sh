@@ -7,14 +7,12 @@ make_demo_database
 others=$(others_fingerprint 3)
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" 2 3          # row 2 (ID 3), Artikel
 click_button "$window" 2          # Edit
 press ctrl+a
 type_text "Neuer Name"
 press Return
 click_cell "$window" 5 3          # leaving row 2 writes it
-sleep 0.5
 close_window "$window"
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

@@ -8,7 +8,6 @@ others=$(others_fingerprint "2,9,12")
 anvil_date=$(sqlite3 "$DB" "SELECT quote(Kaufdatum) FROM Lager WHERE ID = 9")
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" "$(row_of_id 2)" 3
 click_button "$window" 2                      # Edit: the editor opens over Artikel of ID 2
 press ctrl+a

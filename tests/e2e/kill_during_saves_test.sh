@@ -12,23 +12,31 @@ rest_of_record() {
 rest_before=$(rest_of_record)
 start_program
 window=$(main_window)
-sleep 1
 
 # Each round marks a row (edit mode on), renames it and leaves it, which writes it; meanwhile a
-# timer kills the program at a moment the rounds do not know.
-(sleep $((4 + RANDOM % 5)).$((RANDOM % 10)); kill -9 "$PROGRAM_PID" 2>/dev/null) &
+# timer kills the program at a moment the rounds do not know. E2E_KILL_DELAY=<seconds> repeats a run.
+delay=${E2E_KILL_DELAY:-$((4 + RANDOM % 5)).$((RANDOM % 10))}
+[[ "$delay" =~ ^[0-9]+(\.[0-9]+)?$ ]] || fail "E2E_KILL_DELAY must be a number of seconds, not '$delay'"
+echo "Kill delay: $delay s"
+(sleep "$delay"; kill -9 "$PROGRAM_PID" 2>/dev/null) &
 killer=$!
-for round in $(seq 0 40); do
-    kill -0 "$PROGRAM_PID" 2>/dev/null || break
-    row=$((round % 10))
-    click_cell "$window" "$row" 3 2>/dev/null || break
-    click_button "$window" 2 2>/dev/null || break
-    press ctrl+a 2>/dev/null || break
-    type_text "Runde $round" 2>/dev/null || break
-    press Return 2>/dev/null || break
-    click_cell "$window" $((row + 11)) 3 2>/dev/null || break
-    click_button "$window" 2 2>/dev/null || break
-done
+rounds() {
+    local round row
+    for round in $(seq 0 40); do
+        process_running "$PROGRAM_PID" || break
+        row=$((round % 10))
+        click_cell "$window" "$row" 3
+        click_button "$window" 2
+        press ctrl+a
+        type_text "Runde $round"
+        press Return
+        click_cell "$window" $((row + 11)) 3
+        click_button "$window" 2
+    done
+}
+# The first step after the kill fails and ends the subshell. Quiet: that failure, and the shell's
+# notice of the killed program, are expected.
+{ (rounds) || true; } 2>/dev/null
 wait "$killer" || true
 wait_program 20
 [ "$EXIT_CODE" = 137 ] || fail "the program was not killed by the timer (exit $EXIT_CODE)"

@@ -25,8 +25,7 @@ fail() {
     exit 1
 }
 
-start_virtual_display
-trap cleanup EXIT
+start_virtual_display || fail "the virtual display did not start"
 
 make_demo_database() { "$DEMO_TOOL" --out "$DB" >/dev/null 2>&1 || fail "the demo tool failed"; }
 
@@ -39,16 +38,41 @@ start_program() {
 wait_program() {
     local seconds=${1:-20}
     local deadline=$((SECONDS + seconds))
-    while [ -d /proc/"$PROGRAM_PID" ] && ! grep -q ' Z ' /proc/"$PROGRAM_PID"/stat 2>/dev/null; do
+    while process_running "$PROGRAM_PID"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within $seconds s"
         sleep 0.2
     done
     EXIT_CODE=0
-    wait "$PROGRAM_PID" || EXIT_CODE=$?
+    wait "$PROGRAM_PID" 2>/dev/null || EXIT_CODE=$?  # quiet: one test kills it on purpose
     PROGRAM_PID=""
 }
 
-main_window() { wait_for_window "Daten der Tabelle 'Lager'" 60 || fail "no main window"; }
+# Waits until the program has handled all input sent so far (see wait_for_rest). xdotool only queues
+# input: a click or key sent before the program dealt with the last one may reach a widget that
+# the last one was about to replace. Fails, with the message if given, should the program end.
+settle() {
+    local status=0
+    wait_for_rest "$PROGRAM_PID" 60 || status=$?
+    case $status in
+        0) ;;
+        1) fail "${1:-the program ended unexpectedly}" ;;
+        *) fail "the program did not come to rest within 60 s" ;;
+    esac
+}
+
+# Waits until a window that just appeared has the keyboard focus and the program waits for input.
+wait_until_ready() {
+    wait_for_focus "$1" 30 || fail "window $1 did not get the keyboard focus"
+    settle
+}
+
+# Prints the main window's id once it is shown and ready for input.
+main_window() {
+    local id
+    id=$(wait_for_window "Daten der Tabelle 'Lager'" 60) || fail "no main window"
+    wait_until_ready "$id"
+    echo "$id"
+}
 
 # Where things are in the main window's client area (the layout is fixed: toolbar 31 pixels high,
 # grid at 10,36 with a 1-pixel border, header 17 and rows 16 pixels high with the Liberation fonts).
@@ -63,18 +87,18 @@ TOOLBAR_Y=15
 
 click_at() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.4
+    settle
 }
 click_cell() { click_at "$1" "$(cell_x "$3")" "$(row_y "$2")"; }  # window row column
 click_button() { click_at "$1" "$(toolbar_x "$2")" "$TOOLBAR_Y"; }  # window position
 
 type_text() {
     xdotool type --delay 20 "$1"
-    sleep 0.2
+    settle
 }
 press() {
     xdotool key "$@"
-    sleep 0.3
+    settle
 }
 
 # All records but those with the given keys ("3" or "3,5,9"), contents and types included, as one

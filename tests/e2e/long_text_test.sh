@@ -6,7 +6,6 @@ make_demo_database
 sqlite3 "$DB" "UPDATE Lager SET Artikel = printf('%.100000c', 'x') WHERE ID = 3"
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" "$(row_of_id 3)" 3
 click_button "$window" 2
 press End

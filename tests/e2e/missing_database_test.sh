@@ -7,7 +7,8 @@ start_program
 box=$(wait_for_window "Systemfehler" 60) || fail "no 'Systemfehler' message"
 wait_for_window "Daten der Tabelle" 5 >/dev/null || fail "the main window should stand behind the message"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
-press Return
+wait_until_ready "$box"
+xdotool key Return                            # ends the program: nothing to settle
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ -f "$DB" ] || fail "no empty database file was left"

@@ -7,10 +7,12 @@ before=$(sha256sum <"$DB")
 start_program
 box=$(wait_for_window "Tables SQLITE: Error" 60) || fail "no message about the file"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
+wait_until_ready "$box"
 press Return
 box=$(wait_for_window "Systemfehler" 30) || fail "no 'Systemfehler' message"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
-press Return
+wait_until_ready "$box"
+xdotool key Return                            # ends the program: nothing to settle
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(sha256sum <"$DB")" = "$before" ] || fail "the file was changed"

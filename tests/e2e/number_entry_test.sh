@@ -7,7 +7,6 @@ make_demo_database
 number=$(sqlite3 "$DB" "SELECT quote(ArtikelNr) FROM Lager WHERE ID = 1")
 start_program
 window=$(main_window)
-sleep 1
 row=$(row_of_id 1)
 click_cell "$window" "$row" 3
 click_button "$window" 2                      # the Artikel editor opens

@@ -7,7 +7,6 @@ make_demo_database
 others=$(others_fingerprint 5)
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" "$(row_of_id 5)" 3
 click_button "$window" 2
 press ctrl+a
@@ -17,7 +16,6 @@ click_at "$window" 350 15                     # the sort box opens its list
 press Down Down Down Down Down Down Down Down Return   # ninth entry: Bestand
 wait_for_value "SELECT Artikel FROM Lager WHERE ID = 5" "Vor dem Sortieren"
 click_cell "$window" 10 3                     # a record in another row after the sort
-sleep 0.5
 close_window "$window"
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

@@ -7,22 +7,19 @@ make_demo_database
 others=$(others_fingerprint 2)
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" 1 4                                 # row 1 (ID 2), Bemerkung
 click_button "$window" 2                                 # Edit: marks the row, lays the [Memo] button
 click_at "$window" "$(cell_button_x 4)" "$(row_y 1)"     # opens the text dialog
 dialog=$(wait_for_window "^Editor$" 20) || fail "the text dialog did not open"
-sleep 0.5
+wait_until_ready "$dialog"
 click_at "$dialog" 400 200                               # into the editor
 press ctrl+a
 type_text "Zeile eins"
 press Return                                             # a line break in the dialog's editor
 type_text "Zeile zwei"
 click_at "$dialog" 16 15                                 # take over
-sleep 0.5
-xdotool search --onlyvisible --name "^Editor$" >/dev/null 2>&1 && fail "the dialog is still open"
+wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
 click_cell "$window" 4 3                                 # leaving row 1 writes it
-sleep 0.5
 close_window "$window"
 wait_program 20
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

@@ -11,7 +11,6 @@ anvil=$(record 9)
 found_key=$(record 26)
 start_program
 window=$(main_window)
-sleep 1
 click_cell "$window" "$(row_of_id 9)" 3
 click_button "$window" 2
 press ctrl+a
