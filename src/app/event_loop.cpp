@@ -13,7 +13,7 @@
 #include "binding/row_writing.h"
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
-#include "dialogs/web_address_dialog.h"
+#include "dialogs/web_dialog_loader.h"
 #include "editing/editor_placement.h"
 #include "output/column_properties.h"
 #include "output/grid_printing.h"
@@ -166,7 +166,7 @@ void answerEditorClick(EventLoopState& state) {
             pictureContentDialog(grid, row, column);
             break;
         case GridKind::Url:
-            webAddressDialog(grid, row, column);
+            openWebAddressDialog(grid, row, column);
             break;
         default:
             return;

@@ -11,12 +11,14 @@
 
 #include "app/configuration.h"
 #include "app/event_loop.h"
+#include "app/first_paint_report.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/shutdown.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
+#include "platform/grid_control.h"
 
 // Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -24,9 +26,6 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 namespace {
 
 void preparePlatform(int& argc, char** argv) {
-    // The embedded browser shares OpenGL contexts with the widgets; this must precede the
-    // application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The browser engine refuses to start its sandbox for root; a desktop user is never root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     program().application = std::make_unique<QApplication>(argc, argv);
@@ -63,6 +62,7 @@ void startProgram(int argc, char** argv) {
     p.window = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
                                 p.grid, QString::fromLatin1(kTableName), cellFont);
     if (!defineConfiguredColumns(p.grid, p.database, p.window.get())) shutdownProgram();
+    reportFirstPaintIfAsked(p.grid.gridControl);
     runEventLoop(p.database, p.grid);
     if (p.database.db) dbClose(*p.database.db);
     shutdownProgram();

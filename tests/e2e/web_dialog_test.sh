@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The web address dialog, loaded with its browser engine only when it first opens: a link followed
+# twice, back twice, forward once, and the address reached taken over into the record.
+source "$(dirname "$0")/lib.sh" "$@"
+
+make_demo_database
+for n in 1 2 3; do
+    next=$((n + 1))
+    cat >"$WORK/page$n.html" <<HTML
+<html><body style="margin:0"><a href="page$next.html"
+ style="display:block;width:600px;height:300px;font-size:60px;background:#ddd">Seite $n: weiter</a>
+</body></html>
+HTML
+done
+sqlite3 "$DB" "UPDATE Lager SET WWW_Infos = 'file://$WORK/page1.html' WHERE ID = 1"
+others=$(others_fingerprint 1)
+start_program
+window=$(main_window)
+sleep 1
+click_cell "$window" 0 11                                # WWW_Infos of ID 1
+click_button "$window" 2                                 # Edit: lays the [URL] button
+click_at "$window" "$(cell_button_x 11)" "$(row_y 0)"    # opens the dialog
+dialog=$(wait_for_window "^Editor$" 60) || fail "the web address dialog did not open"
+sleep 3                                                  # page 1 loads
+click_at "$dialog" 200 150                               # the link: page 2
+sleep 2
+click_at "$dialog" 200 150                               # the link: page 3
+sleep 2
+click_at "$dialog" 41 15                                 # back: page 2
+sleep 1
+click_at "$dialog" 41 15                                 # back: page 1
+sleep 1
+click_at "$dialog" 66 15                                 # forward: page 2
+sleep 1
+click_at "$dialog" 16 15                                 # take over
+sleep 1
+xdotool search --onlyvisible --name "^Editor$" >/dev/null 2>&1 && fail "the dialog is still open"
+click_cell "$window" 5 3                                 # leaving the record writes it
+wait_for_value "SELECT WWW_Infos FROM Lager WHERE ID = 1" "file://$WORK/page2.html"
+close_window "$window"
+wait_program 20
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+[ "$(others_fingerprint 1)" = "$others" ] || fail "another record changed"
+echo "PASS"
