@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -261,4 +262,60 @@ std::size_t CellStore::heapBytes() const {
         spare += block.capacity;
     return allocated_ + spare + rows_.capacity() * sizeof(const char*) +
            blocks_.capacity() * sizeof(Block);
+}
+
+bool CellStore::reorderRows(std::span<const std::uint32_t> order) {
+    const std::size_t count = rows_.size();
+    if (order.size() != count) return false;
+    std::vector<bool> seen(count);
+    for (const std::uint32_t from : order) {
+        if (from >= count || seen[from]) return false;
+        seen[from] = true;
+    }
+    // A new index costs 8 bytes a row for a moment, but filling it front to back is several times
+    // faster than walking the permutation's cycles in place.
+    std::vector<const char*> reordered(count);
+    for (std::size_t row = 0; row < count; ++row)
+        reordered[row] = rows_[order[row]];
+    rows_.swap(reordered);
+    return true;
+}
+
+void CellStore::orderRowsByStorage() {
+    std::sort(rows_.begin(), rows_.end(), std::less<>());
+    // The blocks lie anywhere in memory: the rows of each block go where their block stands in
+    // the order the blocks were filled.
+    std::vector<std::pair<const char*, std::size_t>> starts;
+    for (std::size_t k = 0; k < blocks_.size(); ++k)
+        starts.emplace_back(blocks_[k].data.get(), k);
+    std::sort(starts.begin(), starts.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    if (std::is_sorted(starts.begin(), starts.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; }))
+        return;
+    std::vector<std::pair<std::size_t, std::size_t>> runs(blocks_.size());
+    auto at = rows_.begin();
+    for (const auto& [start, k] : starts) {
+        const char* end = start + blocks_[k].capacity;
+        const auto last = std::lower_bound(at, rows_.end(), end, std::less<>());
+        runs[k] = {static_cast<std::size_t>(at - rows_.begin()),
+                   static_cast<std::size_t>(last - rows_.begin())};
+        at = last;
+    }
+    std::vector<const char*> ordered;
+    ordered.reserve(rows_.size());
+    for (const auto& [begin, end] : runs)
+        ordered.insert(ordered.end(), rows_.begin() + static_cast<std::ptrdiff_t>(begin),
+                       rows_.begin() + static_cast<std::ptrdiff_t>(end));
+    ordered.insert(ordered.end(), at, rows_.end());  // none: every record lies in a block
+    rows_.swap(ordered);
+}
+
+void CellStore::prefetchRow(int row) const {
+    if (row < 0 || row >= rowCount()) return;
+    // A record of a dozen cells spans two or three cache lines.
+    const char* record = rows_[static_cast<std::size_t>(row)];
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 64);
+    __builtin_prefetch(record + 128);
 }

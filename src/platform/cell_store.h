@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -65,4 +66,17 @@ class CellStore {
     int columns_ = 0;
     std::size_t allocated_ = 0;
     std::size_t garbage_ = 0;
+
+  public:
+    // Puts the rows in a new order: row i becomes the row that was at order[i]. Records stay where
+    // they are; only the row index moves. False, and nothing moves, unless order names every row
+    // exactly once.
+    bool reorderRows(std::span<const std::uint32_t> order);
+    // Puts the rows in the order their records were written (the load's order, for rows not
+    // changed since). A pass over the rows then reads memory front to back, several times faster
+    // than in a sorted order; for a caller that orders the rows anew next.
+    void orderRowsByStorage();
+    // Asks for a row's record to be brought into the cache, for a pass over the rows in an order
+    // of its own that reads a few rows ahead.
+    void prefetchRow(int row) const;
 };

@@ -1,0 +1,167 @@
+// Sorting in memory: a generated table loaded into the grid (with its view), then sorted by every
+// column, ascending and then descending. For each sort: the time, including the new order in the
+// store and the view's reset, and the heap the sort needed on top of the grid at its peak, per row.
+
+#include <malloc.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "binding/column_definitions.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "binding/row_order.h"
+#include "platform/grid_control.h"
+
+// Every allocation through operator new is counted (the sort's vectors are), so that the peak of
+// a sort is seen and not only what is left when it is done.
+namespace {
+
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void* counted(std::size_t size) {
+    void* data = std::malloc(size ? size : 1);
+    if (!data) throw std::bad_alloc();
+    const std::size_t live = liveBytes += malloc_usable_size(data);
+    std::size_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return data;
+}
+
+void uncounted(void* data) {
+    if (!data) return;
+    liveBytes -= malloc_usable_size(data);
+    std::free(data);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* data) noexcept { uncounted(data); }
+void operator delete[](void* data) noexcept { uncounted(data); }
+void operator delete(void* data, std::size_t) noexcept { uncounted(data); }
+void operator delete[](void* data, std::size_t) noexcept { uncounted(data); }
+
+namespace {
+
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct Column {
+    const char* name;
+    const char* type;
+    const char* typeParam;
+};
+
+constexpr Column kColumns[] = {
+    {"ID", "INTEGER", ""},           {"Abbildung", "PIC", ""},
+    {"ausgemustert", "BOOLEAN", ""}, {"Artikel", "STRING", ""},
+    {"Bemerkung", "EDIT1", ""},      {"ArtikelNr", "INTEGER", ""},
+    {"Kaufdatum", "DATE", ""},       {"Zustand", "ENUM", "neu,gebraucht,wertlos"},
+    {"Bestand", "INTEGER", ""},      {"Einzelpreis", "FLOAT", ""},
+    {"Abverkauf", "BOOLEAN", ""},    {"WWW_Infos", "URL", ""},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    int rows = 1000000;
+    QStringList only;  // the columns to sort by; all when empty
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--rows") && i + 1 < arguments.size()) {
+            rows = std::max(2, arguments[++i].toInt());
+        } else if (arguments[i] == QLatin1String("--columns") && i + 1 < arguments.size()) {
+            only = arguments[++i].split(QLatin1Char(','));
+        } else {
+            std::fprintf(stderr, "usage: sort_bench [--rows N] [--columns ID,Artikel,...]\n");
+            return 2;
+        }
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sort_bench.sqlite3"));
+    QProcess demo;
+    demo.start(QString::fromUtf8(GRIDEDIT_DEMO_TOOL),
+               {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--out"), path});
+    if (!demo.waitForFinished(600000) || demo.exitCode() != 0) {
+        std::fprintf(stderr, "the demo tool failed for %d rows\n", rows);
+        return 1;
+    }
+
+    DBInfo info;
+    openDB(path, kDatabaseKindSqlite, info);
+    GridControl view;
+    view.resize(1100, 500);
+    view.show();
+    GridTable grid;
+    grid.gridControl = &view;
+    grid.model = view.gridModel();
+    grid.model->insertColumnAt(0, QStringLiteral("Datenfenster"));
+    grid.idCol = 1;
+    grid.table = QStringLiteral("Lager");
+    for (const Column& column : kColumns) {
+        defineGridColumn(grid, info, QString::fromLatin1(column.name),
+                         QString::fromLatin1(column.type), QString::fromLatin1(column.typeParam), 1,
+                         80);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    DB_to_GRID(info.db.get(), grid);
+    QApplication::processEvents();
+    const CellStore& cells = grid.model->cells();
+    std::size_t text = 0;
+    for (int row = 0; row < cells.rowCount(); ++row) {
+        for (int column = 0; column < cells.columnCount(); ++column)
+            text += cells.utf8(row, column).size();
+    }
+    const double count = cells.rowCount();
+    std::printf("%d rows loaded in %.2f s; text %.1f B/row, store %.1f B/row, budget %.1f B/row\n",
+                cells.rowCount(), seconds(timer), static_cast<double>(text) / count,
+                static_cast<double>(cells.heapBytes()) / count,
+                1.5 * static_cast<double>(text) / count + 16);
+
+    std::printf("%-14s %-8s %10s %12s %12s %12s\n", "column", "kind", "order", "time [s]",
+                "peak [B/row]", "after [B/row]");
+    for (const bool descending : {false, true}) {
+        for (int column = 0; column < grid.colCount; ++column) {
+            if (!only.isEmpty() && !only.contains(grid.column(column).ColName)) continue;
+            malloc_trim(0);
+            const std::size_t heapBefore = heapInUse();
+            const std::size_t liveBefore = liveBytes.load();
+            peakBytes = liveBefore;
+            timer.restart();
+            sortRows(grid, column, descending);
+            view.viewport()->repaint();
+            const double elapsed = seconds(timer);
+            const double peak = static_cast<double>(peakBytes.load() - liveBefore) / count;
+            const double after =
+                (static_cast<double>(heapInUse()) - static_cast<double>(heapBefore)) / count;
+            std::printf("%-14s %-8s %10s %12.3f %12.1f %12.1f\n",
+                        qPrintable(grid.column(column).ColName),
+                        qPrintable(grid.column(column).GridType), descending ? "desc" : "asc",
+                        elapsed, peak, after);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

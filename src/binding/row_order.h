@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct GridTable;
+
+// Sorts the rows already in the grid by one column, without reading the file again. Rows move
+// whole (their cells and their record's key), and the view is reset once.
+//
+// INTEGER, FLOAT and DATE columns order by value: empty cells first, then the values, then cells
+// that hold no number or date (text another program stored) in text order. Integers compare
+// exactly in 64 bits, reals by value, the two mixed correctly; a number is what writing the cell
+// would store (numberValue), and "Inf"/"-Inf" as SQLite shows infinities. A date is a dd.MM.yyyy
+// text or the number of seconds shown for a date outside the years 1 to 9999.
+// Every other column orders its texts in German dictionary order (germanSortKey), empty first.
+//
+// Rows whose values are equal in that order stand in the order of their records' IDs (RecordKey
+// order), whatever order they had before. "Apfel", "apfel" and "Äpfel" are one value, so they
+// stand by ID too.
+// Descending is the exact reverse of the values, as ORDER BY ... DESC in the file gives it: cells
+// that hold no number or date first, then the values from the largest down, empty cells last.
+// Equal values still stand in ascending ID order.
+void sortRows(GridTable& grid, int column, bool descending);
+
+// A text's place in German dictionary order as bytes: two texts are in that order as their keys
+// are in byte order. Case and accents do not count (A = a = Ä = á), ß counts as "ss", æ as "ae",
+// œ as "oe", ø as "o"; spaces come before punctuation, punctuation before digits, digits before
+// letters, digit by digit ("10" before "9"). This is the order of the German collation of the
+// Unicode algorithm at its first level, exact for Latin-1 and Latin Extended-A and for every
+// letter that decomposes into one of those; other scripts follow the Latin letters by code point,
+// other symbols stand just before the currency signs.
+std::string germanSortKey(std::string_view utf8);
