@@ -1,7 +1,9 @@
-// Full-load benchmark: for each table size, the median time of a bare sqlite3_step loop over the
-// query the grid runs (touching every column as the load does, storing nothing), the median time of
-// the real load into the grid model, their ratio, the heap the model holds per row, and the time to
-// page through the whole grid with a repaint per page.
+// Full-load benchmark, for each table size: the median time of a bare sqlite3_step loop over the
+// query the grid runs (touching every column as the load does, storing nothing); the load as the
+// program runs it, in slices between events, with the time until the first screen of rows is
+// there and until all are; their ratio to the bare scan; the heap the model holds per row; the
+// time to page through the whole grid with a repaint per page; and the time to sort the rows in
+// memory by a column of each kind. No main window: a grid view over the model, offscreen.
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -13,14 +15,19 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/configuration.h"
-#include "app/main_window.h"
+#include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/row_order.h"
 #include "binding/row_writing.h"
 #include "platform/grid_control.h"
 
@@ -35,6 +42,27 @@ double median(std::vector<double> values) {
 
 double seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+long statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLong();
+    }
+    return -1;
+}
+
+// Sets the peak of resident memory back to what is resident now, so that VmHWM afterwards tells
+// how far a step took it.
+void resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 std::size_t heapInUse() {
@@ -90,6 +118,7 @@ struct Result {
     int rows = 0;
     double bare = 0;
     double load = 0;
+    double firstScreen = 0;
     double firstLoad = 0;
     double bytesPerRow = 0;
     double storePerRow = 0;
@@ -98,43 +127,71 @@ struct Result {
     double scroll = 0;
 };
 
-// What a user does with a big table: sort by every column, go to the end, change the last record
-// and write it.
-void runWorkflow(DBInfo& info, GridTable& grid) {
-    std::printf("  sort by each column [s]:");
-    for (const GridColumn& column : grid.columns) {
-        grid.orderBy = column.ColName;
-        QElapsedTimer timer;
-        timer.start();
-        DB_to_GRID(info.db.get(), grid);
-        std::printf(" %s %.2f", qPrintable(column.ColName), seconds(timer));
-        std::fflush(stdout);
+// A grid as start-up binds it, without the main window: the configured columns on a grid view.
+struct BoundGrid {
+    DBInfo info;
+    GridTable grid;
+    std::unique_ptr<GridControl> view = std::make_unique<GridControl>();
+    explicit BoundGrid(const QString& path) {
+        openDB(path, kDatabaseKindSqlite, info);
+        grid.gridControl = view.get();
+        grid.model = view->gridModel();
+        grid.table = QString::fromLatin1(kTableName);
+        grid.idCol = 1;
+        grid.font = makeCellFont();
+        view->setFont(grid.font);
+        view->addColumn(0, QStringLiteral("Datenfenster"), 60);
+        for (const ColumnSetting& setting : kColumnSettings) {
+            defineGridColumn(grid, info, QString::fromLatin1(setting.name),
+                             QString::fromLatin1(setting.gridType),
+                             QString::fromLatin1(setting.typeParam), setting.changeable,
+                             setting.width);
+            if (grid.colCount > 1) view->setColumnWidth(grid.colCount - 1, setting.width);
+        }
+        view->resize(1085, 420);
+        view->show();
     }
+};
+
+// The load as the program runs it: slices of 20 ms with Qt's events between them. Gives the time
+// until the first screen of rows is shown and the time until all rows are in.
+std::pair<double, double> streamedLoad(BoundGrid& bound) {
     QElapsedTimer timer;
     timer.start();
-    grid.gridControl->scrollToBottom();
-    grid.gridControl->viewport()->repaint();
-    const double toEnd = seconds(timer);
-    const int last = grid.gridControl->gridRowCount() - 1;
-    timer.restart();
-    setCellByUser(grid, last, 3, QStringLiteral("zuletzt geändert"));
-    const bool written = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, last));
-    const double save = seconds(timer);
-    std::printf(
-        "\n  scroll to the end %.4f s, edit and save the last row %.4f s (%s), resident memory %ld "
-        "MiB\n",
-        toEnd, save, written ? "written" : "failed", residentMegabytes());
+    TableLoad load(bound.info.db.get(), bound.grid);
+    double firstScreen = -1;
+    double inRead = 0, inEvents = 0;
+    QElapsedTimer startClock;
+    startClock.start();
+    const bool started = load.start();
+    const double inStart = seconds(startClock);
+    if (started) {
+        for (;;) {
+            QElapsedTimer part;
+            part.start();
+            const bool more = load.readFor(std::chrono::milliseconds(20));
+            inRead += seconds(part);
+            if (!more) break;
+            if (firstScreen < 0 && bound.grid.model->rowCount() >= 40) {
+                bound.view->viewport()->repaint();
+                firstScreen = seconds(timer);
+            }
+            part.restart();
+            QApplication::processEvents();
+            inEvents += seconds(part);
+        }
+    }
+    if (std::getenv("LOAD_BENCH_PARTS"))
+        std::printf("  [start %.3f s, read %.3f s, events %.3f s]\n", inStart, inRead, inEvents);
+    if (firstScreen < 0) firstScreen = seconds(timer);
+    return {firstScreen, seconds(timer)};
 }
 
 Result measure(const QString& path, int runs, bool workflow) {
     Result result;
-    DBInfo info;
-    openDB(path, kDatabaseKindSqlite, info);
-    GridTable grid;
-    std::unique_ptr<MainWindow> window =
-        createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                         QString::fromLatin1(kTableName), makeCellFont());
-    defineConfiguredColumns(grid, info, window.get());
+    BoundGrid bound(path);
+    DBInfo& info = bound.info;
+    GridTable& grid = bound.grid;
     QApplication::processEvents();
     const QString sql = fullLoadQuery(grid);
     std::vector<Read> reads;
@@ -145,29 +202,28 @@ Result measure(const QString& path, int runs, bool workflow) {
     }
 
     std::size_t checksum = 0;
-    std::vector<double> bare, load;
+    std::vector<double> bare, load, first;
     for (int run = 0; run < runs; ++run)
         bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
 
     // The first load fills the empty grid, as at start: its heap growth is the model's memory.
-    // The later ones are reloads, which reuse that memory as a sort or a reload does.
+    // The later ones are reloads, which reuse that memory as a reload does.
     malloc_trim(0);
     const std::size_t heapBefore = heapInUse();
     std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        DB_to_GRID(info.db.get(), grid);
-        load.push_back(seconds(timer));
+        const auto [firstScreen, all] = streamedLoad(bound);
+        first.push_back(firstScreen);
+        load.push_back(all);
         if (run == 0) heapAfter = heapInUse();
-        QApplication::processEvents();
     }
-    result.rows = grid.gridControl->gridRowCount();
+    result.rows = grid.model->rowCount();
     result.bare = median(bare);
     result.load = median(load);
+    result.firstScreen = median(first);
     result.firstLoad = load.front();
 
-    const CellStore& cells = grid.gridControl->gridModel()->cells();
+    const CellStore& cells = grid.model->cells();
     std::size_t text = 0;
     for (int row = 0; row < cells.rowCount(); ++row) {
         for (int column = 0; column < cells.columnCount(); ++column)
@@ -179,25 +235,46 @@ Result measure(const QString& path, int runs, bool workflow) {
     result.budgetPerRow = 1.5 * result.textPerRow + 16;
 
     // Page from the top to the bottom in 50 steps, painting each page.
-    QScrollBar* bar = grid.gridControl->verticalScrollBar();
+    QScrollBar* bar = bound.view->verticalScrollBar();
     std::vector<double> scrolls;
     for (int run = 0; run < runs; ++run) {
         bar->setValue(0);
-        grid.gridControl->viewport()->repaint();
+        bound.view->viewport()->repaint();
         QElapsedTimer timer;
         timer.start();
         for (int step = 1; step <= 50; ++step) {
             bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * step / 50));
-            grid.gridControl->viewport()->repaint();
+            bound.view->viewport()->repaint();
         }
         scrolls.push_back(seconds(timer));
     }
     result.scroll = median(scrolls);
-    if (workflow) runWorkflow(info, grid);
+
+    // Sorting in memory by a column of each kind, and the heap the sort takes on top while it runs.
+    if (workflow) {
+        std::printf("  %d rows, sort in memory [s] (peak extra heap per row):", result.rows);
+        for (const char* name :
+             {"Artikel", "Bestand", "Einzelpreis", "Kaufdatum", "Zustand", "WWW_Infos", "ID"}) {
+            const auto column =
+                std::find_if(grid.columns.begin(), grid.columns.end(),
+                             [&](const GridColumn& c) { return c.ColName == QLatin1String(name); });
+            malloc_trim(0);
+            resetPeakResident();
+            const long before = statusKb("VmRSS:");
+            QElapsedTimer timer;
+            timer.start();
+            sortRows(grid, column->ColNr - 1, false);
+            bound.view->viewport()->repaint();
+            const double took = seconds(timer);
+            std::printf(" %s %.3f (%.0f B)", name, took,
+                        static_cast<double>(statusKb("VmHWM:") - before) * 1024 / result.rows);
+            std::fflush(stdout);
+        }
+        std::printf("\n  resident memory %ld MiB\n", residentMegabytes());
+    }
     if (checksum == 42) std::puts("");  // keeps the bare scan's reads
     return result;
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,8 +306,8 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir folder;
-    std::printf("%9s %10s %10s %7s %10s %10s %10s %10s %10s %10s\n", "rows", "bare [s]", "load [s]",
-                "ratio", "first [s]", "heap/row", "store/row", "text/row", "budget/row",
+    std::printf("%9s %10s %10s %7s %12s %10s %10s %10s %10s %10s\n", "rows", "bare [s]", "load [s]",
+                "ratio", "1st rows [s]", "heap/row", "store/row", "text/row", "budget/row",
                 "scroll [s]");
     std::vector<Result> results;
     for (int size : sizes) {
@@ -243,10 +320,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the demo tool failed for %d rows\n", size);
             return 1;
         }
-        const Result r = measure(path, runs, workflow && size == sizes.back());
+        const Result r = measure(path, runs, workflow);
         results.push_back(r);
-        std::printf("%9d %10.4f %10.4f %7.3f %10.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows,
-                    r.bare, r.load, r.load / r.bare, r.firstLoad, r.bytesPerRow, r.storePerRow,
+        std::printf("%9d %10.4f %10.4f %7.3f %12.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows,
+                    r.bare, r.load, r.load / r.bare, r.firstScreen, r.bytesPerRow, r.storePerRow,
                     r.textPerRow, r.budgetPerRow, r.scroll);
         std::fflush(stdout);
     }

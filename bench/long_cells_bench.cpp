@@ -128,7 +128,7 @@ Result measure(const QString& path, int runs) {
     result.load = median(loads);
     result.firstPaint = median(paints);
 
-    EventLoopState state{info, grid, {}, {}, {}, false};
+    EventLoopState state{info, grid, {}, {}, {}, false, nullptr};
     clearEvents();
     std::vector<double> viewClicks, editClicks;
     for (int run = 0; run < runs; ++run)

@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <chrono>
 
 #include "app/main_window.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/row_order.h"
 #include "binding/row_writing.h"
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
@@ -124,12 +128,47 @@ void answerKeySelect(EventLoopState& state, int row, int column) {
     activateCell(state);
 }
 
+// After the rows moved, the active cell moves with the record the user is in, and stays in sight.
+void followCurrentRecord(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    if (!state.currentKey) return;
+    const int row = rowOfKey(grid, *state.currentKey);
+    if (row < 0) return;
+    state.activeCell.row = row;
+    grid.actRow = row;
+    grid.gridControl->selectGridRow(row);
+}
+
 // Sorting and reloading put other records into the rows: the changes go to the file first, and
 // those whose write failed show again over the rows read.
 void reloadAllRows(EventLoopState& state) {
-    Database* db = database(state.database);
-    writePendingChanges(db, state.grid);
-    DB_to_GRID(db, state.grid);
+    writePendingChanges(database(state.database), state.grid);
+    startLoading(state);
+}
+
+// The rows sorted by a column, in memory; the sort box and the column title show the order.
+void sortBy(EventLoopState& state, int column, bool descending) {
+    GridTable& grid = state.grid;
+    writePendingChanges(database(state.database), grid);
+    grid.orderBy = grid.column(column).ColName;
+    grid.sortDescending = descending;
+    if (state.load) {
+        // The load sorts its rows by the new order once they are all in.
+        finishLoading(state);
+    } else {
+        const QCursor busy(Qt::WaitCursor);
+        QApplication::setOverrideCursor(busy);
+        sortRows(grid, column, descending);
+        QApplication::restoreOverrideCursor();
+    }
+    grid.gridControl->showSortColumn(column, descending);
+    if (MainWindow* window = mainWindow(grid)) {
+        const QSignalBlocker quiet(window->sortBox());
+        window->sortBox()->setCurrentIndex(column);
+    }
+    followCurrentRecord(state);
+    // The keys go back to the grid; in the sort box Up and Down would sort again.
+    grid.gridControl->setFocus();
 }
 
 void answerSortPick(EventLoopState& state) {
@@ -142,10 +181,15 @@ void answerSortPick(EventLoopState& state) {
         }
         return;
     }
-    if (window) grid.orderBy = window->sortBox()->currentText();
-    reloadAllRows(state);
-    // The keys go back to the grid; in the sort box Up and Down would sort again.
-    grid.gridControl->setFocus();
+    if (window) sortBy(state, window->sortBox()->currentIndex(), false);
+}
+
+// A click on a column's title sorts by it; a second click on the same title reverses the order.
+void answerHeaderClick(EventLoopState& state, int column) {
+    GridTable& grid = state.grid;
+    if (column < 0 || column >= grid.colCount || !settleEditor(grid)) return;
+    const bool again = grid.orderBy == grid.column(column).ColName;
+    sortBy(state, column, again && !grid.sortDescending);
 }
 
 void answerEditorClick(EventLoopState& state) {
@@ -313,6 +357,7 @@ void dispatchCommand(EventLoopState& state, int command) {
             if (!grid.newRefusal.isEmpty()) {
                 showMessage(kNewRefusedTitle, grid.newRefusal);
             } else if (settleEditor(grid)) {
+                finishLoading(state);
                 writePendingChanges(db, grid);
                 const int row = newDBRow(db, grid);
                 control->setFocus();
@@ -325,6 +370,7 @@ void dispatchCommand(EventLoopState& state, int command) {
             break;
         case CMD_DELETE:
             if (selected < 0) break;
+            finishLoading(state);
             deleteSelectedRecord(state, selected);
             setButtonPressed(grid, CMD_DELETE, true);
             break;
@@ -335,6 +381,7 @@ void dispatchCommand(EventLoopState& state, int command) {
             if (settleEditor(grid)) reloadAllRows(state);
             break;
         case CMD_PRINT:
+            finishLoading(state);
             printGrid(grid);
             break;
         case CMD_ENTER:
@@ -360,7 +407,7 @@ void startEventLoop(EventLoopState& state) {
     GridTable& grid = state.grid;
     setBusyWaitObserver(
         [&grid, shown = false](bool waiting) mutable { showLockWait(grid, waiting, shown); });
-    DB_to_GRID(database(state.database), grid);
+    startLoading(state);
     grid.newRefusal = newRecordObstacle(database(state.database), grid);
     if (QAction* add = button(grid, CMD_NEW)) {
         add->setToolTip(grid.newRefusal.isEmpty()
@@ -412,6 +459,9 @@ void answerEvent(EventLoopState& state, const Event& event) {
         case EventKind::SortBoxPick:
             answerSortPick(state);
             break;
+        case EventKind::HeaderClick:
+            if (event.source == grid.gridControl) answerHeaderClick(state, event.column);
+            break;
         case EventKind::ControlClick:
             if (event.source && event.source == grid.editor) answerEditorClick(state);
             break;
@@ -421,8 +471,74 @@ void answerEvent(EventLoopState& state, const Event& event) {
     }
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds kLoadSlice(20);
+
+QString loadProgress(const TableLoad& load) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const qint64 read = load.rowsRead();
+    if (load.estimatedTotal() >= read) {
+        return QStringLiteral("Lade %1 von %2 Datensätzen")
+            .arg(german.toString(read), german.toString(load.estimatedTotal()));
+    }
+    return QStringLiteral("Lade %1 Datensätze").arg(german.toString(read));
+}
+
+// The end of a load: the grid is no longer busy, and the records the user works with stand where
+// the (sorted) rows put them.
+void endLoading(EventLoopState& state) {
+    state.load.reset();
+    setIdleWork({});
+    GridTable& grid = state.grid;
+    grid.gridControl->viewport()->unsetCursor();
+    if (MainWindow* window = mainWindow(grid)) window->statusBar()->clearMessage();
+    followCurrentRecord(state);
+}
+
+}  // namespace
+
+void startLoading(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    state.load.reset();
+    auto load = std::make_unique<TableLoad>(database(state.database), grid);
+    if (!load->start()) {
+        endLoading(state);
+        return;
+    }
+    if (!load->running()) {
+        endLoading(state);
+        return;
+    }
+    state.load = std::move(load);
+    // Busy is only the grid, which is still filling; the rest of the window answers as usual.
+    grid.gridControl->viewport()->setCursor(Qt::BusyCursor);
+    if (MainWindow* window = mainWindow(grid))
+        window->statusBar()->showMessage(loadProgress(*state.load));
+    setIdleWork([&state] { return loadSlice(state); });
+}
+
+bool loadSlice(EventLoopState& state) {
+    if (!state.load) return false;
+    if (state.load->readFor(kLoadSlice)) {
+        if (MainWindow* window = mainWindow(state.grid))
+            window->statusBar()->showMessage(loadProgress(*state.load));
+        return true;
+    }
+    endLoading(state);
+    return false;
+}
+
+void finishLoading(EventLoopState& state) {
+    if (!state.load) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state.load->finish();
+    QApplication::restoreOverrideCursor();
+    endLoading(state);
+}
+
 void runEventLoop(DBInfo& database, GridTable& grid) {
-    EventLoopState state{database, grid, {}, {}, {}, false};
+    EventLoopState state{database, grid, {}, {}, {}, false, nullptr};
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPoint>
+#include <memory>
 #include <optional>
 
 #include "binding/record_key.h"
+#include "binding/row_loading.h"
 #include "editing/cell_ref.h"
 #include "platform/event_queue.h"
 
@@ -20,7 +22,18 @@ struct EventLoopState {
     // The record the user is in; leaving it for another writes its changes.
     std::optional<RecordKey> currentKey;
     bool ended = false;
+    // The table while it loads in slices between events; none once all rows are in.
+    std::unique_ptr<TableLoad> load;
 };
+
+// Starts reading the whole table again: the first rows show at once, the rest arrive in slices
+// while the loop waits for events.
+void startLoading(EventLoopState& state);
+// One slice of the load; false once it has ended.
+bool loadSlice(EventLoopState& state);
+// Reads the rest of a running load at once: what needs all rows (a sort, printing, a new or
+// deleted record) waits for it.
+void finishLoading(EventLoopState& state);
 
 // Loads all rows and answers events until the main window is closed.
 void runEventLoop(DBInfo& database, GridTable& grid);

@@ -108,8 +108,10 @@ int bindPending(sqlite3_stmt* statement, const std::map<int, DbValue>& pending) 
 std::unique_ptr<Database> dbOpen(const QString& fileName) {
     if (fileName.isEmpty()) return nullptr;
     sqlite3* handle = nullptr;
+    // One thread uses the connection, so SQLite need not lock it on every call (a good part of
+    // a large load's time).
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &handle,
-                                   SQLITE_OPEN_READWRITE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(handle);
         return nullptr;
@@ -139,6 +141,23 @@ Statement Database::prepareBound(const QString& sql) {
         lastCode_ = rc != SQLITE_OK ? rc : SQLITE_MISUSE;  // no statement in the text
         lastError_ = sqliteMessage(handle_);
         bound_.clear();
+        return {};
+    }
+    return statement;
+}
+
+Statement dbPrepareOwned(Database& db, const QString& sql) {
+    db.lastError_.clear();
+    db.lastCode_ = SQLITE_OK;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle_, utf8.constData(), static_cast<int>(utf8.size()),
+                                      &raw, nullptr);
+    db.endBusyWait();
+    Statement statement(raw);
+    if (rc != SQLITE_OK || !raw) {
+        db.lastCode_ = rc != SQLITE_OK ? rc : SQLITE_MISUSE;
+        db.lastError_ = sqliteMessage(db.handle_);
         return {};
     }
     return statement;

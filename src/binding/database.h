@@ -67,6 +67,7 @@ class Database {
     // Ends a wait for a lock the observer was told about.
     void endBusyWait();
     Statement prepareBound(const QString& sql);
+    friend Statement dbPrepareOwned(Database&, const QString&);
 
     friend bool dbPrepare(Database&, const QString&);
     friend void dbFinish(Database&);
@@ -123,6 +124,10 @@ BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer);
 // Opens an existing file read-write (never creates one); nullptr on failure.
 std::unique_ptr<Database> dbOpen(const QString& fileName);
 bool dbPrepare(Database& db, const QString& sql);
+// A statement of its own, beside the current query (a table that loads while the user works with
+// the rows already there); without parameters. Empty on failure, with the error kept as for
+// dbPrepare.
+Statement dbPrepareOwned(Database& db, const QString& sql);
 bool dbStep(Database& db);
 // SQLite's message when the last dbStep ended in an error rather than at the last row; else empty.
 QString dbStepError(const Database& db);

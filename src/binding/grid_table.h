@@ -75,6 +75,7 @@ struct GridTable {
     bool editMode = false;
     bool newMode = false;
     QString orderBy;
+    bool sortDescending = false;  // the order of orderBy reversed
     std::vector<GridColumn> columns;
 
     // The key of the record whose contents the columns' buffers hold. Rows move (sorting, new

@@ -167,17 +167,10 @@ QString pendingSummary(const GridTable& grid) {
 }
 
 QString newRecordObstacle(Database* db, const GridTable& grid) {
-    if (!db || !grid.hasIdColumn()) return {};
+    if (!db || !grid.hasIdColumn() || idIsRowid(db, grid)) return {};
     const QString name = idColumn(grid).ColName;
-    // SQLite names the column behind a table's rowid: the ID column itself when it is the rowid's
-    // alias. A table without a rowid has none to name.
-    QString origin;
-    if (dbPrepare(*db,
-                  QStringLiteral("SELECT rowid FROM ") + grid.table + QStringLiteral(" LIMIT 0")))
-        origin = dbColumnOrigin(*db, 0);
-    const bool withoutRowid = !dbErrorText(*db).isEmpty();
-    dbFinish(*db);
-    if (origin == name) return {};
+    const bool withoutRowid = !dbPrepareOwned(
+        *db, QStringLiteral("SELECT rowid FROM ") + grid.table + QStringLiteral(" LIMIT 0"));
     const QString why =
         withoutRowid ? QStringLiteral("Die Tabelle '%1' hat keine Zeilennummer (WITHOUT ROWID).")
                            .arg(grid.table)

@@ -57,9 +57,45 @@ std::unique_ptr<char[], CellStore::FreeBlock> allocateBlock(std::size_t& size) {
     return std::unique_ptr<char[], CellStore::FreeBlock>(data);
 }
 
+// Writes a byte into every page, so that the kernel maps them now (on the core that runs this)
+// rather than one fault at a time while rows are written.
+void touchPages(char* data, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += 4096)
+        data[at] = 0;
+}
+
 }  // namespace
 
 void CellStore::FreeBlock::operator()(char* data) const { std::free(data); }
+
+CellStore::~CellStore() { dropReserve(); }
+
+CellStore::Block CellStore::takeLargeBlock(std::size_t size) {
+    Block block;
+    if (reserve_.valid()) {
+        block = reserve_.get();
+        if (block.capacity < size) block = Block{};
+    }
+    if (!block.data) {
+        block.capacity = size;
+        block.data = allocateBlock(block.capacity);
+        if (!block.data) throw std::bad_alloc();
+    }
+    // A store that took one large block usually takes another of the same size soon.
+    const std::size_t next = block.capacity;
+    reserve_ = std::async(std::launch::async, [next] {
+        Block made;
+        made.capacity = next;
+        made.data = allocateBlock(made.capacity);
+        if (made.data) touchPages(made.data.get(), made.capacity);
+        return made;
+    });
+    return block;
+}
+
+void CellStore::dropReserve() {
+    if (reserve_.valid()) reserve_.get();
+}
 
 std::string_view CellStore::field(const char* record, int field) const {
     const char* p = record;
@@ -96,6 +132,8 @@ char* CellStore::allocate(std::size_t bytes) {
             blocks_.push_back(std::move(spare_.front()));
             spare_.erase(spare_.begin());
             blocks_.back().used = 0;
+        } else if (wanted >= kHugePage) {
+            blocks_.push_back(takeLargeBlock(wanted));
         } else {
             std::size_t size = wanted;
             auto data = allocateBlock(size);
@@ -251,6 +289,7 @@ void CellStore::compactIfWasteful() {
 }
 
 void CellStore::squeeze() {
+    dropReserve();
     rows_.shrink_to_fit();
     spare_.clear();
     spare_.shrink_to_fit();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -15,6 +16,11 @@
 // the arena; the space left behind is reclaimed by compacting once it outweighs the live rows.
 class CellStore {
   public:
+    CellStore() = default;
+    ~CellStore();
+    CellStore(const CellStore&) = delete;
+    CellStore& operator=(const CellStore&) = delete;
+
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int columnCount() const { return columns_; }
 
@@ -60,8 +66,14 @@ class CellStore {
     std::size_t recordSize(const char* record) const;
     void compactIfWasteful();
 
+    // The next large block, made and first touched on another core while rows are written into
+    // the current one.
+    Block takeLargeBlock(std::size_t size);
+    void dropReserve();
+
     std::vector<Block> blocks_;
     std::vector<Block> spare_;
+    std::future<Block> reserve_;
     std::vector<const char*> rows_;
     int columns_ = 0;
     std::size_t allocated_ = 0;

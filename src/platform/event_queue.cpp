@@ -11,12 +11,26 @@ std::deque<Event>& queue() {
     return events;
 }
 
+std::function<bool()>& idleWork() {
+    static std::function<bool()> work;
+    return work;
+}
+
 }  // namespace
 
 void postEvent(const Event& event) { queue().push_back(event); }
 
+void setIdleWork(std::function<bool()> work) { idleWork() = std::move(work); }
+
 Event waitEvent() {
     while (queue().empty()) {
+        if (idleWork()) {
+            // Qt first (painting what the last slice brought, the user's input), then a slice.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (queue().empty() && idleWork() && !idleWork()()) idleWork() = nullptr;
+            continue;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
 #include <optional>
 
 class QObject;
@@ -12,6 +13,7 @@ enum class EventKind {
     Size,           // the source window was resized by the user
     GridClick,      // the left button was released over the grid: `position` in grid coordinates
     GridKeySelect,  // the keyboard moved the grid's current cell to `row`, `column`
+    HeaderClick,    // the user clicked the title of grid column `column`
     SortBoxPick,    // the user picked an entry in the sort box
     ControlClick,   // a push button (`source`) was clicked
     CloseRequest,   // the user asked to close the source window
@@ -27,6 +29,11 @@ struct Event {
 };
 
 void postEvent(const Event& event);
+
+// Work the program does while it waits for events, one short slice at a time (a table that loads
+// while the user works): waitEvent runs a slice whenever no event is queued and Qt has nothing to
+// do. The work gives false when it is done. An empty function stops it.
+void setIdleWork(std::function<bool()> work);
 
 // Runs Qt's event processing until an event is queued, then takes it. Blocks without using CPU.
 Event waitEvent();

@@ -26,7 +26,14 @@ GridControl::GridControl(QWidget* parent) : QTableView(parent), model_(new GridM
     // Every row is equally high, so the view never measures rows: cost stays flat in the row count.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    horizontalHeader()->setSectionsClickable(false);
+    // A click on a column's title sorts by it; the title shows the order. It selects nothing.
+    horizontalHeader()->setSectionsClickable(true);
+    disconnect(horizontalHeader(), SIGNAL(sectionPressed(int)), this, nullptr);
+    disconnect(horizontalHeader(), SIGNAL(sectionEntered(int)), this, nullptr);
+    horizontalHeader()->setSortIndicatorShown(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (isEnabled()) postEvent({EventKind::HeaderClick, -1, this, {}, -1, column});
+    });
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
@@ -165,6 +172,13 @@ void GridControl::setCurrentCell(int row, int column) {
     const QModelIndex cell = model_->index(row, column);
     if (cell.isValid() && cell != currentIndex())
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+}
+
+void GridControl::showSortColumn(int column, bool descending) {
+    QHeaderView* header = horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int GridControl::columnWidthPx(int column) const { return columnWidth(column); }

@@ -33,6 +33,8 @@ class GridControl : public QTableView {
     void selectGridRow(int row);
     // Makes a cell the one keyboard moves start from, leaving the selection as it is.
     void setCurrentCell(int row, int column);
+    // Shows on a column's title that the rows are sorted by it (-1: by none shown).
+    void showSortColumn(int column, bool descending);
 
     // Geometry, from the view's live state.
     int columnWidthPx(int column) const;

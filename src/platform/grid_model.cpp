@@ -33,7 +33,8 @@ QString beginning(std::string_view bytes, qsizetype characters, bool& cut) {
 }  // namespace
 
 int GridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : cells_.rowCount();
+    if (parent.isValid()) return 0;
+    return streaming_ ? published_ : cells_.rowCount();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
@@ -85,7 +86,7 @@ void GridModel::setTitle(int column, const QString& title) {
 }
 
 void GridModel::appendRow(std::span<const std::string_view> cells, std::string_view key) {
-    if (bulkDepth_ > 0) {
+    if (bulkDepth_ > 0 || streaming_) {
         cells_.appendRow(cells, key);
         return;
     }
@@ -133,6 +134,28 @@ void GridModel::setCell(int row, int column, const QString& text) {
     cells_.setCell(row, column, {utf8.constData(), static_cast<std::size_t>(utf8.size())});
     if (bulkDepth_ == 0)
         emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void GridModel::beginStreaming() {
+    beginResetModel();
+    cells_.clear();
+    streaming_ = true;
+    published_ = 0;
+    endResetModel();
+}
+
+void GridModel::publishAppended() {
+    if (!streaming_ || published_ == cells_.rowCount()) return;
+    beginInsertRows({}, published_, cells_.rowCount() - 1);
+    published_ = cells_.rowCount();
+    endInsertRows();
+}
+
+void GridModel::endStreaming() {
+    if (!streaming_) return;
+    publishAppended();
+    streaming_ = false;
+    cells_.squeeze();
 }
 
 void GridModel::beginBulkChange() {

@@ -39,6 +39,16 @@ class GridModel : public QAbstractTableModel {
     void beginBulkChange();
     void endBulkChange();
 
+    // Rows that arrive while a table loads go into the store at once but reach the views in
+    // batches: publishAppended announces the rows appended since the last batch. Until then
+    // rowCount() leaves them out, so that no view ever meets a row it was not told of.
+    void beginStreaming();
+    void publishAppended();
+    void endStreaming();
+    bool streaming() const { return streaming_; }
+    // Rows in the store, announced or not.
+    int storedRows() const { return cells_.rowCount(); }
+
     // Groups many row changes into one model reset.
     class BulkChange {
       public:
@@ -55,4 +65,6 @@ class GridModel : public QAbstractTableModel {
     CellStore cells_;
     QStringList titles_;
     int bulkDepth_ = 0;
+    bool streaming_ = false;
+    int published_ = 0;
 };

@@ -111,9 +111,12 @@ TEST(EventLoop, HitTestOnAScrolledGrid) {
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (%1 , %2 )").arg(row).arg(column));
 }
 
-TEST(EventLoop, SortBoxAndReloadKeepTheActiveCell) {
+// Sorting moves the rows in memory, and the active cell moves with the record the user is in;
+// Reload reads the table again in the same order.
+TEST(EventLoop, SortBoxAndReloadFollowTheActiveRecord) {
     AppFixture app(rows(6));
     app.clickCell(1, 3);
+    const RecordKey active = app.key(1);
     QComboBox* sortBox = app.window->sortBox();
     const int bestand = sortBox->findText(QStringLiteral("Bestand"));
     sortBox->setCurrentIndex(bestand);
@@ -126,14 +129,19 @@ TEST(EventLoop, SortBoxAndReloadKeepTheActiveCell) {
         EXPECT_LE(previous, stock);
         previous = stock;
     }
-    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (1 , 3 )"));
+    const int row = rowOfKey(app.grid, active);
+    EXPECT_EQ(app.loop.activeCell, (CellRef{3, row}));
+    EXPECT_EQ(app.control()->selectedRow(), row);
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (%1 , 3 )").arg(row));
 
     app.database.exec(QStringLiteral("INSERT INTO Lager (ID, Bestand) VALUES (99, -5)"));
     app.clickButton(CMD_RELOAD);
+    finishLoading(app.loop);
+    app.runPending();
     EXPECT_EQ(app.control()->gridRowCount(), 7);
-    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("99"));
-    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (1 , 3 )"));
-    EXPECT_EQ(app.grid.actRow, 1);
+    EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("99")) << "still sorted by Bestand";
+    EXPECT_EQ(app.loop.activeCell, (CellRef{3, rowOfKey(app.grid, active)}));
+    EXPECT_EQ(app.grid.actRow, rowOfKey(app.grid, active));
 }
 
 TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {

@@ -7,8 +7,8 @@
 #include "app/configuration.h"
 
 AppFixture::AppFixture(const QString& schemaAndRows)
-    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info, grid, {},
-                                                                          {},   {},   false} {
+    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info, grid,  {},     {},
+                                                                          {},   false, nullptr} {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
     window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
@@ -16,11 +16,16 @@ AppFixture::AppFixture(const QString& schemaAndRows)
     defineConfiguredColumns(grid, info, window.get());
     QApplication::setActiveWindow(window.get());
     startEventLoop(loop);
+    // The tests work on the whole table; a load in slices is tested on its own.
+    finishLoading(loop);
     runPending();
 }
 
 AppFixture::~AppFixture() {
     setBusyWaitObserver({});
+    setIdleWork({});
+    // A load still running ends before the grid it fills goes.
+    loop.load.reset();
     window.reset();
     clearEvents();
 }
@@ -29,6 +34,7 @@ void AppFixture::runPending() {
     QApplication::processEvents();
     while (auto event = takeEvent()) {
         answerEvent(loop, *event);
+        if (finishLoads) finishLoading(loop);
         prepareWait(loop);
         QApplication::processEvents();
     }

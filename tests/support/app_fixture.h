@@ -33,7 +33,9 @@ class AppFixture {
     Database* db() const { return info.db.get(); }
 
     // Lets Qt deliver pending input, then answers every queued event as the main loop would.
+    // A table load an event starts is read to its end at once, unless finishLoads is off.
     void runPending();
+    bool finishLoads = true;
     // A real left click in the middle of a cell, answered by the loop.
     void clickCell(int row, int column);
     // A click on a toolbar button (toggle buttons change their state first), answered by the loop.
