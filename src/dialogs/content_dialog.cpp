@@ -6,8 +6,9 @@
 #include "platform/event_queue.h"
 #include "platform/event_window.h"
 
-ContentDialog::ContentDialog(GridTable& grid, int row, int column)
-    : grid_(grid), row_(row), column_(column), frame_(grid) {}
+ContentDialog::ContentDialog(GridTable& grid, int row, int column,
+                             DialogFrame::WindowPreparation prepare)
+    : grid_(grid), row_(row), column_(column), frame_(grid, prepare) {}
 
 ContentDialog::~ContentDialog() {
     if (open_) finish();

@@ -23,7 +23,8 @@ class ContentDialog {
     static constexpr int kResizedWidthLoss = 20;
     static constexpr int kResizedHeightLoss = 10;  // besides the toolbar
 
-    ContentDialog(GridTable& grid, int row, int column);
+    ContentDialog(GridTable& grid, int row, int column,
+                  DialogFrame::WindowPreparation prepare = nullptr);
     virtual ~ContentDialog();
     ContentDialog(const ContentDialog&) = delete;
     ContentDialog& operator=(const ContentDialog&) = delete;

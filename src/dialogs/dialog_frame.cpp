@@ -12,7 +12,7 @@
 #include "platform/event_queue.h"
 #include "platform/event_window.h"
 
-DialogFrame::DialogFrame(GridTable& grid)
+DialogFrame::DialogFrame(GridTable& grid, WindowPreparation prepare)
     : window_(new EventWindow(grid.window, Qt::Window | Qt::CustomizeWindowHint |
                                                Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                Qt::WindowCloseButtonHint |
@@ -26,6 +26,7 @@ DialogFrame::DialogFrame(GridTable& grid)
         window_->move(screen->availableGeometry().center() -
                       QPoint(kInnerWidth / 2, kInnerHeight / 2));
     }
+    if (prepare) prepare(window_);
     window_->show();
 
     if (grid.window) {

@@ -19,7 +19,10 @@ class DialogFrame {
     static constexpr int kInnerWidth = 800;
     static constexpr int kInnerHeight = 500;
 
-    explicit DialogFrame(GridTable& grid);
+    // Runs on the window before it is first shown, for what must be there from the start.
+    using WindowPreparation = void (*)(QWidget* window);
+
+    explicit DialogFrame(GridTable& grid, WindowPreparation prepare = nullptr);
     ~DialogFrame();
     DialogFrame(const DialogFrame&) = delete;
     DialogFrame& operator=(const DialogFrame&) = delete;

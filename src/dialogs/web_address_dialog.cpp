@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QQuickWidget>
 #include <QShortcut>
 #include <QWebEngineView>
 
@@ -26,10 +27,18 @@ QIcon arrowIcon(const QString& resource) {
     return QIcon(QPixmap(resource).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+// The view draws through a child that it makes once the page starts. A window that gains such a
+// child after it was shown is made anew, and the dialog flashes; with a hidden child of the kind
+// there before, the window is made for it at once.
+void prepareForBrowser(QWidget* window) { (new QQuickWidget(window))->hide(); }
+
 }  // namespace
 
 WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
-    : ContentDialog(grid, row, column), view_(nullptr), page_(nullptr), addressField_(nullptr) {
+    : ContentDialog(grid, row, column, prepareForBrowser),
+      view_(nullptr),
+      page_(nullptr),
+      addressField_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigte Adresse in DB übernehmen"),
                      QKeySequence(Qt::CTRL | Qt::Key_S));
