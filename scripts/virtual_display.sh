@@ -98,17 +98,40 @@ process_running() {
     [ "${line%% *}" != Z ]
 }
 
-# Waits until the process (the program), the X server and the window manager have all slept for a
-# few samples in a row. xdotool returns only after the server took its input, and the server wakes
-# the program when it hands the input on, so at rest the program has handled all input sent so far
-# and drawn the result. Returns 1 if the process ended, 2 if it did not rest within N seconds.
+# The processes the process started, and theirs (the browser engine's helpers), on one line.
+descendant_pids() {
+    local stat line pid
+    local -A children=()
+    local -a fields queue=("$1") found=()
+    for stat in /proc/[0-9]*/stat; do
+        read -r line 2>/dev/null <"$stat" || continue
+        read -r -a fields <<<"${line##*) }"
+        pid=${stat#/proc/}
+        children[${fields[1]}]+="${pid%/stat} "
+    done
+    while [ "${#queue[@]}" -gt 0 ]; do
+        pid=${queue[0]}
+        queue=("${queue[@]:1}")
+        # shellcheck disable=SC2206  # one pid per word
+        [ -n "${children[$pid]:-}" ] && queue+=(${children[$pid]}) && found+=(${children[$pid]})
+    done
+    echo "${found[*]:-}"
+}
+
+# Waits until the process (the program) with the processes it started, the X server and the window
+# manager have all slept for a few samples in a row. xdotool returns only after the server took its
+# input, and the server wakes the program when it hands the input on, so at rest the program has
+# handled all input sent so far and drawn the result (a page in the browser included). Returns 1 if
+# the process ended, 2 if it did not rest within N seconds.
 wait_for_rest() {
-    local pid=$1 seconds=${2:-30} quiet=0
+    local pid=$1 seconds=${2:-30} quiet=0 helpers
     local deadline=$((SECONDS + seconds))
     while [ "$quiet" -lt 3 ]; do
         process_running "$pid" || return 1
         [ "$SECONDS" -lt "$deadline" ] || return 2
-        if processes_busy "$pid" "$XVFB_PID" "$OPENBOX_PID"; then
+        helpers=$(descendant_pids "$pid")
+        # shellcheck disable=SC2086  # one pid per word
+        if processes_busy "$pid" "$XVFB_PID" "$OPENBOX_PID" $helpers; then
             quiet=0
         else
             quiet=$((quiet + 1))

@@ -20,21 +20,12 @@ click_cell "$window" 0 11                                # WWW_Infos of ID 1
 click_button "$window" 2                                 # Edit: lays the [URL] button
 click_at "$window" "$(cell_button_x 11)" "$(row_y 0)"    # loads the browser, opens the dialog
 dialog=$(wait_for_window "^Editor$" 60) || fail "the web address dialog did not open"
-wait_until_ready "$dialog"
-# A page loads in the browser's own processes, which nothing here can watch: each step allows a
-# page the time it needs on a busy machine.
-page_time() { sleep 2; }
-page_time                                                # page 1
+wait_until_ready "$dialog"                               # page 1, shown: the browser's processes rest
 click_at "$dialog" 200 150                               # the link: page 2
-page_time
 click_at "$dialog" 200 150                               # the link: page 3
-page_time
 click_at "$dialog" 41 15                                 # back: page 2
-page_time
 click_at "$dialog" 41 15                                 # back: page 1
-page_time
 click_at "$dialog" 66 15                                 # forward: page 2
-page_time
 click_at "$dialog" 16 15                                 # take over
 wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
 click_cell "$window" 5 3                                 # leaving the record writes it
