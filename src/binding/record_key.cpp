@@ -26,17 +26,6 @@ void appendVarint(std::string& out, qint64 value) {
     out.push_back(static_cast<char>(bits));
 }
 
-qint64 readVarint(std::string_view stored) {
-    quint64 bits = 0;
-    int shift = 0;
-    for (std::size_t i = 1; i < stored.size() && shift < 64; ++i, shift += 7) {
-        const auto byte = static_cast<unsigned char>(stored[i]);
-        bits |= static_cast<quint64>(byte & 0x7f) << shift;
-        if (!(byte & 0x80)) break;
-    }
-    return static_cast<qint64>(bits >> 1) ^ -static_cast<qint64>(bits & 1);
-}
-
 template <typename T>
 T readRaw(std::string_view stored) {
     T value{};
@@ -107,7 +96,7 @@ RecordKey RecordKey::decode(std::string_view stored) {
     key.type = static_cast<Type>(stored.front());
     switch (key.type) {
         case Type::Integer:
-            key.integer = readVarint(stored);
+            key.integer = integerOf(stored);
             break;
         case Type::Real:
             key.real = readRaw<double>(stored);

@@ -31,6 +31,18 @@ struct RecordKey {
     // The compact form of result column `column`, without making a key first (the full load).
     static void encodeColumn(sqlite3_stmt* statement, int column, std::string& out);
     static RecordKey decode(std::string_view stored);
+    // The value of an integer key in its compact form, without making a key: sorts call it for
+    // every row.
+    static qint64 integerOf(std::string_view stored) {
+        quint64 bits = 0;
+        int shift = 0;
+        for (std::size_t i = 1; i < stored.size() && shift < 64; ++i, shift += 7) {
+            const auto byte = static_cast<unsigned char>(stored[i]);
+            bits |= static_cast<quint64>(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) break;
+        }
+        return static_cast<qint64>(bits >> 1) ^ -static_cast<qint64>(bits & 1);
+    }
 
     DbValue value() const;
     // How messages name the record: 5, 'K-21', NULL.

@@ -507,19 +507,6 @@ std::strong_ordering compareKeys(std::string_view a, std::string_view b) {
     return RecordKey::decode(a) <=> RecordKey::decode(b);
 }
 
-// The value of an integer key as a row stores it (a zigzag varint after the type), without
-// making a RecordKey: this runs for every row of every sort.
-qint64 integerOfKey(std::string_view stored) {
-    quint64 bits = 0;
-    int shift = 0;
-    for (std::size_t i = 1; i < stored.size() && shift < 64; ++i, shift += 7) {
-        const auto byte = static_cast<unsigned char>(stored[i]);
-        bits |= static_cast<quint64>(byte & 0x7f) << shift;
-        if (!(byte & 0x80)) break;
-    }
-    return static_cast<qint64>(bits >> 1) ^ -static_cast<qint64>(bits & 1);
-}
-
 bool isIntegerKey(std::string_view stored) {
     return keyType(stored) == static_cast<char>(RecordKey::Type::Integer);
 }
@@ -533,11 +520,11 @@ std::vector<std::uint32_t> rowsInIdOrder(const CellStore& cells) {
     std::string_view previous = cells.key(0);
     qint64 previousId = 0;
     integers = isIntegerKey(previous);
-    if (integers) previousId = integerOfKey(previous);
+    if (integers) previousId = RecordKey::integerOf(previous);
     for (std::uint32_t row = 1; row < count && (ordered || integers); ++row) {
         const std::string_view key = cells.key(static_cast<int>(row));
         if (integers && isIntegerKey(key)) {
-            const qint64 id = integerOfKey(key);
+            const qint64 id = RecordKey::integerOf(key);
             ordered = ordered && previousId <= id;
             previousId = id;
         } else {
@@ -551,7 +538,7 @@ std::vector<std::uint32_t> rowsInIdOrder(const CellStore& cells) {
     if (integers) {
         std::vector<std::pair<qint64, std::uint32_t>> ids(count);
         for (std::uint32_t row = 0; row < count; ++row)
-            ids[row] = {integerOfKey(cells.key(static_cast<int>(row))), row};
+            ids[row] = {RecordKey::integerOf(cells.key(static_cast<int>(row))), row};
         std::sort(ids.begin(), ids.end());
         for (std::uint32_t k = 0; k < count; ++k)
             rows[k] = ids[k].second;

@@ -16,23 +16,12 @@
 
 namespace {
 
-QString rows(int count) {
-    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
-    for (int id = 1; id <= count; ++id) {
-        sql += QStringLiteral(
-                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
-                   .arg(id)
-                   .arg((id * 37) % 11);
-    }
-    return sql + QStringLiteral("COMMIT;");
-}
-
 bool enabled(const AppFixture& app, int command) {
     return app.window->toolbarButton(command)->isEnabled();
 }
 
 TEST(EventLoop, StateRightAfterStart) {
-    AppFixture app(rows(3));
+    AppFixture app(lagerRecords(3));
     EXPECT_EQ(app.status(0), QString());
     EXPECT_EQ(app.status(1), QString());
     EXPECT_EQ(app.status(2), QStringLiteral("Edit-OF  New-OF"));
@@ -47,7 +36,7 @@ TEST(EventLoop, StateRightAfterStart) {
 }
 
 TEST(EventLoop, ColumnsOfTheConfiguration) {
-    AppFixture app(rows(1));
+    AppFixture app(lagerRecords(1));
     const QStringList names = {"ID",        "Abbildung",   "ausgemustert", "Artikel",
                                "Bemerkung", "ArtikelNr",   "Kaufdatum",    "Zustand",
                                "Bestand",   "Einzelpreis", "Abverkauf",    "WWW_Infos"};
@@ -70,7 +59,7 @@ TEST(EventLoop, ColumnsOfTheConfiguration) {
 }
 
 TEST(EventLoop, ClicksMoveTheActiveAndPreviousCell) {
-    AppFixture app(rows(8));
+    AppFixture app(lagerRecords(8));
     app.clickCell(2, 3);
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (2 , 3 )"));
     EXPECT_EQ(app.status(1), QString());
@@ -96,7 +85,7 @@ TEST(EventLoop, ClicksMoveTheActiveAndPreviousCell) {
 }
 
 TEST(EventLoop, HitTestOnAScrolledGrid) {
-    AppFixture app(rows(300));
+    AppFixture app(lagerRecords(300));
     app.window->resize(500, 400);
     app.runPending();
     app.control()->verticalScrollBar()->setValue(150);
@@ -114,7 +103,7 @@ TEST(EventLoop, HitTestOnAScrolledGrid) {
 // Sorting moves the rows in memory, and the active cell moves with the record the user is in;
 // Reload reads the table again in the same order.
 TEST(EventLoop, SortBoxAndReloadFollowTheActiveRecord) {
-    AppFixture app(rows(6));
+    AppFixture app(lagerRecords(6));
     app.clickCell(1, 3);
     const RecordKey active = app.key(1);
     QComboBox* sortBox = app.window->sortBox();
@@ -145,7 +134,7 @@ TEST(EventLoop, SortBoxAndReloadFollowTheActiveRecord) {
 }
 
 TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {
-    AppFixture app(rows(3));
+    AppFixture app(lagerRecords(3));
     app.control()->setFocus();
     app.pressKey(Qt::Key_Return);
     app.pressKey(Qt::Key_Escape);
@@ -176,7 +165,7 @@ TEST(EventLoop, StatusShowsTheContentSizeOfTheActiveColumn) {
 }
 
 TEST(EventLoop, CloseRequestEndsTheLoop) {
-    AppFixture app(rows(1));
+    AppFixture app(lagerRecords(1));
     app.window->close();
     EXPECT_TRUE(app.window->isVisible()) << "the loop decides, the window stays until shutdown";
     app.runPending();
@@ -190,7 +179,7 @@ namespace {
 // Re-sorting while an editor is open takes its value into its record and writes it before the
 // rows move: the value can neither be lost nor land in the record that then stands in its row.
 TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
-    AppFixture app(rows(5));
+    AppFixture app(lagerRecords(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     ASSERT_TRUE(app.grid.editorShown);
@@ -221,7 +210,7 @@ TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
 namespace {
 
 TEST(EventLoop, ClicksQueuedWhileAnEditorOpensAreIgnored) {
-    AppFixture app(rows(5));
+    AppFixture app(lagerRecords(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("X"));
@@ -242,7 +231,7 @@ namespace {
 // Moving through the grid by keyboard counts as clicking the cell reached: the status bar follows,
 // a record left is written, and in edit mode the editor opens there.
 TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
-    AppFixture app(rows(30));
+    AppFixture app(lagerRecords(30));
     app.clickCell(0, 3);
     app.pressKey(Qt::Key_F2);  // edit mode on
     ASSERT_TRUE(app.grid.editMode);

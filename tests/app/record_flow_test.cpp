@@ -25,17 +25,6 @@ QVariant stored(const AppFixture& app, qint64 id, const char* column) {
         QStringLiteral("SELECT %1 FROM Lager WHERE ID=%2").arg(QLatin1String(column)).arg(id));
 }
 
-QString records(int count) {
-    QString sql = kSchema + QStringLiteral("BEGIN;");
-    for (int id = 1; id <= count; ++id) {
-        sql += QStringLiteral(
-                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
-                   .arg(id)
-                   .arg((id * 37) % 11);
-    }
-    return sql + QStringLiteral("COMMIT;");
-}
-
 // Every value of every record, types included, but the given record's.
 QString othersFingerprint(const AppFixture& app, qint64 id) {
     QString all;
@@ -308,7 +297,7 @@ TEST(PendingChangesFlow, EveryWayOfLeavingARecordWritesItFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppFixture app(records(8));
+        AppFixture app(lagerRecords(8));
         const QString others = othersFingerprint(app, 3);
         app.clickCell(2, 3);
         app.clickButton(CMD_EDIT);
@@ -332,7 +321,7 @@ TEST(PendingChangesFlow, EveryWayOfLeavingARecordWritesItFirst) {
 // A write that fails keeps the edits and the mark; a reload shows them over what it reads, and
 // the next time the user leaves a record the write is tried again.
 TEST(PendingChangesFlow, FailedWriteKeepsItsEditsThroughReloadsUntilItLands) {
-    AppFixture app(records(5) + QStringLiteral(R"sql(
+    AppFixture app(lagerRecords(5) + QStringLiteral(R"sql(
         CREATE TRIGGER guard BEFORE UPDATE ON Lager BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;
     )sql"));
     app.clickCell(1, 3);
@@ -361,7 +350,7 @@ TEST(PendingChangesFlow, FailedWriteKeepsItsEditsThroughReloadsUntilItLands) {
 // A click inside a record with changes never reads it again: the stored values would cover the
 // edits.
 TEST(PendingChangesFlow, AClickInsideAChangedRecordKeepsItsEdits) {
-    AppFixture app(records(3));
+    AppFixture app(lagerRecords(3));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     typeAndConfirm(app, QStringLiteral("meins"));
@@ -388,7 +377,7 @@ TEST(PendingChangesFlow, ClosingAsksAndAnswersAsTheUserChose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer) * 10 + c.failingWrite);
-        AppFixture app(records(3));
+        AppFixture app(lagerRecords(3));
         if (c.failingWrite) {
             app.database.exec(QStringLiteral(
                 "CREATE TRIGGER guard BEFORE UPDATE ON Lager BEGIN SELECT RAISE(ABORT, 'nein'); "
@@ -413,7 +402,7 @@ TEST(PendingChangesFlow, ClosingAsksAndAnswersAsTheUserChose) {
 
 TEST(PendingChangesFlow, ClosingWithoutChangesAsksNothingAndAnOpenEditorCountsAsReturn) {
     {
-        AppFixture app(records(2));
+        AppFixture app(lagerRecords(2));
         QuestionAnswer answer(Answer::Cancel);
         app.clickCell(0, 3);
         app.clickButton(CMD_EDIT);
@@ -421,7 +410,7 @@ TEST(PendingChangesFlow, ClosingWithoutChangesAsksNothingAndAnOpenEditorCountsAs
         EXPECT_TRUE(answer.asked().empty());
         EXPECT_TRUE(app.loop.ended);
     }
-    AppFixture app(records(2));
+    AppFixture app(lagerRecords(2));
     QuestionAnswer answer(Answer::Yes);
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);

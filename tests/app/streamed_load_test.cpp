@@ -16,17 +16,6 @@ namespace {
 
 constexpr int kRows = 5000;
 
-QString records() {
-    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
-    for (int id = 1; id <= kRows; ++id) {
-        sql += QStringLiteral(
-                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
-                   .arg(id)
-                   .arg((id * 37) % 101);
-    }
-    return sql + QStringLiteral("COMMIT;");
-}
-
 // A reload whose rows the test hands out itself, a few at a time.
 void startSlowReload(AppFixture& app) {
     app.finishLoads = false;
@@ -37,7 +26,7 @@ void startSlowReload(AppFixture& app) {
 }
 
 TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
-    AppFixture app(records());
+    AppFixture app(lagerRecords(kRows, 101));
     startSlowReload(app);
     const int shown = app.control()->gridRowCount();
     EXPECT_GT(shown, 20);
@@ -75,7 +64,7 @@ TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
 
 // What needs every row waits for them: a sort, printing, a new record.
 TEST(StreamedLoad, ASortDuringTheLoadWaitsForTheRest) {
-    AppFixture app(records());
+    AppFixture app(lagerRecords(kRows, 101));
     startSlowReload(app);
     QComboBox* sortBox = app.window->sortBox();
     const int bestand = sortBox->findText(QStringLiteral("Bestand"));
@@ -92,7 +81,7 @@ TEST(StreamedLoad, ASortDuringTheLoadWaitsForTheRest) {
 
 // Reload during a load starts over: the table is never shown half old and half new.
 TEST(StreamedLoad, AReloadDuringTheLoadStartsOver) {
-    AppFixture app(records());
+    AppFixture app(lagerRecords(kRows, 101));
     startSlowReload(app);
     app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'anders' WHERE ID = 1"));
     app.clickButton(CMD_RELOAD);
@@ -105,7 +94,7 @@ TEST(StreamedLoad, AReloadDuringTheLoadStartsOver) {
 }
 
 TEST(StreamedLoad, ClosingDuringTheLoadEndsAtOnce) {
-    AppFixture app(records());
+    AppFixture app(lagerRecords(kRows, 101));
     startSlowReload(app);
     answerEvent(app.loop, {EventKind::CloseRequest, -1, app.window.get(), {}});
     EXPECT_TRUE(app.loop.ended);

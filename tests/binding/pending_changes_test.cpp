@@ -9,17 +9,6 @@ namespace {
 
 const QString kSchema = QString::fromLatin1(kLagerSchema);
 
-QString records(int count) {
-    QString sql = kSchema + QStringLiteral("BEGIN;");
-    for (int id = 1; id <= count; ++id) {
-        sql += QStringLiteral(
-                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
-                   .arg(id)
-                   .arg((id * 37) % 11);
-    }
-    return sql + QStringLiteral("COMMIT;");
-}
-
 QString storedText(const GridFixture& app, qint64 id, const char* column) {
     return app.database
         .scalar(
@@ -111,7 +100,7 @@ TEST(ChangedCellsUpdate, UntouchedValuesSurviveAnEditOfAnotherColumn) {
 }
 
 TEST(ChangedCellsUpdate, ARecordWithoutChangeIsNotWritten) {
-    GridFixture app(records(3) + QStringLiteral(R"sql(
+    GridFixture app(lagerRecords(3) + QStringLiteral(R"sql(
         CREATE TABLE writes (id INTEGER);
         CREATE TRIGGER count_writes AFTER UPDATE ON Lager BEGIN INSERT INTO writes VALUES (NEW.ID); END;
     )sql"));

@@ -78,6 +78,17 @@ QVariant TempDatabase::scalar(const QString& sql) const {
     return result.empty() || result.front().empty() ? QVariant() : result.front().front();
 }
 
+QString lagerRecords(int count, int bestandModulus) {
+    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
+    for (int id = 1; id <= count; ++id) {
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, Artikel, Bestand) VALUES (%1, 'Artikel %1', %2);")
+                   .arg(id)
+                   .arg((id * 37) % bestandModulus);
+    }
+    return sql + QStringLiteral("COMMIT;");
+}
+
 ScopedWorkingDirectory::ScopedWorkingDirectory(const QString& path)
     : previous_(QDir::currentPath()) {
     QDir::setCurrent(path);

@@ -27,6 +27,10 @@ class TempDatabase {
     QString fileName_;
 };
 
+// The inventory table with records 1..count: Artikel "Artikel <ID>", Bestand (ID * 37) mod
+// bestandModulus, every other column its default.
+QString lagerRecords(int count, int bestandModulus = 11);
+
 // Moves the process into a folder for the life of the object.
 class ScopedWorkingDirectory {
   public:
