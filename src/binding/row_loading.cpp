@@ -231,7 +231,10 @@ bool TableLoad::readFor(std::chrono::milliseconds budget) {
         if (!active_) {
             // The next chunk starts after the last key read.
             sqlite3_reset(next_.get());
-            sqlite3_bind_int64(next_.get(), 1, lastKey_);
+            if (const int rc = sqlite3_bind_int64(next_.get(), 1, lastKey_); rc != SQLITE_OK) {
+                complete(QString::fromUtf8(sqlite3_errstr(rc)));
+                return false;
+            }
             active_ = next_.get();
             chunkRows_ = 0;
         }
