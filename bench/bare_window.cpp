@@ -3,7 +3,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFile>
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -11,16 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "measuring.h"
 
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
+namespace {
 
 class FirstPaint : public QObject {
   public:
@@ -28,7 +20,7 @@ class FirstPaint : public QObject {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
             QTimer::singleShot(0, [] {
-                std::printf("first-paint %ld\n", residentKb());
+                std::printf("first-paint %ld\n", statusKb("VmRSS:"));
                 std::fflush(stdout);
                 std::_Exit(0);
             });

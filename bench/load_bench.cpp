@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -18,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,56 +27,12 @@
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
 #include "binding/row_writing.h"
+#include "measuring.h"
 #include "platform/grid_control.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double seconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-long statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(std::strlen(field)))
-                .trimmed()
-                .split(' ')
-                .first()
-                .toLong();
-    }
-    return -1;
-}
-
-// Sets the peak of resident memory back to what is resident now, so that VmHWM afterwards tells
-// how far a step took it.
-void resetPeakResident() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-std::size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-long residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    }
-    return -1;
-}
 
 enum class Read { Text, Date, Length };
 
@@ -270,7 +224,7 @@ Result measure(const QString& path, int runs, bool workflow) {
                         static_cast<double>(statusKb("VmHWM:") - before) * 1024 / result.rows);
             std::fflush(stdout);
         }
-        std::printf("\n  resident memory %ld MiB\n", residentMegabytes());
+        std::printf("\n  resident memory %ld MiB\n", statusKb("VmRSS:") / 1024);
     }
     if (checksum == 42) std::puts("");  // keeps the bare scan's reads
     return result;

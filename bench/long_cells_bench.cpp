@@ -22,6 +22,7 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "measuring.h"
 #include "platform/command_numbers.h"
 #include "platform/control_numbers.h"
 #include "platform/event_queue.h"
@@ -32,15 +33,6 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 namespace {
 
 constexpr int kRecords = 10000;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double milliseconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 bool makeTable(const QString& path, int nameLength) {
     QProcess demo;

@@ -19,6 +19,7 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
+#include "measuring.h"
 #include "platform/grid_control.h"
 
 // Every allocation through operator new is counted (the sort's vectors are), so that the peak of
@@ -54,15 +55,6 @@ void operator delete(void* data, std::size_t) noexcept { uncounted(data); }
 void operator delete[](void* data, std::size_t) noexcept { uncounted(data); }
 
 namespace {
-
-double seconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-std::size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 struct Column {
     const char* name;

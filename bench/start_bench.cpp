@@ -13,17 +13,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "measuring.h"
+
 namespace {
 
 struct Run {
     double seconds = -1;
     long residentKb = -1;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
 
 // Starts the program in the folder and waits for its "first-paint <KiB>" line.
 Run firstPaint(const QString& program, const QString& folder) {

@@ -14,18 +14,11 @@
 #include "platform/event_queue.h"
 #include "platform/grid_control.h"
 #include "support/app_fixture.h"
+#include "support/grid_fixture.h"
 
 // The column properties window over the main window: it lists every column whole and swallows
 // the main window's commands until it is closed.
 namespace {
-
-QWidget* propertiesWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("columnProperties") && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
 
 // The texts of the list that its columns cut off, as "column: text", and columns narrower than
 // the given widths (50 for ColNr, 70 for the others). A cell shows its text between margins of

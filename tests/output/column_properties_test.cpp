@@ -11,14 +11,6 @@
 
 namespace {
 
-QWidget* propertiesWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("columnProperties") && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 TEST(ColumnProperties, ColumnMissingFromTheSchemaShowsNoFacts) {
     GridFixture app(QString::fromLatin1(kLagerSchema)
                         .replace(QLatin1String("Einzelpreis REAL DEFAULT 0.0,"), QString()));

@@ -1,5 +1,8 @@
 #include "support/grid_fixture.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "binding/column_definitions.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
@@ -48,4 +51,12 @@ bool GridFixture::save(int row) { return saveGridRow(db(), grid, key(row)); }
 
 void GridFixture::edit(int row, int column, const QString& text) {
     setCellByUser(grid, row, column, text);
+}
+
+QWidget* propertiesWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("columnProperties") && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }

@@ -8,6 +8,8 @@
 #include "support/recorders.h"
 #include "support/temp_database.h"
 
+class QWidget;
+
 // The inventory grid bound to a database made from SQL, as the program binds it but without any
 // window: the twelve columns in a grid model, the table loaded, message boxes recorded.
 class GridFixture {
@@ -38,3 +40,6 @@ void defineInventoryColumns(GridTable& grid, const DBInfo& info);
 // A database file of any content opened and bound as the program binds it: info, model and grid
 // are filled (nothing is loaded yet).
 void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid);
+
+// The column properties window while it is shown, else none.
+QWidget* propertiesWindow();
