@@ -28,7 +28,7 @@
 #include "binding/row_order.h"
 #include "binding/row_writing.h"
 #include "measuring.h"
-#include "platform/grid_control.h"
+#include "platform/grid/grid_control.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 

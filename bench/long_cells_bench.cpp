@@ -23,10 +23,10 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "measuring.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_queue.h"
-#include "platform/grid_control.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 

@@ -20,7 +20,7 @@
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
 #include "measuring.h"
-#include "platform/grid_control.h"
+#include "platform/grid/grid_control.h"
 
 // Every allocation through operator new is counted (the sort's vectors are), so that the peak of
 // a sort is seen and not only what is left when it is done.

@@ -21,10 +21,10 @@
 #include "editing/editor_placement.h"
 #include "output/column_properties.h"
 #include "output/grid_printing.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/grid_control.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/grid/grid_control.h"
+#include "platform/desktop/user_dialogs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "binding/record_key.h"
 #include "binding/row_loading.h"
 #include "editing/cell_ref.h"
-#include "platform/event_queue.h"
+#include "platform/desktop/event_queue.h"
 
 struct DBInfo;
 struct GridTable;

@@ -11,12 +11,12 @@
 #include <QToolBar>
 
 #include "binding/grid_table.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_queue.h"
-#include "platform/grid_control.h"
-#include "platform/icons.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
+#include "platform/desktop/icons.h"
+#include "platform/desktop/user_dialogs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/event_window.h"
+#include "platform/desktop/event_window.h"
 
 class QAction;
 class QKeySequence;

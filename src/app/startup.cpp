@@ -18,7 +18,7 @@
 #include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
-#include "platform/grid_control.h"
+#include "platform/grid/grid_control.h"
 
 // Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 
 void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);

@@ -17,7 +17,7 @@
 #include "binding/dates.h"
 #include "binding/grid_table.h"
 #include "binding/record_key.h"
-#include "platform/grid_model.h"
+#include "platform/grid/grid_model.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "dialogs/dialog_closing.h"
-#include "platform/event_queue.h"
-#include "platform/event_window.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/event_window.h"
 
 ContentDialog::ContentDialog(GridTable& grid, int row, int column,
                              DialogFrame::WindowPreparation prepare)

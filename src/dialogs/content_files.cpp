@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QLocale>
 
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 
 QString contentFileDialogTitle() { return QStringLiteral("Bitte Datei zum Laden auswählen"); }
 

@@ -7,10 +7,10 @@
 #include <QToolBar>
 
 #include "binding/grid_table.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_queue.h"
-#include "platform/event_window.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/event_window.h"
 
 DialogFrame::DialogFrame(GridTable& grid, WindowPreparation prepare)
     : window_(new EventWindow(grid.window, Qt::Window | Qt::CustomizeWindowHint |

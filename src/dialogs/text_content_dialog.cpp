@@ -13,13 +13,13 @@
 
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_closing.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_queue.h"
-#include "platform/event_window.h"
-#include "platform/grid_control.h"
-#include "platform/icons.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/event_window.h"
+#include "platform/grid/grid_control.h"
+#include "platform/desktop/icons.h"
+#include "platform/desktop/user_dialogs.h"
 
 namespace {
 

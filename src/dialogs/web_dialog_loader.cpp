@@ -7,7 +7,7 @@
 #include <QSurfaceFormat>
 
 #include "dialogs/dialog_closing.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 
 // Qt's own hook for the OpenGL context that every window's context shares with.
 QT_BEGIN_NAMESPACE

@@ -9,9 +9,9 @@
 #include "binding/grid_table.h"
 #include "editing/date_editor.h"
 #include "editing/number_editor.h"
-#include "platform/control_numbers.h"
-#include "platform/event_queue.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/user_dialogs.h"
 
 const QString kEditingHint =
     QStringLiteral("<RET> oder Leftclick:Ende <ESC>: Abbruch der Dateneingabe");

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "platform/event_queue.h"
-#include "platform/event_window.h"
-#include "platform/grid_control.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/event_window.h"
+#include "platform/grid/grid_control.h"
 
 namespace {
 

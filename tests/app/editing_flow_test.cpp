@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "editing/date_editor.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
 #include "support/app_fixture.h"
 
 namespace {

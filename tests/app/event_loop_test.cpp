@@ -10,8 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
 #include "support/app_fixture.h"
 
 namespace {

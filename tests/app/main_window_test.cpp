@@ -14,8 +14,8 @@
 #include <QToolButton>
 
 #include "app/startup.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_numbers.h"
-#include "platform/event_queue.h"
-#include "platform/grid_control.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
 #include "support/app_fixture.h"
 #include "support/grid_fixture.h"
 

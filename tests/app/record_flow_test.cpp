@@ -10,7 +10,7 @@
 #include <QTest>
 #include <functional>
 
-#include "platform/command_numbers.h"
+#include "platform/desktop/command_numbers.h"
 #include "support/app_fixture.h"
 
 // How records reach the file as the user works in the window: edits written when a record is

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "app/event_loop.h"
-#include "platform/command_numbers.h"
+#include "platform/desktop/command_numbers.h"
 #include "support/app_fixture.h"
 
 // A table loads in slices while the window answers: rows arrive in their order, the loaded ones

@@ -4,7 +4,7 @@
 
 #include "binding/database.h"
 #include "binding/grid_table.h"
-#include "platform/grid_model.h"
+#include "platform/grid/grid_model.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
 

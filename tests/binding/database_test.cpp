@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
 

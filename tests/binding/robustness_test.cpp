@@ -9,7 +9,7 @@
 
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 #include "support/grid_fixture.h"
 
 namespace {

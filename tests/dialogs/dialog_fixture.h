@@ -16,9 +16,9 @@
 #include "binding/grid_table.h"
 #include "editing/cell_editors.h"
 #include "editing/editor_placement.h"
-#include "platform/event_queue.h"
-#include "platform/event_window.h"
-#include "platform/grid_control.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/event_window.h"
+#include "platform/grid/grid_control.h"
 
 // A window standing in for the main window, with the grid of the Lager table reduced to the columns
 // the dialogs work on, three rows, and the contents of the middle row loaded.

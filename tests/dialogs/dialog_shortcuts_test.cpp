@@ -9,9 +9,9 @@
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
 #include "dialogs/web_address_dialog.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_window.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_window.h"
 #include "support/recorders.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/picture_view.h"
 #include "picture_writers.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_window.h"
-#include "platform/user_dialogs.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_window.h"
+#include "platform/desktop/user_dialogs.h"
 #include "support/recorders.h"
 
 namespace {

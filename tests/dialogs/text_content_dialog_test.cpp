@@ -10,9 +10,9 @@
 
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_fixture.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_window.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_window.h"
 #include "support/recorders.h"
 
 namespace {

@@ -16,9 +16,9 @@
 
 #include "dialogs/browser_page.h"
 #include "dialogs/dialog_fixture.h"
-#include "platform/command_numbers.h"
-#include "platform/control_numbers.h"
-#include "platform/event_window.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/control_numbers.h"
+#include "platform/desktop/event_window.h"
 
 // The browser engine of the system frees some of its own objects with another size than it made
 // them with; AddressSanitizer would stop the program at the first page. The flag only affects

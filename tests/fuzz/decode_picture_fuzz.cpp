@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/picture_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "platform/event_queue.h"
-#include "platform/grid_control.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
 #include "support/grid_fixture.h"
 
 namespace {

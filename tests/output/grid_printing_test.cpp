@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 #include "support/grid_fixture.h"
 
 namespace {

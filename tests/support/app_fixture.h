@@ -9,7 +9,7 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
-#include "platform/grid_control.h"
+#include "platform/grid/grid_control.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
 

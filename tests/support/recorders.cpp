@@ -1,6 +1,6 @@
 #include "support/recorders.h"
 
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 
 MessageRecorder::MessageRecorder() {
     setMessageHandler(

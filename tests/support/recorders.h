@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 
 // Records the message boxes shown while alive instead of showing them.
 class MessageRecorder {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/cell_store.h"
+#include "platform/grid/cell_store.h"
 
 // The texts of the grid: header titles and the compact cell store. It only stores and answers.
 class GridModel : public QAbstractTableModel {

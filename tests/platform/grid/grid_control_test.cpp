@@ -1,4 +1,4 @@
-#include "platform/grid_control.h"
+#include "platform/grid/grid_control.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "platform/event_queue.h"
+#include "platform/desktop/event_queue.h"
 
 namespace {
 

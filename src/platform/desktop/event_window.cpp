@@ -1,9 +1,9 @@
-#include "platform/event_window.h"
+#include "platform/desktop/event_window.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
 
-#include "platform/event_queue.h"
+#include "platform/desktop/event_queue.h"
 
 EventWindow::EventWindow(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags | Qt::Window) {}

@@ -1,4 +1,4 @@
-#include "platform/event_queue.h"
+#include "platform/desktop/event_queue.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

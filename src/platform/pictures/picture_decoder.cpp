@@ -1,10 +1,10 @@
-#include "platform/picture_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
-#include "platform/jpeg2000_reader.h"
-#include "platform/tga_reader.h"
+#include "platform/pictures/jpeg2000_reader.h"
+#include "platform/pictures/tga_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/user_dialogs.h"
+#include "platform/desktop/user_dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/tga_reader.h"
+#include "platform/pictures/tga_reader.h"
 #include "support/time_budget.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 
 namespace {
 

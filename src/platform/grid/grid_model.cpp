@@ -1,4 +1,4 @@
-#include "platform/grid_model.h"
+#include "platform/grid/grid_model.h"
 
 #include <algorithm>
 

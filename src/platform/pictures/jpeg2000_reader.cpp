@@ -1,4 +1,4 @@
-#include "platform/jpeg2000_reader.h"
+#include "platform/pictures/jpeg2000_reader.h"
 
 #include <openjpeg.h>
 

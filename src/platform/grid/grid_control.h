@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-#include "platform/grid_model.h"
+#include "platform/grid/grid_model.h"
 
 // The grid control of the main window: a table view in report style over a GridModel, with the
 // grid operations and geometry queries the program relies on. Rows and columns are 0-based.

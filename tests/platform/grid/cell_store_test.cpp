@@ -1,4 +1,4 @@
-#include "platform/cell_store.h"
+#include "platform/grid/cell_store.h"
 
 #include <gtest/gtest.h>
 

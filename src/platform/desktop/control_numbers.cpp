@@ -1,4 +1,4 @@
-#include "platform/control_numbers.h"
+#include "platform/desktop/control_numbers.h"
 
 namespace {
 

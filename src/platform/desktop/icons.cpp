@@ -1,4 +1,4 @@
-#include "platform/icons.h"
+#include "platform/desktop/icons.h"
 
 QIcon themeIcon(const QString& themeName, const QString& fallbackResource) {
     return QIcon::fromTheme(themeName, QIcon(fallbackResource));

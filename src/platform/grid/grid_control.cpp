@@ -1,4 +1,4 @@
-#include "platform/grid_control.h"
+#include "platform/grid/grid_control.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -8,7 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <vector>
 
-#include "platform/event_queue.h"
+#include "platform/desktop/event_queue.h"
 
 GridControl::GridControl(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
     setModel(model_);

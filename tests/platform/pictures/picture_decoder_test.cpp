@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "picture_writers.h"
-#include "platform/picture_decoder.h"
+#include "platform/pictures/picture_decoder.h"
 #include "support/time_budget.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/tga_reader.h"
+#include "platform/pictures/tga_reader.h"
 
 #include <algorithm>
 #include <cstring>
