@@ -23,8 +23,8 @@
 #include "output/grid_printing.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
-#include "platform/grid/grid_control.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
-#include "platform/grid/grid_control.h"
 #include "platform/desktop/icons.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "binding/database.h"
 #include "binding/grid_table.h"
-#include "platform/grid/grid_model.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_model.h"
 
 ColumnDefinition defineGridColumn(GridTable& grid, const DBInfo& database, const QString& name,
                                   const QString& gridType, const QString& typeParam, int changeable,

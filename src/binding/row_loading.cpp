@@ -16,8 +16,8 @@
 #include "binding/dates.h"
 #include "binding/grid_table.h"
 #include "binding/row_order.h"
-#include "platform/grid/grid_model.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_model.h"
 
 namespace {
 

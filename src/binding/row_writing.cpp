@@ -11,8 +11,8 @@
 #include "binding/database.h"
 #include "binding/dates.h"
 #include "binding/row_loading.h"
-#include "platform/grid/grid_model.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_model.h"
 
 namespace {
 

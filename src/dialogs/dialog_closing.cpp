@@ -5,8 +5,8 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "editing/editor_placement.h"
-#include "platform/grid/grid_control.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
 
 void finishContentDialog(GridTable& grid, QWidget* dialogWindow, int row, int column) {
     delete dialogWindow;

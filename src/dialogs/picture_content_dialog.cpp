@@ -14,10 +14,10 @@
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
-#include "platform/grid/grid_control.h"
 #include "platform/desktop/icons.h"
-#include "platform/pictures/picture_decoder.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
+#include "platform/pictures/picture_decoder.h"
 
 std::optional<ContentBuffer> readFileBytes(const QString& path) {
     QFile file(path);

@@ -10,8 +10,8 @@
 #include "binding/row_writing.h"
 #include "editing/date_editor.h"
 #include "editing/number_editor.h"
-#include "platform/grid/grid_control.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
 
 namespace {
 

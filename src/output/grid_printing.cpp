@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/grid/grid_model.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_model.h"
 
 namespace {
 
