@@ -6,6 +6,8 @@
 #include "binding/column_definitions.h"
 #include "binding/grid_table.h"
 #include "editing/cell_editors.h"
+#include "editing/grid_view.h"
+#include "platform/desktop/user_dialogs.h"
 
 QFont makeCellFont() {
     QFont font(QStringLiteral("Arial"));
@@ -14,19 +16,25 @@ QFont makeCellFont() {
     return font;
 }
 
-bool defineConfiguredColumns(GridTable& grid, const DBInfo& database, MainWindow* window) {
+bool defineConfiguredColumns(GridTable& grid, GridView& view, const DBInfo& database,
+                             MainWindow* window) {
     for (const ColumnSetting& setting : kColumnSettings) {
         const QString name = QString::fromLatin1(setting.name);
-        switch (defineGridColumn(grid, database, name, QString::fromLatin1(setting.gridType),
-                                 QString::fromLatin1(setting.typeParam), setting.changeable,
-                                 setting.width)) {
+        const QString type = QString::fromLatin1(setting.gridType);
+        switch (defineGridColumn(grid, database, name, type, QString::fromLatin1(setting.typeParam),
+                                 setting.changeable, setting.width)) {
             case ColumnDefinition::TableMissing:
+                showMessage(QStringLiteral("Systemfehler"),
+                            QStringLiteral("Tabelle '") + grid.table +
+                                QStringLiteral("' nicht in DB-Struktur gefunden"));
                 return false;
             case ColumnDefinition::UnknownType:
+                showMessage(type, QStringLiteral("undefinierter Spaltentyp"));
                 continue;
             case ColumnDefinition::Defined:
-                createGridEditor(grid);
-                if (window) window->addColumn(grid, name, setting.width);
+                view.editors.push_back(
+                    createGridEditor(grid.columns.back(), view.window, view.font));
+                if (window) window->addColumn(view, grid.colCount - 1, name, setting.width);
                 break;
         }
     }

@@ -28,6 +28,7 @@ inline constexpr ColumnSetting kColumnSettings[] = {
 };
 
 struct GridTable;
+struct GridView;
 struct DBInfo;
 class MainWindow;
 class QFont;
@@ -35,5 +36,7 @@ class QFont;
 // "Arial", 8 points: the font of the grid and of every editor.
 QFont makeCellFont();
 // Defines the configured columns of the grid, in order, each with its editor, sort box entry and
-// width. False when the bound table is missing from the file (reported): the program must end.
-bool defineConfiguredColumns(GridTable& grid, const DBInfo& database, MainWindow* window);
+// width; a column of an unknown type is reported and left out. False when the bound table is
+// missing from the file (reported): the program must end.
+bool defineConfiguredColumns(GridTable& grid, GridView& view, const DBInfo& database,
+                             MainWindow* window);

@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "binding/grid_table.h"
+#include "editing/grid_view.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
@@ -155,9 +156,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     EventWindow::resizeEvent(event);
 }
 
-void MainWindow::addColumn(GridTable& grid, const QString& name, int width) {
+void MainWindow::addColumn(GridView& view, int column, const QString& name, int width) {
     // The first column keeps the width the grid was made with.
-    if (grid.colCount > 1) grid.gridControl->setColumnWidth(grid.colCount - 1, width);
+    if (column > 0) view.gridControl->setColumnWidth(column, width);
     sortBox_->addItem(name);
     sortBox_->setCurrentIndex(0);
 }
@@ -200,8 +201,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int innerHeight,
-                                             GridTable& grid, const QString& tableName,
-                                             const QFont& font) {
+                                             GridTable& grid, GridView& view,
+                                             const QString& tableName, const QFont& font) {
     auto window = std::make_unique<MainWindow>();
     window->move(x, y);
     window->resize(innerWidth, innerHeight);
@@ -209,33 +210,32 @@ std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int i
 
     const int toolbarHeight = window->toolbarHeight();
     const int statusHeight = window->statusBarHeight();
-    createGrid(window.get(), grid, QStringLiteral("Datenfenster"), 10, 5, innerWidth - 15,
+    createGrid(window.get(), grid, view, QStringLiteral("Datenfenster"), 10, 5, innerWidth - 15,
                innerHeight - toolbarHeight - statusHeight - 10, font, 1);
     grid.table = tableName;
     window->setWindowTitle(QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\''));
     return window;
 }
 
-void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitle, int x, int y,
-                int width, int height, const QFont& font, int idColumn) {
+void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString& firstColumnTitle,
+                int x, int y, int width, int height, const QFont& font, int idColumn) {
     grid.colCount = 0;
-    grid.x = x;
-    grid.y = y;
-    grid.width = width;
-    grid.height = height;
-    grid.actRow = -1;
-    grid.actCol = -1;
-    grid.font = font;
-    grid.window = window;
+    view.x = x;
+    view.y = y;
+    view.width = width;
+    view.height = height;
+    view.current = {};
+    view.font = font;
+    view.window = window;
 
     auto* main = qobject_cast<MainWindow*>(window);
     const int toolbarHeight = main ? main->toolbarHeight() : 0;
-    auto* control = new GridControl(window);
+    auto* control = new GridControl(window, grid.model);
     control->setObjectName(QStringLiteral("grid"));
     control->setGeometry(x, y + toolbarHeight, width, height);
     control->addColumn(0, firstColumnTitle, kFirstColumnWidth);
     control->setFont(font);
-    grid.gridControl = control;
+    view.gridControl = control;
     grid.model = control->gridModel();
     control->setToolTip(QStringLiteral("Edit: Click auf Listenelement"));
     control->show();
@@ -246,12 +246,13 @@ void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitl
         showMessage(QStringLiteral("Hinweis"), QStringLiteral("Keine ID-Spalte definiert"));
     }
     grid.columns.clear();
+    view.editors.clear();
 }
 
-void resizeGrid(QWidget* window, GridTable& grid) {
+void resizeGrid(QWidget* window, GridView& view) {
     auto* main = qobject_cast<MainWindow*>(window);
     const int statusHeight = main ? main->statusBarHeight() : 0;
     const int toolbarHeight = main ? main->toolbarHeight() : 0;
-    grid.gridControl->resize(window->width() - 16,
+    view.gridControl->resize(window->width() - 16,
                              window->height() - statusHeight - toolbarHeight - 16);
 }

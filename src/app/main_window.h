@@ -15,6 +15,7 @@ class QLabel;
 class QStatusBar;
 class QToolBar;
 struct GridTable;
+struct GridView;
 
 // The program's only permanent window: toolbar with the sort box, the grid and the status bar,
 // laid out by hand so that every control sits at the pixel position the program gives it.
@@ -37,7 +38,7 @@ class MainWindow : public EventWindow {
     QString statusField(int field) const;
 
     // Adds a defined column's sort box entry and its width on screen.
-    void addColumn(GridTable& grid, const QString& name, int width);
+    void addColumn(GridView& view, int column, const QString& name, int width);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,11 +56,14 @@ class MainWindow : public EventWindow {
     std::map<int, QAction*> buttons_;
 };
 
-// Creates and shows the main window with its controls and the grid; fills the grid's first fields.
+// Creates and shows the main window with its controls and the grid over the table's rows; fills
+// the grid's first fields.
 std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int innerHeight,
-                                             GridTable& grid, const QString& tableName,
-                                             const QFont& font);
-void createGrid(QWidget* window, GridTable& grid, const QString& firstColumnTitle, int x, int y,
-                int width, int height, const QFont& font, int idColumn);
+                                             GridTable& grid, GridView& view,
+                                             const QString& tableName, const QFont& font);
+// The grid control in the window, showing the table's model (one of its own when the table has
+// none yet).
+void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString& firstColumnTitle,
+                int x, int y, int width, int height, const QFont& font, int idColumn);
 // Keeps the grid fitted to the window, with a margin of 8 pixels on each side.
-void resizeGrid(QWidget* window, GridTable& grid);
+void resizeGrid(QWidget* window, GridView& view);

@@ -15,6 +15,8 @@ void shutdownProgram() {
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
     p.grid.columns.clear();
+    p.grid.model = nullptr;
+    p.rows.reset();
     p.database.db.reset();
     p.application.reset();
     std::exit(0);

@@ -18,6 +18,7 @@
 #include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
+#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
 // Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
@@ -32,6 +33,33 @@ void preparePlatform(int& argc, char** argv) {
     initResources();
     QApplication::setApplicationName(QStringLiteral("gridedit"));
     useGermanLocale(*program().application);
+}
+
+// Opens the configured file. False when the program cannot go on (reported): a database kind other
+// than SQLite, or a file whose catalogue cannot be read (locked, damaged, no database at all).
+bool openConfiguredDatabase(DBInfo& database) {
+    const QString fileName = QString::fromLatin1(kDatabaseFile);
+    const OpenResult opened = openDB(fileName, kDatabaseKindSqlite, database);
+    switch (opened.outcome) {
+        case OpenOutcome::Opened:
+        case OpenOutcome::NoFile:
+            return true;
+        case OpenOutcome::WrongKind:
+            showMessage(QStringLiteral("Falscher Datenbanktyp"),
+                        QStringLiteral("Zugriff momentan nur für SQLite DBs"));
+            return false;
+        case OpenOutcome::OpenFailed:
+            // The window still opens; the missing table then ends the program.
+            showMessage(QStringLiteral("Open DB: Error"), opened.error.text());
+            return true;
+        case OpenOutcome::CatalogueFailed:
+            showMessage(opened.error.statement.startsWith(QStringLiteral("PRAGMA"))
+                            ? QStringLiteral("table_info:ERROR")
+                            : QStringLiteral("Tables SQLITE: Error"),
+                        opened.error.text());
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -55,15 +83,16 @@ void startProgram(int argc, char** argv) {
 
     const QFont cellFont = makeCellFont();
 
-    // The two ends the configuration cannot get past: a database kind other than SQLite, and a
-    // file without the bound table. Both have been reported.
-    if (!openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, p.database))
-        shutdownProgram();
+    // The ends the configuration cannot get past: a database kind other than SQLite, a file whose
+    // catalogue cannot be read, and a file without the bound table. Each has been reported.
+    if (!openConfiguredDatabase(p.database)) shutdownProgram();
+    p.rows = std::make_unique<GridModel>();
+    p.grid.model = p.rows.get();
     p.window = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
-                                p.grid, QString::fromLatin1(kTableName), cellFont);
-    if (!defineConfiguredColumns(p.grid, p.database, p.window.get())) shutdownProgram();
-    reportFirstPaintIfAsked(p.grid.gridControl);
-    runEventLoop(p.database, p.grid);
+                                p.grid, p.view, QString::fromLatin1(kTableName), cellFont);
+    if (!defineConfiguredColumns(p.grid, p.view, p.database, p.window.get())) shutdownProgram();
+    reportFirstPaintIfAsked(p.view.gridControl);
+    runEventLoop(p.database, p.grid, p.view);
     if (p.database.db) dbClose(*p.database.db);
     shutdownProgram();
 }

@@ -4,16 +4,12 @@
 
 #include "binding/database.h"
 #include "binding/grid_table.h"
-#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
 
 ColumnDefinition defineGridColumn(GridTable& grid, const DBInfo& database, const QString& name,
                                   const QString& gridType, const QString& typeParam, int changeable,
                                   int width) {
-    if (!isGridType(gridType)) {
-        showMessage(gridType, QStringLiteral("undefinierter Spaltentyp"));
-        return ColumnDefinition::UnknownType;
-    }
+    if (!isGridType(gridType)) return ColumnDefinition::UnknownType;
     GridColumn column;
     column.ColName = name;
     column.GridType = gridType;
@@ -34,17 +30,13 @@ ColumnDefinition defineGridColumn(GridTable& grid, const DBInfo& database, const
     } else {
         grid.model->insertColumnAt(added.ColNr - 1, name);
     }
-    grid.colList = grid.colList.isEmpty() ? name : grid.colList + QLatin1Char(',') + name;
+    const QString quoted = quoteIdentifier(name);
+    grid.colList = grid.colList.isEmpty() ? quoted : grid.colList + QLatin1Char(',') + quoted;
     grid.orderBy = grid.columns.front().ColName;
 
     const auto table = std::find_if(database.tables.begin(), database.tables.end(),
                                     [&](const TableInfo& t) { return t.name == grid.table; });
-    if (table == database.tables.end()) {
-        showMessage(QStringLiteral("Systemfehler"),
-                    QStringLiteral("Tabelle '") + grid.table +
-                        QStringLiteral("' nicht in DB-Struktur gefunden"));
-        return ColumnDefinition::TableMissing;
-    }
+    if (table == database.tables.end()) return ColumnDefinition::TableMissing;
     const auto info = std::find_if(table->columns.begin(), table->columns.end(),
                                    [&](const ColInfo& c) { return c.ColName == name; });
     if (info != table->columns.end()) {

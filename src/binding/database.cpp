@@ -2,20 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <thread>
 #include <utility>
-
-#include "platform/desktop/user_dialogs.h"
-
-void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-}
 
 namespace {
 
@@ -24,27 +14,65 @@ BusyWaitObserver& busyWaitObserver() {
     return observer;
 }
 
-constexpr int kBusyPollMs = 25;
+constexpr std::chrono::milliseconds kBusyPoll{25};
+
+QString sqliteMessage(sqlite3* handle) {
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(handle)));
+}
+
+int bindValue(sqlite3_stmt* statement, int parameter, const DbValue& value) {
+    switch (value.kind) {
+        case DbValue::Kind::Null:
+            return sqlite3_bind_null(statement, parameter);
+        case DbValue::Kind::Integer:
+            return sqlite3_bind_int64(statement, parameter, value.integer);
+        case DbValue::Kind::Real:
+            return sqlite3_bind_double(statement, parameter, value.real);
+        case DbValue::Kind::Text:
+            return sqlite3_bind_text16(statement, parameter, value.text.utf16(),
+                                       static_cast<int>(value.text.size() * 2), SQLITE_STATIC);
+        case DbValue::Kind::Utf8:
+            return sqlite3_bind_text64(statement, parameter, value.bytes.constData(),
+                                       static_cast<sqlite3_uint64>(value.bytes.size()),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+        case DbValue::Kind::Bytes:
+            return sqlite3_bind_blob64(statement, parameter, value.bytes.constData(),
+                                       static_cast<sqlite3_uint64>(value.bytes.size()),
+                                       SQLITE_STATIC);
+    }
+    return SQLITE_MISUSE;
+}
 
 }  // namespace
+
+QString DbError::text() const {
+    return statement.isEmpty() ? message : statement + QLatin1Char('\n') + message;
+}
 
 BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer) {
     return std::exchange(busyWaitObserver(), std::move(observer));
 }
 
 // SQLite's busy handler: waits in small steps up to the timeout, telling the observer, so that the
-// user sees why the window does not answer and the window stays painted.
+// user sees why the window does not answer and the window stays painted. The wait is measured on
+// a clock that a change of the system time cannot move.
 int onBusy(void* database, int attempt) {
     auto* db = static_cast<Database*>(database);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto now = std::chrono::steady_clock::now();
     if (attempt == 0 || !db->waitingForLock_) {
         db->waitingForLock_ = true;
-        db->waitStartedMs_ = now;
+        db->waitStarted_ = now;
     }
-    if (now - db->waitStartedMs_ >= db->busyTimeoutMs_) return 0;
+    if (now - db->waitStarted_ >= db->busyTimeout_) return 0;
     if (busyWaitObserver()) busyWaitObserver()(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
+    std::this_thread::sleep_for(kBusyPoll);
     return 1;
+}
+
+Database::Database(sqlite3* handle) : handle_(handle) {}
+
+Database::~Database() {
+    if (handle_) sqlite3_close_v2(handle_);
 }
 
 void Database::endBusyWait() {
@@ -53,59 +81,166 @@ void Database::endBusyWait() {
     if (busyWaitObserver()) busyWaitObserver()(false);
 }
 
-Database::~Database() {
-    current_.finalize();
-    if (handle_) sqlite3_close_v2(handle_);
+DbError Database::lastError(const QString& statement, int code) const {
+    return {code, statement, handle_ ? sqliteMessage(handle_) : QString()};
 }
 
-namespace {
+qint64 Database::changes() const { return handle_ ? sqlite3_changes64(handle_) : 0; }
 
-QString sqliteMessage(sqlite3* handle) {
-    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(handle)));
+qint64 Database::lastInsertRowid() const {
+    return handle_ ? sqlite3_last_insert_rowid(handle_) : 0;
 }
 
-// Binds every pending value; false with SQLite's code when a bind fails (out of memory, a value
-// beyond SQLite's length limit). Values whose index lies beyond the statement's parameters are
-// ignored.
-int bindPending(sqlite3_stmt* statement, const std::map<int, DbValue>& pending) {
-    const int parameterCount = sqlite3_bind_parameter_count(statement);
-    for (const auto& [index, value] : pending) {
-        const int parameter = index + 1;
-        if (index < 0 || parameter > parameterCount) continue;
-        int rc = SQLITE_OK;
-        switch (value.kind) {
-            case DbValue::Kind::Null:
-                rc = sqlite3_bind_null(statement, parameter);
-                break;
-            case DbValue::Kind::Integer:
-                rc = sqlite3_bind_int64(statement, parameter, value.integer);
-                break;
-            case DbValue::Kind::Real:
-                rc = sqlite3_bind_double(statement, parameter, value.real);
-                break;
-            case DbValue::Kind::Text:
-                rc = sqlite3_bind_text16(statement, parameter, value.text.utf16(),
-                                         static_cast<int>(value.text.size() * 2), SQLITE_STATIC);
-                break;
-            case DbValue::Kind::Utf8:
-                rc = sqlite3_bind_text64(statement, parameter, value.bytes.constData(),
-                                         static_cast<sqlite3_uint64>(value.bytes.size()),
-                                         SQLITE_STATIC, SQLITE_UTF8);
-                break;
-            case DbValue::Kind::Bytes:
-                rc = sqlite3_bind_blob64(statement, parameter, value.bytes.constData(),
-                                         static_cast<sqlite3_uint64>(value.bytes.size()),
-                                         SQLITE_STATIC);
-                break;
-        }
-        if (rc != SQLITE_OK) return rc;
+void Statement::Finalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+Statement::Statement(Database& db, const QString& sql) : db_(&db), sql_(sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), static_cast<int>(utf8.size()),
+                                      &raw, nullptr);
+    db.endBusyWait();
+    statement_.reset(raw);
+    if (rc != SQLITE_OK) {
+        fail(rc);
+        statement_.reset();
+    } else if (!raw) {
+        error_ = {SQLITE_MISUSE, sql_, QStringLiteral("keine Anweisung im Text")};
+    } else {
+        bound_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(raw)));
     }
-    return SQLITE_OK;
 }
 
-}  // namespace
+void Statement::fail(int code) { error_ = db_->lastError(sql_, code); }
 
-std::unique_ptr<Database> dbOpen(const QString& fileName) {
+bool Statement::bind(int index, DbValue value) {
+    if (!statement_) return false;
+    if (index < 0 || index >= static_cast<int>(bound_.size())) {
+        error_ = {SQLITE_RANGE, sql_,
+                  QStringLiteral("Parameter %1 gibt es nicht (die Anweisung hat %2)")
+                      .arg(index + 1)
+                      .arg(bound_.size())};
+        return false;
+    }
+    // The statement binds without copying: the value it binds is kept here.
+    DbValue& kept = bound_[static_cast<std::size_t>(index)];
+    kept = std::move(value);
+    const int rc = bindValue(statement_.get(), index + 1, kept);
+    if (rc != SQLITE_OK) {
+        fail(rc);
+        return false;
+    }
+    return true;
+}
+
+bool Statement::bindAll(const std::vector<DbValue>& values) {
+    if (statement_ && values.size() != bound_.size()) {
+        error_ = {
+            SQLITE_RANGE, sql_,
+            QStringLiteral("%1 Werte für %2 Parameter").arg(values.size()).arg(bound_.size())};
+        return false;
+    }
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (!bind(static_cast<int>(n), values[n])) return false;
+    }
+    return static_cast<bool>(statement_);
+}
+
+Statement::Step Statement::step() {
+    if (!statement_) return Step::Error;
+    const int rc = sqlite3_step(statement_.get());
+    db_->endBusyWait();
+    if (rc == SQLITE_ROW) return Step::Row;
+    if (rc == SQLITE_DONE) return Step::Done;
+    fail(rc);
+    return Step::Error;
+}
+
+bool Statement::run() {
+    Step result;
+    while ((result = step()) == Step::Row) {
+    }
+    return result == Step::Done;
+}
+
+void Statement::reset() {
+    if (statement_) sqlite3_reset(statement_.get());
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(statement_.get()); }
+
+DbType Statement::type(int column) const {
+    return static_cast<DbType>(sqlite3_column_type(statement_.get(), column));
+}
+
+QString Statement::text(int column) const {
+    const void* text = sqlite3_column_text16(statement_.get(), column);
+    if (!text) return {};
+    const int bytes = sqlite3_column_bytes16(statement_.get(), column);
+    return QString::fromUtf16(static_cast<const char16_t*>(text), bytes / 2);
+}
+
+std::string_view Statement::utf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+    if (!text) return {};
+    return {text, static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column))};
+}
+
+qint64 Statement::int64(int column) const { return sqlite3_column_int64(statement_.get(), column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(statement_.get(), column); }
+
+qint64 Statement::size(int column) const { return sqlite3_column_bytes(statement_.get(), column); }
+
+QByteArray Statement::bytes(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_.get(), column));
+    if (!data) return {};
+    return QByteArray(data, sqlite3_column_bytes(statement_.get(), column));
+}
+
+QString Statement::origin(int column) const {
+    const void* name = sqlite3_column_origin_name16(statement_.get(), column);
+    return name ? QString::fromUtf16(static_cast<const char16_t*>(name)) : QString();
+}
+
+Transaction::Transaction(Database& db) : db_(db) {
+    if (auto failed = dbExecute(db_, QStringLiteral("BEGIN IMMEDIATE"))) {
+        error_ = std::move(*failed);
+        return;
+    }
+    begun_ = true;
+}
+
+Transaction::~Transaction() {
+    // SQLite may have ended the transaction itself (a full disk); then there is none to undo.
+    if (begun_ && !ended_ && !sqlite3_get_autocommit(db_.handle()))
+        dbExecute(db_, QStringLiteral("ROLLBACK"));
+}
+
+bool Transaction::commit() {
+    if (!begun_ || ended_) return false;
+    if (auto failed = dbExecute(db_, QStringLiteral("COMMIT"))) {
+        error_ = std::move(*failed);
+        return false;
+    }
+    ended_ = true;
+    return true;
+}
+
+std::optional<DbError> dbExecute(Database& db, const QString& sql) {
+    Statement statement(db, sql);
+    if (!statement || !statement.run()) return statement.error();
+    return std::nullopt;
+}
+
+ExecuteResult dbExecute(Database& db, const QString& sql, const std::vector<DbValue>& values) {
+    Statement statement(db, sql);
+    if (!statement.bindAll(values) || !statement.run()) return {0, statement.error()};
+    return {db.changes(), std::nullopt};
+}
+
+std::unique_ptr<Database> dbOpen(const QString& fileName, QString* error) {
     if (fileName.isEmpty()) return nullptr;
     sqlite3* handle = nullptr;
     // One thread uses the connection, so SQLite need not lock it on every call (a good part of
@@ -113,153 +248,24 @@ std::unique_ptr<Database> dbOpen(const QString& fileName) {
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+        if (error) *error = handle ? sqliteMessage(handle) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
         return nullptr;
     }
     sqlite3_extended_result_codes(handle, 1);
+    // Names are quoted as identifiers; a misspelt one must be an error, never a text literal.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     auto db = std::make_unique<Database>(handle);
-    db->setBusyTimeout(kBusyTimeoutMs);
+    db->setBusyTimeout(kBusyTimeout);
     sqlite3_busy_handler(handle, onBusy, db.get());
     return db;
 }
 
-// Prepares sql on the connection and binds the pending parameters, which then belong to the new
-// statement (bound without copying, so they must live as long as it does). On failure the error
-// text and code are kept and no statement is given.
-Statement Database::prepareBound(const QString& sql) {
-    lastError_.clear();
-    lastCode_ = SQLITE_OK;
-    bound_ = std::move(pending_);
-    pending_.clear();
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    int rc =
-        sqlite3_prepare_v2(handle_, utf8.constData(), static_cast<int>(utf8.size()), &raw, nullptr);
-    Statement statement(raw);
-    if (rc == SQLITE_OK && raw) rc = bindPending(raw, bound_);
-    if (rc != SQLITE_OK || !raw) {
-        lastCode_ = rc != SQLITE_OK ? rc : SQLITE_MISUSE;  // no statement in the text
-        lastError_ = sqliteMessage(handle_);
-        bound_.clear();
-        return {};
-    }
-    return statement;
-}
-
-Statement dbPrepareOwned(Database& db, const QString& sql) {
-    db.lastError_.clear();
-    db.lastCode_ = SQLITE_OK;
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle_, utf8.constData(), static_cast<int>(utf8.size()),
-                                      &raw, nullptr);
-    db.endBusyWait();
-    Statement statement(raw);
-    if (rc != SQLITE_OK || !raw) {
-        db.lastCode_ = rc != SQLITE_OK ? rc : SQLITE_MISUSE;
-        db.lastError_ = sqliteMessage(db.handle_);
-        return {};
-    }
-    return statement;
-}
-
-bool dbPrepare(Database& db, const QString& sql) {
-    db.current_.finalize();
-    db.current_ = db.prepareBound(sql);
-    return static_cast<bool>(db.current_);
-}
-
-bool dbStep(Database& db) {
-    db.stepError_.clear();
-    if (!db.current()) return false;
-    const int rc = sqlite3_step(db.current());
-    db.endBusyWait();
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) db.stepError_ = sqliteMessage(db.handle_);
-    return false;
-}
-
-QString dbStepError(const Database& db) { return db.stepError_; }
-
-QString dbText(Database& db, int column) {
-    const void* text = sqlite3_column_text16(db.current(), column);
-    if (!text) return {};
-    const int bytes = sqlite3_column_bytes16(db.current(), column);
-    return QString::fromUtf16(static_cast<const char16_t*>(text), bytes / 2);
-}
-
-std::string_view dbTextUtf8(Database& db, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(db.current(), column));
-    if (!text) return {};
-    return {text, static_cast<size_t>(sqlite3_column_bytes(db.current(), column))};
-}
-
-DbType dbType(Database& db, int column) {
-    return static_cast<DbType>(sqlite3_column_type(db.current(), column));
-}
-
-int dbInt(Database& db, int column) { return sqlite3_column_int(db.current(), column); }
-
-qint64 dbInt64(Database& db, int column) { return sqlite3_column_int64(db.current(), column); }
-
-qint64 dbSize(Database& db, int column) { return sqlite3_column_bytes(db.current(), column); }
-
-bool dbBytes(Database& db, int column, void* destination, qint64 length) {
-    const void* bytes = sqlite3_column_blob(db.current(), column);
-    if (!bytes) return false;
-    const qint64 available = sqlite3_column_bytes(db.current(), column);
-    std::memcpy(destination, bytes, static_cast<size_t>(std::min(length, available)));
-    return true;
-}
-
-void dbFinish(Database& db) {
-    db.current_.finalize();
-    db.bound_.clear();
-}
-
-bool dbExecute(Database& db, const QString& sql) {
-    // The current query keeps its statement and its own bound values.
-    std::map<int, DbValue> queryValues = std::move(db.bound_);
-    db.changes_ = 0;
-    bool done = false;
-    {
-        const Statement statement = db.prepareBound(sql);
-        if (statement) {
-            int rc;
-            while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            }
-            db.endBusyWait();
-            if (rc == SQLITE_DONE) {
-                db.changes_ = sqlite3_changes64(db.handle_);
-                done = true;
-            } else {
-                db.lastCode_ = rc;
-                db.lastError_ = sqliteMessage(db.handle_);
-            }
-        }
-    }
-    db.bound_ = std::move(queryValues);
-    return done;
-}
-
-qint64 dbChanges(const Database& db) { return db.changes_; }
-
-int dbErrorCode(const Database& db) { return db.lastCode_; }
-
-void dbBind(Database& db, int index, DbValue value) { db.pending_[index] = std::move(value); }
-
-QString dbErrorText(const Database& db) { return db.lastError_; }
-
 void dbClose(Database& db) {
-    db.current_.finalize();
-    db.bound_.clear();
-    if (db.handle_) sqlite3_close_v2(db.handle_);
+    if (db.handle_ == nullptr) return;
+    sqlite3_close_v2(db.handle_);
     db.handle_ = nullptr;
-}
-
-QString dbColumnOrigin(Database& db, int column) {
-    const void* name = sqlite3_column_origin_name16(db.current(), column);
-    return name ? QString::fromUtf16(static_cast<const char16_t*>(name)) : QString();
 }
 
 QString quoteIdentifier(const QString& name) {
@@ -268,59 +274,45 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool openDB(const QString& fileName, int databaseKind, DBInfo& info) {
-    if (databaseKind != kDatabaseKindSqlite) {
-        showMessage(QStringLiteral("Falscher Datenbanktyp"),
-                    QStringLiteral("Zugriff momentan nur für SQLite DBs"));
-        return false;
-    }
+OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info) {
+    if (databaseKind != kDatabaseKindSqlite) return {OpenOutcome::WrongKind, {}};
     const QFileInfo file(fileName);
     if (file.isFile() && file.size() > 0) {
-        info.db = dbOpen(fileName);
-        if (info.db) {
-            readDBStructure(info);
-            info.fileName = fileName;
-        } else {
-            showMessage(QStringLiteral("Open DB: Error"), fileName + QLatin1Char('\n'));
-        }
-        return true;
+        QString why;
+        info.db = dbOpen(fileName, &why);
+        if (!info.db) return {OpenOutcome::OpenFailed, {SQLITE_CANTOPEN, fileName, why}};
+        info.fileName = fileName;
+        if (auto failed = readDBStructure(info)) return {OpenOutcome::CatalogueFailed, *failed};
+        return {};
     }
     // No database there: leave an empty file of that name, as a new database would start.
     QFile empty(fileName);
     if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) empty.close();
-    return true;
+    return {OpenOutcome::NoFile, {}};
 }
 
-void readDBStructure(DBInfo& info) {
+std::optional<DbError> readDBStructure(DBInfo& info) {
     info.tables.clear();
     Database& db = *info.db;
-    const QString tablesQuery = QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'");
-    if (dbPrepare(db, tablesQuery)) {
-        while (dbStep(db))
-            info.tables.push_back(TableInfo{dbText(db, 0), {}});
-    } else {
-        showMessage(QStringLiteral("Tables SQLITE: Error"),
-                    tablesQuery + QLatin1Char('\n') + dbErrorText(db));
-    }
-    dbFinish(db);
+    Statement tables(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    Statement::Step step = tables ? tables.step() : Statement::Step::Error;
+    for (; step == Statement::Step::Row; step = tables.step())
+        info.tables.push_back(TableInfo{tables.text(0), {}});
+    if (step == Statement::Step::Error) return tables.error();
     for (TableInfo& table : info.tables) {
-        const QString pragma =
-            QStringLiteral("PRAGMA table_info(") + quoteIdentifier(table.name) + QLatin1Char(')');
-        table.columns.clear();
-        if (!dbPrepare(db, pragma)) {
-            showMessage(QStringLiteral("table_info:ERROR"),
-                        pragma + QLatin1Char('\n') + dbErrorText(db));
-            continue;
-        }
-        while (dbStep(db)) {
+        Statement columns(db, QStringLiteral("PRAGMA table_info(") + quoteIdentifier(table.name) +
+                                  QLatin1Char(')'));
+        step = columns ? columns.step() : Statement::Step::Error;
+        for (; step == Statement::Step::Row; step = columns.step()) {
             ColInfo column;
-            column.cid = dbInt(db, 0);
-            column.ColName = dbText(db, 1);
-            column.ColType = dbText(db, 2);
-            column.notNull = dbInt(db, 3);
-            column.defaultValue = dbText(db, 4);
+            column.cid = columns.int64(0);
+            column.ColName = columns.text(1);
+            column.ColType = columns.text(2);
+            column.notNull = columns.int64(3);
+            column.defaultValue = columns.text(4);
             table.columns.push_back(std::move(column));
         }
+        if (step == Statement::Step::Error) return columns.error();
     }
-    dbFinish(db);
+    return std::nullopt;
 }

@@ -2,34 +2,29 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A prepared statement that finalizes itself; move-only.
-class Statement {
-  public:
-    Statement() = default;
-    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
-    sqlite3_stmt* get() const { return statement_.get(); }
-    explicit operator bool() const { return statement_ != nullptr; }
-    void finalize() { statement_.reset(); }
+// What went wrong in a database step: SQLite's (extended) result code and message, and the
+// statement it happened in. The program decides how to tell the user.
+struct DbError {
+    int code = 0;
+    QString statement;
+    QString message;
 
-  private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+    // The statement, a line feed and the message; the message alone without a statement.
+    QString text() const;
 };
 
-// A value waiting to be bound to the next prepared statement. It holds its own text and bytes
-// (QByteArray shares them without copying), so nothing it binds can vanish before the statement
-// has run.
+// A value to bind to a statement's parameter. It holds its own text and bytes (QByteArray shares
+// them without copying), so nothing it binds can vanish before the statement has run.
 struct DbValue {
     enum class Kind { Null, Integer, Real, Text, Utf8, Bytes };
     Kind kind = Kind::Null;
@@ -47,51 +42,127 @@ struct DbValue {
     static DbValue fromBytes(const QByteArray& v) { return {Kind::Bytes, 0, 0, {}, v}; }
 };
 
-// One open database with its current query statement and the parameters for the next statement.
+// One open database file. Statements and transactions run on it through the types below.
 class Database {
   public:
-    explicit Database(sqlite3* handle) : handle_(handle) {}
+    explicit Database(sqlite3* handle);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     sqlite3* handle() const { return handle_; }
-    sqlite3_stmt* current() const { return current_.get(); }
 
     // How long a statement waits for another program's lock before it fails.
-    void setBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
-    int busyTimeout() const { return busyTimeoutMs_; }
+    void setBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
+    std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
+
+    // SQLite's last error on this connection, for a statement.
+    DbError lastError(const QString& statement, int code) const;
+    // Records changed by the last statement that ended.
+    qint64 changes() const;
+    qint64 lastInsertRowid() const;
+
+    // Ends a wait for a lock the observer was told about; every statement call ends with it.
+    void endBusyWait();
 
   private:
     friend int onBusy(void* database, int attempt);
-    // Ends a wait for a lock the observer was told about.
-    void endBusyWait();
-    Statement prepareBound(const QString& sql);
-    friend Statement dbPrepareOwned(Database&, const QString&);
-
-    friend bool dbPrepare(Database&, const QString&);
-    friend void dbFinish(Database&);
-    friend bool dbExecute(Database&, const QString&);
-    friend void dbBind(Database&, int, DbValue);
-    friend QString dbErrorText(const Database&);
-    friend void dbClose(Database&);
-    friend bool dbStep(Database&);
-    friend QString dbStepError(const Database&);
-    friend qint64 dbChanges(const Database&);
-    friend int dbErrorCode(const Database&);
+    friend void dbClose(Database& db);
 
     sqlite3* handle_ = nullptr;
-    Statement current_;
-    std::map<int, DbValue> pending_;
-    std::map<int, DbValue> bound_;  // the values the current statement is bound to
-    QString lastError_;
-    int lastCode_ = 0;
-    qint64 changes_ = 0;
-    int busyTimeoutMs_ = 0;
+    std::chrono::milliseconds busyTimeout_{0};
     bool waitingForLock_ = false;
-    qint64 waitStartedMs_ = 0;
-    QString stepError_;
+    std::chrono::steady_clock::time_point waitStarted_;
 };
+
+// The storage class of a result column (before any conversion: ask it first).
+enum class DbType { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
+
+// A prepared statement that finalizes itself; move-only. Preparing, binding and stepping are
+// checked: a bind to a parameter the statement does not have is an error, and so is an error
+// while stepping, which never passes for the end of the rows.
+class Statement {
+  public:
+    enum class Step { Row, Done, Error };
+
+    Statement() = default;
+    Statement(Database& db, const QString& sql);
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(Statement&&) noexcept = default;
+
+    explicit operator bool() const { return statement_ != nullptr; }
+    sqlite3_stmt* get() const { return statement_.get(); }
+    const QString& sql() const { return sql_; }
+    // What failed last: preparing, binding or stepping.
+    const DbError& error() const { return error_; }
+
+    // Binds parameter `index` (counted from 0). The statement keeps the value until it is bound
+    // anew or the statement goes.
+    bool bind(int index, DbValue value);
+    bool bindAll(const std::vector<DbValue>& values);
+    Step step();
+    // Steps to the end of a statement that gives no rows (or whose rows are not wanted).
+    bool run();
+    // Makes the statement ready to run again; its bound values stay.
+    void reset();
+
+    int columnCount() const;
+    DbType type(int column) const;
+    QString text(int column) const;
+    // The column's text as SQLite's UTF-8; valid until the next step or reset.
+    std::string_view utf8(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    qint64 size(int column) const;
+    QByteArray bytes(int column) const;
+    // The table column a result column comes from (a rowid alias gives the column's name); empty
+    // for an expression.
+    QString origin(int column) const;
+
+  private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    void fail(int code);
+
+    Database* db_ = nullptr;
+    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+    std::vector<DbValue> bound_;
+    QString sql_;
+    DbError error_;
+};
+
+// A write transaction that takes the write lock at once (BEGIN IMMEDIATE): a writer that meets
+// another program's lock waits for it in the busy handler instead of failing on the lock's
+// upgrade. Rolled back when it goes without a commit.
+class Transaction {
+  public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Whether BEGIN succeeded; error() says why not.
+    bool begun() const { return begun_; }
+    bool commit();
+    const DbError& error() const { return error_; }
+
+  private:
+    Database& db_;
+    bool begun_ = false;
+    bool ended_ = false;
+    DbError error_;
+};
+
+// Runs one statement without parameters to its end; the error when it fails.
+std::optional<DbError> dbExecute(Database& db, const QString& sql);
+
+// Runs a statement with parameters that changes records; the number of records changed.
+struct ExecuteResult {
+    qint64 changes = 0;
+    std::optional<DbError> error;
+};
+ExecuteResult dbExecute(Database& db, const QString& sql, const std::vector<DbValue>& values);
 
 struct ColInfo {
     qint64 cid = 0;
@@ -113,7 +184,7 @@ struct DBInfo {
 };
 
 inline constexpr int kDatabaseKindSqlite = 2;
-inline constexpr int kBusyTimeoutMs = 20000;
+inline constexpr std::chrono::milliseconds kBusyTimeout{20000};
 
 // Told when a statement starts to wait for another program's lock (true, repeated while the wait
 // goes on, so that the window can be kept painted) and when the wait has ended (false).
@@ -121,44 +192,26 @@ inline constexpr int kBusyTimeoutMs = 20000;
 using BusyWaitObserver = std::function<void(bool waiting)>;
 BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer);
 
-// Opens an existing file read-write (never creates one); nullptr on failure.
-std::unique_ptr<Database> dbOpen(const QString& fileName);
-bool dbPrepare(Database& db, const QString& sql);
-// A statement of its own, beside the current query (a table that loads while the user works with
-// the rows already there); without parameters. Empty on failure, with the error kept as for
-// dbPrepare.
-Statement dbPrepareOwned(Database& db, const QString& sql);
-bool dbStep(Database& db);
-// SQLite's message when the last dbStep ended in an error rather than at the last row; else empty.
-QString dbStepError(const Database& db);
-QString dbText(Database& db, int column);
-// The column's text as SQLite's UTF-8; valid until the next step, finish or prepare.
-std::string_view dbTextUtf8(Database& db, int column);
-// The storage class of a result column (before any conversion: ask it first).
-enum class DbType { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
-DbType dbType(Database& db, int column);
-int dbInt(Database& db, int column);
-qint64 dbInt64(Database& db, int column);
-qint64 dbSize(Database& db, int column);
-bool dbBytes(Database& db, int column, void* destination, qint64 length);
-void dbFinish(Database& db);
-bool dbExecute(Database& db, const QString& sql);
-void dbBind(Database& db, int index, DbValue value);
-QString dbErrorText(const Database& db);
-// The table column a result column of the current statement comes from (a rowid alias gives the
-// column's name); empty for an expression.
-QString dbColumnOrigin(Database& db, int column);
-// SQLite's (extended) result code of the last failed dbPrepare or dbExecute; 0 after a success.
-int dbErrorCode(const Database& db);
-// Records changed by the last successful dbExecute.
-qint64 dbChanges(const Database& db);
+// Opens an existing file read-write (never creates one); nullptr with SQLite's message on failure.
+std::unique_ptr<Database> dbOpen(const QString& fileName, QString* error = nullptr);
 void dbClose(Database& db);
 
 // Quotes an identifier for SQL: double quotes around it, inner double quotes doubled.
 QString quoteIdentifier(const QString& name);
 
-// Opens the file and reads its catalogue into info (a file that cannot be opened leaves info
-// without a database and an empty catalogue). False only for a database kind other than SQLite:
-// the program cannot go on then.
-bool openDB(const QString& fileName, int databaseKind, DBInfo& info);
-void readDBStructure(DBInfo& info);
+enum class OpenOutcome {
+    Opened,          // the file is open and its catalogue read
+    WrongKind,       // a database kind other than SQLite: the program cannot go on
+    NoFile,          // no database there: an empty file of that name was left
+    OpenFailed,      // the file could not be opened (error says why)
+    CatalogueFailed  // the file is open, but its catalogue could not be read (error says why)
+};
+struct OpenResult {
+    OpenOutcome outcome = OpenOutcome::Opened;
+    DbError error;
+};
+
+// Opens the file and reads its catalogue into info.
+OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info);
+// Reads the tables and their columns; the error of the first statement that failed.
+std::optional<DbError> readDBStructure(DBInfo& info);

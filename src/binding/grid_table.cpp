@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "binding/database.h"
+
 const QString kGridTypeList =
     QStringLiteral("|INTEGER|FLOAT|ENUM|STRING|BOOLEAN|DATE|EDIT|EDIT1|URL|BLOB|PIC|");
 const QString kQuotedTypeList = QStringLiteral("|ENUM|STRING|BOOLEAN|URL|DATE|");
@@ -56,3 +58,7 @@ const char* contentLabel(GridKind kind) {
             return "";
     }
 }
+
+QString GridTable::quotedTable() const { return quoteIdentifier(table); }
+
+QString GridTable::quotedColumn(int k) const { return quoteIdentifier(column(k).ColName); }

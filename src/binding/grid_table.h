@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFont>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,8 +10,6 @@
 #include "binding/pending_changes.h"
 #include "binding/record_key.h"
 
-class QWidget;
-class GridControl;
 class GridModel;
 
 // The eleven grid types as a closed set. A column's kind is set from its type name when the column
@@ -45,38 +42,30 @@ struct GridColumn {
     QString TypeParam;
     QString Default;
     int ColNr = 0;
-    QWidget* GadgetID = nullptr;  // owned by the main window
     bool changeable = false;
     int notNull = 0;
     int colWidth = 0;
+    // Both follow from the kind and are set with it when the column is defined.
     bool actBtn = false;
     bool isBLOB = false;
     std::optional<ContentBuffer> blobMem;
     GridKind kind = GridKind::Unknown;  // of GridType
 };
 
+// The table side of the grid: which table and columns are bound, the rows as the model holds
+// them, what the user changed and the file does not hold yet, and the contents of one record.
+// It knows no window: what is shown, where the user is and what is being edited is the view's
+// (GridView).
 struct GridTable {
-    QWidget* window = nullptr;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    GridControl* gridControl = nullptr;  // the view: geometry, selection and focus
-    GridModel* model = nullptr;          // the cells: what loading and writing work on
+    QString table;
+    QString colList;  // the columns as a statement lists them, each quoted
     int colCount = 0;
     int idCol = 0;
-    QFont font;
-    int actCol = -1;
-    int actRow = -1;
-    QString table;
-    QString colList;
-    QWidget* editor = nullptr;
-    bool editorShown = false;
-    bool editMode = false;
-    bool newMode = false;
     QString orderBy;
     bool sortDescending = false;  // the order of orderBy reversed
     std::vector<GridColumn> columns;
+    // The rows: cells and record keys. Owned by whoever made the table; the view shows it.
+    GridModel* model = nullptr;
 
     // The key of the record whose contents the columns' buffers hold. Rows move (sorting, new
     // and deleted records), so the contents are tied to the record, not to a grid row.
@@ -94,6 +83,9 @@ struct GridTable {
     // The ID column as a 0-based grid column (idCol counts from 1).
     bool hasIdColumn() const { return idCol >= 1 && idCol <= colCount; }
     int idColumn() const { return idCol - 1; }
+    // The table's name and a column's name as statements write them.
+    QString quotedTable() const;
+    QString quotedColumn(int k) const;
 };
 
 // "|INTEGER|FLOAT|...|" and "|ENUM|STRING|...|": the admissible grid types and those written as

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
@@ -16,19 +15,9 @@
 #include "binding/dates.h"
 #include "binding/grid_table.h"
 #include "binding/row_order.h"
-#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
-
-// Shows the busy cursor for as long as a load runs.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Shows what the user changed in a record over what was just read for it.
 void showPendingRecord(GridTable& grid, int row, const PendingRecord& record, bool contents) {
@@ -128,21 +117,21 @@ bool idIsRowid(Database* db, const GridTable& grid) {
     if (!db || !grid.hasIdColumn()) return false;
     // SQLite names the column behind a table's rowid: the ID column itself when it is the rowid's
     // alias. A table without a rowid has none to name.
-    const Statement probe = dbPrepareOwned(
-        *db, QStringLiteral("SELECT rowid FROM ") + grid.table + QStringLiteral(" LIMIT 0"));
-    if (!probe) return false;
-    const char* origin = sqlite3_column_origin_name(probe.get(), 0);
-    return origin && QString::fromUtf8(origin) == grid.column(grid.idColumn()).ColName;
+    const Statement probe(*db, QStringLiteral("SELECT rowid FROM ") + grid.quotedTable() +
+                                   QStringLiteral(" LIMIT 0"));
+    return probe && probe.origin(0) == grid.column(grid.idColumn()).ColName;
 }
 
 RecordKey recordKeyOfRow(const GridTable& grid, int row) {
     return RecordKey::decode(grid.model->rowKey(row));
 }
 
-int rowOfKey(const GridTable& grid, const RecordKey& key) {
+int rowOfKey(const GridTable& grid, const RecordKey& key, int hint) {
     std::string wanted;
     key.encode(wanted);
-    for (int row = 0; row < grid.model->rowCount(); ++row) {
+    const int rows = grid.model->rowCount();
+    if (hint >= 0 && hint < rows && grid.model->rowKey(hint) == wanted) return hint;
+    for (int row = 0; row < rows; ++row) {
         if (grid.model->rowKey(row) == wanted) return row;
     }
     return -1;
@@ -150,16 +139,17 @@ int rowOfKey(const GridTable& grid, const RecordKey& key) {
 
 QString fullLoadQuery(const GridTable& grid) {
     QStringList columns;
-    for (const GridColumn& column : grid.columns) {
-        columns << (column.isBLOB ? QStringLiteral("length(") + column.ColName + QLatin1Char(')')
-                                  : column.ColName);
+    for (int k = 0; k < grid.colCount; ++k) {
+        columns << (grid.column(k).isBLOB
+                        ? QStringLiteral("length(") + grid.quotedColumn(k) + QLatin1Char(')')
+                        : grid.quotedColumn(k));
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
-                  QStringLiteral(" FROM ") + grid.table;
+                  QStringLiteral(" FROM ") + grid.quotedTable();
     // The file gives the rows by their key; any other order is made in memory (sortRows), the
     // same German order whether the rows were just read or were already there.
     if (!grid.orderBy.isEmpty() && grid.hasIdColumn())
-        sql += QStringLiteral(" ORDER BY ") + grid.column(grid.idColumn()).ColName;
+        sql += QStringLiteral(" ORDER BY ") + grid.quotedColumn(grid.idColumn());
     return sql;
 }
 
@@ -169,93 +159,101 @@ TableLoad::~TableLoad() {
     if (grid_.model->streaming()) grid_.model->endStreaming();
 }
 
-bool TableLoad::start() {
-    if (!db_) return false;
+// With the ID as the rowid's alias the rows come in chunks along the key, each its own statement:
+// between two slices no statement runs, so the file is not held locked and other programs can
+// write while the table loads.
+bool TableLoad::prepareChunks() {
+    if (grid_.orderBy.isEmpty() || !idIsRowid(db_, grid_)) return false;
+    const QString limit = QStringLiteral(" LIMIT ") + QString::number(kChunkRows);
+    QString next = sql_;
+    next.insert(
+        next.indexOf(QStringLiteral(" ORDER BY ")),
+        QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) + QStringLiteral(">?"));
+    next_ = Statement(*db_, next + limit);
+    first_ = Statement(*db_, sql_ + limit);
+    return next_ && first_;
+}
+
+std::optional<DbError> TableLoad::start() {
+    if (!db_) return DbError{0, {}, QStringLiteral("keine Datenbank geöffnet")};
     sql_ = fullLoadQuery(grid_);
-    // With the ID as the rowid's alias the rows come in chunks along the key, each its own
-    // statement: between two slices no statement runs, so the file is not held locked and other
-    // programs can write while the table loads.
-    chunked_ = !grid_.orderBy.isEmpty() && idIsRowid(db_, grid_);
-    if (chunked_) {
-        const QString limit = QStringLiteral(" LIMIT ") + QString::number(kChunkRows);
-        QString next = sql_;
-        next.insert(next.indexOf(QStringLiteral(" ORDER BY ")),
-                    QStringLiteral(" WHERE ") + grid_.column(grid_.idColumn()).ColName +
-                        QStringLiteral(">?"));
-        next_ = dbPrepareOwned(*db_, next + limit);
-        first_ = dbPrepareOwned(*db_, sql_ + limit);
-        chunked_ = next_ && first_;
-    }
-    if (!chunked_) first_ = dbPrepareOwned(*db_, sql_);
-    if (!first_) {
-        showMessage(QStringLiteral("Fehler Query"), sql_ + QLatin1Char('\n') + dbErrorText(*db_));
-        return false;
-    }
+    chunked_ = prepareChunks();
+    if (!chunked_) first_ = Statement(*db_, sql_);
+    if (!first_) return first_.error();
     // The first step can still fail (a schema changed by another program, a locked or damaged
     // file); the grid then keeps its rows.
-    active_ = first_.get();
-    const int first = sqlite3_step(active_);
-    if (first != SQLITE_ROW && first != SQLITE_DONE) {
-        showMessage(QStringLiteral("Fehler Query"),
-                    sql_ + QLatin1Char('\n') + QString::fromUtf8(sqlite3_errmsg(db_->handle())));
+    active_ = &first_;
+    const Statement::Step first = first_.step();
+    if (first == Statement::Step::Error) {
+        DbError failed = first_.error();
+        failed.statement = sql_;
         active_ = nullptr;
-        first_.finalize();
-        next_.finalize();
-        return false;
+        first_ = {};
+        next_ = {};
+        return failed;
     }
     estimateTotal();
     reader_ = std::make_unique<RowReader>(grid_, true);
     grid_.model->beginStreaming();
-    running_ = true;
-    if (first == SQLITE_DONE) {
-        complete(QString());
+    reading_ = true;
+    if (first == Statement::Step::Done) {
+        endReading(std::nullopt);
     } else {
         append();
+    }
+    return std::nullopt;
+}
+
+void TableLoad::append() {
+    if (chunked_) lastKey_ = active_->int64(grid_.idColumn());
+    ++chunkRows_;
+    reader_->read(active_->get());
+    grid_.model->appendRow(reader_->cells(), reader_->key());
+}
+
+bool TableLoad::readRow() {
+    if (!active_) {
+        // The next chunk starts after the last key read.
+        next_.reset();
+        if (!next_.bind(0, DbValue::fromInteger(lastKey_))) {
+            endReading(next_.error());
+            return false;
+        }
+        active_ = &next_;
+        chunkRows_ = 0;
+    }
+    switch (active_->step()) {
+        case Statement::Step::Row:
+            append();
+            return true;
+        case Statement::Step::Error: {
+            DbError failed = active_->error();
+            failed.statement = sql_;
+            endReading(std::move(failed));
+            return false;
+        }
+        case Statement::Step::Done:
+            break;
+    }
+    active_->reset();
+    active_ = nullptr;
+    if (!chunked_ || chunkRows_ < kChunkRows) {
+        endReading(std::nullopt);
+        return false;
     }
     return true;
 }
 
-void TableLoad::append() {
-    if (chunked_) lastKey_ = sqlite3_column_int64(active_, grid_.idColumn());
-    ++chunkRows_;
-    reader_->read(active_);
-    grid_.model->appendRow(reader_->cells(), reader_->key());
-}
-
 bool TableLoad::readFor(std::chrono::milliseconds budget) {
-    if (!running_) return false;
+    if (!reading_) return false;
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = budget.count() * 1000000;
     for (;;) {
-        if (!active_) {
-            // The next chunk starts after the last key read.
-            sqlite3_reset(next_.get());
-            if (const int rc = sqlite3_bind_int64(next_.get(), 1, lastKey_); rc != SQLITE_OK) {
-                complete(QString::fromUtf8(sqlite3_errstr(rc)));
-                return false;
-            }
-            active_ = next_.get();
-            chunkRows_ = 0;
-        }
         // Reads in small steps between looks at the clock, which costs more than a row.
         for (int n = 0; n < kRowsBetweenClockReads; ++n) {
-            const int rc = sqlite3_step(active_);
-            if (rc == SQLITE_ROW) {
-                append();
-                continue;
-            }
-            if (rc != SQLITE_DONE) {
-                complete(QString::fromUtf8(sqlite3_errmsg(db_->handle())));
-                return false;
-            }
-            sqlite3_reset(active_);
-            active_ = nullptr;
-            if (!chunked_ || chunkRows_ < kChunkRows) {
-                complete(QString());
-                return false;
-            }
-            break;
+            if (!readRow()) return false;
+            if (!active_) break;
         }
         // A chunk is read to its end before the slice ends, so that no lock outlasts it.
         if (clock.nsecsElapsed() >= limit && (!active_ || !chunked_)) break;
@@ -270,9 +268,14 @@ bool TableLoad::readFor(std::chrono::milliseconds budget) {
     return true;
 }
 
-void TableLoad::finish() {
+void TableLoad::readAll() {
     while (readFor(std::chrono::milliseconds(1000))) {
     }
+}
+
+void TableLoad::finish() {
+    readAll();
+    arrange();
 }
 
 qint64 TableLoad::rowsRead() const { return grid_.model->storedRows(); }
@@ -281,20 +284,24 @@ void TableLoad::estimateTotal() {
     // A table with a rowid tells its range at once; counting would read the whole table.
     // (Each of min and max on its own is one look into the b-tree; together in one query they
     // would scan the table.)
-    const Statement range =
-        dbPrepareOwned(*db_, QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - "
-                                            "(SELECT min(rowid) FROM %1) + 1")
-                                 .arg(grid_.table));
-    if (range && sqlite3_step(range.get()) == SQLITE_ROW)
-        estimatedTotal_ = sqlite3_column_int64(range.get(), 0);
+    Statement range(*db_, QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - "
+                                         "(SELECT min(rowid) FROM %1) + 1")
+                              .arg(grid_.quotedTable()));
+    if (range && range.step() == Statement::Step::Row) estimatedTotal_ = range.int64(0);
 }
 
-void TableLoad::complete(const QString& stepError) {
+void TableLoad::endReading(std::optional<DbError> error) {
     active_ = nullptr;
-    first_.finalize();
-    next_.finalize();
-    running_ = false;
+    first_ = {};
+    next_ = {};
+    reading_ = false;
+    error_ = std::move(error);
     grid_.model->endStreaming();
+}
+
+void TableLoad::arrange() {
+    if (reading_ || arranged_) return;
+    arranged_ = true;
     showPendingChanges(grid_);
     // Any order but the key's is made in memory, once all rows are there.
     const auto order =
@@ -303,16 +310,14 @@ void TableLoad::complete(const QString& stepError) {
     if (order != grid_.columns.end() && (order->ColNr - 1 != grid_.idColumn() ||
                                          grid_.sortDescending || order->kind != GridKind::Integer))
         sortRows(grid_, order->ColNr - 1, grid_.sortDescending);
-    // A failure part-way keeps the rows read so far, but is not passed off as the whole table.
-    if (!stepError.isEmpty())
-        showMessage(QStringLiteral("Fehler Query"), sql_ + QLatin1Char('\n') + stepError);
 }
 
-void DB_to_GRID(Database* db, GridTable& grid) {
-    if (!db) return;
-    const BusyCursor busy;
+std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid) {
+    if (!db) return std::nullopt;
     TableLoad load(db, grid);
-    if (load.start()) load.finish();
+    if (auto failed = load.start()) return failed;
+    load.finish();
+    return load.error();
 }
 
 void showPendingChanges(GridTable& grid) {
@@ -323,47 +328,41 @@ void showPendingChanges(GridTable& grid) {
 }
 
 void releaseContent(GridTable& grid) {
-    if (grid.actRow == -1) return;
     for (GridColumn& column : grid.columns) {
         if (column.isBLOB) column.blobMem.reset();
     }
     grid.contentKey.reset();
 }
 
-void loadGridRow(Database* db, GridTable& grid, int row) {
+std::optional<DbError> loadGridRow(Database* db, GridTable& grid, const RecordKey& key,
+                                   int rowHint) {
     releaseContent(grid);
-    if (!db || !grid.hasIdColumn() || row < 0 || row >= grid.model->rowCount()) return;
-    const RecordKey key = recordKeyOfRow(grid, row);
-    const QString sql = QStringLiteral("SELECT ") + grid.colList + QStringLiteral(" FROM ") +
-                        grid.table + QStringLiteral(" WHERE ") +
-                        grid.column(grid.idColumn()).ColName + QStringLiteral("=?");
-    dbBind(*db, 0, key.value());
-    if (!dbPrepare(*db, sql)) {
-        showMessage(QStringLiteral("loadGridRow"), dbErrorText(*db));
-        return;
+    if (!db || !grid.hasIdColumn()) return std::nullopt;
+    Statement record(*db, QStringLiteral("SELECT ") + grid.colList + QStringLiteral(" FROM ") +
+                              grid.quotedTable() + QStringLiteral(" WHERE ") +
+                              grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?"));
+    if (!record.bind(0, key.value())) return record.error();
+    const Statement::Step step = record.step();
+    if (step == Statement::Step::Error) return record.error();
+    if (step == Statement::Step::Done) return std::nullopt;
+    RowReader reader(grid, false);
+    reader.read(record.get());
+    for (int k = 0; k < grid.colCount; ++k) {
+        GridColumn& column = grid.column(k);
+        if (!column.isBLOB) continue;
+        QByteArray bytes = record.bytes(k);
+        column.blobMem.reset();
+        if (!bytes.isEmpty()) column.blobMem = std::move(bytes);
     }
-    if (dbStep(*db)) {
-        RowReader reader(grid, false);
-        reader.read(db->current());
-        for (int k = 0; k < grid.colCount; ++k) {
-            GridColumn& column = grid.column(k);
-            if (!column.isBLOB) continue;
-            const qint64 size = dbSize(*db, k);
-            column.blobMem.reset();
-            if (size <= 0) continue;
-            ContentBuffer buffer(size, Qt::Uninitialized);
-            if (dbBytes(*db, k, buffer.data(), size)) column.blobMem = std::move(buffer);
-        }
-        // The row keeps the key it was found by; the record's cells replace the row's at once.
-        std::string stored;
-        key.encode(stored);
-        grid.model->setRow(row, reader.cells(), stored);
-        // Every content buffer now belongs to this record.
-        grid.contentKey = key;
-        if (const PendingRecord* pending = grid.pending.find(key))
-            showPendingRecord(grid, row, *pending, true);
-    }
-    const QString stepError = dbStepError(*db);
-    dbFinish(*db);
-    if (!stepError.isEmpty()) showMessage(QStringLiteral("loadGridRow"), stepError);
+    // Every content buffer now belongs to this record.
+    grid.contentKey = key;
+    // The row keeps the key it was found by; the record's cells replace the row's at once.
+    const int row = rowOfKey(grid, key, rowHint);
+    if (row < 0) return std::nullopt;
+    std::string stored;
+    key.encode(stored);
+    grid.model->setRow(row, reader.cells(), stored);
+    if (const PendingRecord* pending = grid.pending.find(key))
+        showPendingRecord(grid, row, *pending, true);
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "binding/database.h"
 
@@ -17,8 +18,11 @@ QString fullLoadQuery(const GridTable& grid);
 
 // A full load that reads the table in slices: the first rows show at once and the rest arrive
 // while the window answers the user. The rows replace the grid's when the first one is read; a
-// query that fails leaves the grid as it was. Once all rows are in, changes not yet written show
-// over them and the grid's sort order is made in memory.
+// query that fails leaves the grid as it was.
+//
+// Reading only ever appends rows, so that a row the user works with stays where it is. What moves
+// rows comes after the last row, in arrange(): changes not yet written show over the rows read and
+// the grid's sort order is made in memory. The owner calls it when nothing holds a row.
 class TableLoad {
   public:
     TableLoad(Database* db, GridTable& grid);
@@ -26,15 +30,22 @@ class TableLoad {
     TableLoad(const TableLoad&) = delete;
     TableLoad& operator=(const TableLoad&) = delete;
 
-    // Starts reading; false, with the user told why, when the query cannot run.
-    bool start();
-    // Reads rows for about the given time and shows them; false once the load has ended (all rows
-    // read, or reading failed and the user was told).
+    // Starts reading; the error when the query cannot run (the grid then keeps its rows).
+    std::optional<DbError> start();
+    // Reads rows for about the given time and shows them; false once reading has ended (all rows
+    // read, or reading failed: see error()).
     bool readFor(std::chrono::milliseconds budget);
     // Reads the rest at once.
+    void readAll();
+    // After reading: pending changes over the rows, then the grid's order. Once only.
+    void arrange();
+    // Reads the rest and arranges the rows.
     void finish();
 
-    bool running() const { return running_; }
+    bool reading() const { return reading_; }
+    bool arranged() const { return arranged_; }
+    // Why reading stopped before the last row; the rows read so far stay.
+    const std::optional<DbError>& error() const { return error_; }
     qint64 rowsRead() const;
     // How many records the table holds, as far as can be told without reading it; 0 if unknown.
     qint64 estimatedTotal() const { return estimatedTotal_; }
@@ -44,35 +55,42 @@ class TableLoad {
     static constexpr int kChunkRows = 2048;
     static constexpr qint64 kPublishEveryMs = 250;
 
+    bool prepareChunks();
+    // The step of one row; false once reading has ended.
+    bool readRow();
     void append();
     void estimateTotal();
-    void complete(const QString& stepError);
+    void endReading(std::optional<DbError> error);
 
     Database* db_;
     GridTable& grid_;
     QString sql_;
     Statement first_;
     Statement next_;  // the chunks after the first, from the last key on
-    sqlite3_stmt* active_ = nullptr;
+    Statement* active_ = nullptr;
     bool chunked_ = false;
     int chunkRows_ = 0;
     qint64 lastKey_ = 0;
     std::unique_ptr<RowReader> reader_;
-    bool running_ = false;
+    bool reading_ = false;
+    bool arranged_ = false;
+    std::optional<DbError> error_;
     qint64 estimatedTotal_ = 0;
     QElapsedTimer published_;
 };
 
-// Replaces all grid rows by the table's records in the grid's sort order. Content columns show
-// their label when they hold content; the content itself is not read. Every row keeps its
-// record's key as read, and changes not yet written show over what was read.
-void DB_to_GRID(Database* db, GridTable& grid);
+// Replaces all grid rows by the table's records in the grid's sort order, at once. Content
+// columns show their label when they hold content; the content itself is not read. Every row
+// keeps its record's key as read, and changes not yet written show over what was read.
+std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid);
 
-// Reads one grid row again from its record, and the record's contents into the column buffers;
-// changes not yet written show over what was read.
-void loadGridRow(Database* db, GridTable& grid, int row);
+// Reads a record again into its row, and its contents into the column buffers; changes not yet
+// written show over what was read. The row is found by the key (rowHint is tried first). A record
+// the file no longer holds leaves the row as it is and no contents loaded.
+std::optional<DbError> loadGridRow(Database* db, GridTable& grid, const RecordKey& key,
+                                   int rowHint = -1);
 
-// Releases the content buffers before another row's contents are loaded.
+// Releases the content buffers before another record's contents are loaded.
 void releaseContent(GridTable& grid);
 
 // Puts the changes not yet written back over the rows of their records (after a reload).
@@ -82,7 +100,8 @@ void showPendingChanges(GridTable& grid);
 // new record its key, and rows can be found by it at once.
 bool idIsRowid(Database* db, const GridTable& grid);
 
-// The key of the record a grid row shows (a Null key for a row without one), and the row that
-// shows a record, or -1.
+// The key of the record a grid row shows (a Null key for a row without one).
 RecordKey recordKeyOfRow(const GridTable& grid, int row);
-int rowOfKey(const GridTable& grid, const RecordKey& key);
+// The row that shows a record now, or -1. The hint, a row the record stood in before, is looked
+// at first; it is used only when its key is the record's.
+int rowOfKey(const GridTable& grid, const RecordKey& key, int hint = -1);

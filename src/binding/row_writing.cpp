@@ -11,7 +11,6 @@
 #include "binding/database.h"
 #include "binding/dates.h"
 #include "binding/row_loading.h"
-#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -23,39 +22,29 @@ QString recordName(const GridTable& grid, const RecordKey& key) {
 }
 
 // Runs an UPDATE or DELETE meant for exactly one record in a transaction of its own: a statement
-// that finds no record (gone, or its key changed by another program) or several is reported and
-// undone, so that success always means that record, and only it, changed.
-bool writeOneRecord(Database& db, GridTable& grid, const QString& title, const QString& sql,
-                    const std::vector<DbValue>& values, const RecordKey& key) {
-    const QString begin = QStringLiteral("BEGIN");
-    if (!dbExecute(db, begin)) {
-        grid.lastWriteError = dbErrorCode(db);
-        showMessage(title, begin + QLatin1Char('\n') + dbErrorText(db));
-        return false;
-    }
-    for (std::size_t n = 0; n < values.size(); ++n)
-        dbBind(db, static_cast<int>(n), values[n]);
-    QString failure;
-    int code = SQLITE_NOTFOUND;
-    if (!dbExecute(db, sql)) {
-        code = dbErrorCode(db);
-        failure = sql + QLatin1Char('\n') + dbErrorText(db);
-    } else if (dbChanges(db) == 0) {
+// that finds no record (gone, or its key changed by another program) or several is undone and
+// reported, so that success always means that record, and only it, changed.
+std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QString& sql,
+                                      const std::vector<DbValue>& values, const RecordKey& key) {
+    std::optional<DbError> failure;
+    Transaction transaction(db);
+    if (!transaction.begun()) {
+        failure = transaction.error();
+    } else if (ExecuteResult result = dbExecute(db, sql, values); result.error) {
+        failure = std::move(result.error);
+    } else if (result.changes == 0) {
+        failure = DbError{SQLITE_NOTFOUND, sql,
+                          recordName(grid, key) + QStringLiteral(" nicht gefunden")};
+    } else if (result.changes > 1) {
         failure =
-            sql + QLatin1Char('\n') + recordName(grid, key) + QStringLiteral(" nicht gefunden");
-    } else if (dbChanges(db) > 1) {
-        failure = sql + QLatin1Char('\n') + recordName(grid, key) +
-                  QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(dbChanges(db));
-    } else if (!dbExecute(db, QStringLiteral("COMMIT"))) {
-        code = dbErrorCode(db);
-        failure = QStringLiteral("COMMIT\n") + dbErrorText(db);
+            DbError{SQLITE_NOTFOUND, sql,
+                    recordName(grid, key) +
+                        QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(result.changes)};
+    } else if (!transaction.commit()) {
+        failure = transaction.error();
     }
-    grid.lastWriteError = failure.isEmpty() ? 0 : code;
-    if (failure.isEmpty()) return true;
-    // SQLite may have ended the transaction itself (a full disk); then this finds none to undo.
-    dbExecute(db, QStringLiteral("ROLLBACK"));
-    showMessage(title, failure);
-    return false;
+    grid.lastWriteError = failure ? failure->code : 0;
+    return failure;
 }
 
 DbValue cellValue(const GridColumn& column, const QString& text) {
@@ -88,31 +77,45 @@ DbValue numberValue(const QString& text, GridKind kind) {
     return DbValue::fromText(text);
 }
 
-void setCellByUser(GridTable& grid, int row, int column, const QString& text) {
+bool setCellByUser(GridTable& grid, const RecordKey& key, int column, const QString& text,
+                   int rowHint) {
+    const int row = rowOfKey(grid, key, rowHint);
+    if (row < 0) return false;
     const QString before = grid.model->cellText(row, column);
     grid.model->setCell(row, column, text);
-    noteTextChange(grid, row, column, before);
+    grid.pending.setText(key, column, before, text);
+    return true;
 }
 
-void noteTextChange(GridTable& grid, int row, int column, const QString& before) {
-    grid.pending.setText(recordKeyOfRow(grid, row), column, before,
-                         grid.model->cellText(row, column));
+void markRecord(GridTable& grid, const RecordKey& key) { grid.pending.mark(key); }
+
+TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
+                         std::optional<ContentBuffer> content) {
+    const int row = rowOfKey(grid, key);
+    if (row < 0) return TakeOver::RecordGone;
+    if (grid.contentKey != key) return TakeOver::ContentNotLoaded;
+    GridColumn& target = grid.column(column);
+    if (target.blobMem == content) return TakeOver::Taken;
+    grid.model->setCell(row, column,
+                        content ? QString::fromLatin1(contentLabel(target.kind)) : QString());
+    target.blobMem = content;
+    grid.pending.setContent(key, column, std::move(content));
+    return TakeOver::Taken;
 }
 
-void noteContentChange(GridTable& grid, int row, int column) {
-    grid.pending.setContent(recordKeyOfRow(grid, row), column, grid.column(column).blobMem);
+TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const QString& text) {
+    return setCellByUser(grid, key, column, text) ? TakeOver::Taken : TakeOver::RecordGone;
 }
 
-void markRecord(GridTable& grid, int row) { grid.pending.mark(recordKeyOfRow(grid, row)); }
-
-bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
+std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
     const PendingRecord* record = grid.pending.find(key);
-    if (!record) return true;
+    if (!record) return std::nullopt;
     if (!record->hasChanges()) {
         grid.pending.forget(key);
-        return true;
+        return std::nullopt;
     }
-    if (!db || !grid.hasIdColumn()) return false;
+    if (!db || !grid.hasIdColumn())
+        return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
 
     // Only what the user changed is set: every other value stays in the file as it is.
     std::map<int, DbValue> assignments;
@@ -125,33 +128,32 @@ bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
         assignments[k] = content ? DbValue::fromBytes(*content) : DbValue::null();
     if (assignments.empty()) {
         grid.pending.forget(key);
-        return true;
+        return std::nullopt;
     }
 
     QStringList names;
     std::vector<DbValue> values;
     for (const auto& [k, value] : assignments) {
-        names << grid.column(k).ColName + QStringLiteral("=?");
+        names << grid.quotedColumn(k) + QStringLiteral("=?");
         values.push_back(value);
     }
     values.push_back(key.value());
-    const QString sql = QStringLiteral("UPDATE ") + grid.table + QStringLiteral(" SET ") +
+    const QString sql = QStringLiteral("UPDATE ") + grid.quotedTable() + QStringLiteral(" SET ") +
                         names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-                        idColumn(grid).ColName + QStringLiteral("=?");
-    if (!writeOneRecord(*db, grid, QStringLiteral("saveGridRow : Error"), sql, values, key))
-        return false;
+                        grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
+    if (auto failed = writeOneRecord(*db, grid, sql, values, key)) return failed;
     grid.pending.forget(key);
-    return true;
+    return std::nullopt;
 }
 
-bool writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying) {
-    bool written = true;
+std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying) {
+    std::vector<DbError> failures;
     for (const RecordKey& key : grid.pending.changedKeys()) {
         if (staying && key == *staying) continue;
-        if (!saveGridRow(db, grid, key)) written = false;
+        if (auto failed = saveGridRow(db, grid, key)) failures.push_back(std::move(*failed));
     }
     grid.pending.forgetUnchanged(staying);
-    return written;
+    return failures;
 }
 
 QString pendingSummary(const GridTable& grid) {
@@ -169,8 +171,8 @@ QString pendingSummary(const GridTable& grid) {
 QString newRecordObstacle(Database* db, const GridTable& grid) {
     if (!db || !grid.hasIdColumn() || idIsRowid(db, grid)) return {};
     const QString name = idColumn(grid).ColName;
-    const bool withoutRowid = !dbPrepareOwned(
-        *db, QStringLiteral("SELECT rowid FROM ") + grid.table + QStringLiteral(" LIMIT 0"));
+    const bool withoutRowid = !Statement(*db, QStringLiteral("SELECT rowid FROM ") +
+                                                  grid.quotedTable() + QStringLiteral(" LIMIT 0"));
     const QString why =
         withoutRowid ? QStringLiteral("Die Tabelle '%1' hat keine Zeilennummer (WITHOUT ROWID).")
                            .arg(grid.table)
@@ -183,63 +185,55 @@ QString newRecordObstacle(Database* db, const GridTable& grid) {
                      "wiederzufinden wäre; neue Datensätze sind hier nicht möglich.");
 }
 
-int newDBRow(Database* db, GridTable& grid) {
-    if (!db || !grid.hasIdColumn()) return -1;
+NewRecord newDBRow(Database* db, GridTable& grid) {
+    if (!db || !grid.hasIdColumn()) return {};
 
     QStringList names;
+    std::vector<DbValue> values;
     for (int k = 0; k < grid.colCount; ++k) {
-        const GridColumn& column = grid.column(k);
-        if (column.isBLOB && k != grid.idColumn()) {
-            dbBind(*db, static_cast<int>(names.size()), DbValue::null());
-            names << column.ColName;
+        if (grid.column(k).isBLOB && k != grid.idColumn()) {
+            names << grid.quotedColumn(k);
+            values.push_back(DbValue::null());
         }
     }
+    const QString table = grid.quotedTable();
     const QString sql =
         names.isEmpty()
-            ? QStringLiteral("INSERT INTO ") + grid.table + QStringLiteral(" DEFAULT VALUES")
-            : QStringLiteral("INSERT INTO ") + grid.table + QStringLiteral(" (") +
+            ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
+            : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
                   names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                   QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                   QLatin1Char(')');
     // No record made, no row: a row must never show (and later edit) some other record.
-    if (!dbExecute(*db, sql)) {
-        showMessage(QStringLiteral("New DBRow gescheitert"),
-                    sql + QLatin1Char('\n') + dbErrorText(*db));
-        return -1;
+    qint64 newKey = 0;
+    {
+        Transaction transaction(*db);
+        if (!transaction.begun()) return {std::nullopt, -1, transaction.error()};
+        if (ExecuteResult result = dbExecute(*db, sql, values); result.error)
+            return {std::nullopt, -1, std::move(result.error)};
+        newKey = db->lastInsertRowid();
+        if (!transaction.commit()) return {std::nullopt, -1, transaction.error()};
     }
-    dbFinish(*db);
 
-    const QString keyQuery = QStringLiteral("SELECT last_insert_rowID()");
-    std::optional<qint64> newKey;
-    if (!dbPrepare(*db, keyQuery)) {
-        showMessage(QStringLiteral("ID Col: Wert nicht ermittelbar"), keyQuery);
-    } else if (dbStep(*db)) {
-        newKey = dbInt64(*db, 0);
-    }
-    dbFinish(*db);
-    if (!newKey) return -1;
-
+    NewRecord made{RecordKey::fromInteger(newKey), -1, std::nullopt};
     std::string stored;
-    RecordKey::fromInteger(*newKey).encode(stored);
+    made.key->encode(stored);
     grid.model->appendRow({}, stored);
-    const int row = grid.model->rowCount() - 1;
-    grid.model->setCell(row, grid.idColumn(), QString::number(*newKey));
-    loadGridRow(db, grid, row);
-    return row;
+    made.row = grid.model->rowCount() - 1;
+    grid.model->setCell(made.row, grid.idColumn(), QString::number(newKey));
+    made.error = loadGridRow(db, grid, *made.key, made.row);
+    return made;
 }
 
-bool deleteDBRow(Database* db, GridTable& grid, int row) {
-    if (!db || !grid.hasIdColumn()) return false;
-    const RecordKey key = recordKeyOfRow(grid, row);
-    const QString sql = QStringLiteral("DELETE FROM ") + grid.table + QStringLiteral(" WHERE ") +
-                        idColumn(grid).ColName + QStringLiteral("=?");
-    if (!writeOneRecord(*db, grid, QStringLiteral("Löschen gescheitert"), sql, {key.value()}, key))
-        return false;
+std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key) {
+    if (!db || !grid.hasIdColumn())
+        return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+    const QString sql = QStringLiteral("DELETE FROM ") + grid.quotedTable() +
+                        QStringLiteral(" WHERE ") + grid.quotedColumn(grid.idColumn()) +
+                        QStringLiteral("=?");
+    if (auto failed = writeOneRecord(*db, grid, sql, {key.value()}, key)) return failed;
     grid.pending.forget(key);
-    if (grid.contentKey == key) {
-        for (GridColumn& column : grid.columns)
-            column.blobMem.reset();
-        grid.contentKey.reset();
-    }
-    return true;
+    if (grid.contentKey == key) releaseContent(grid);
+    if (const int row = rowOfKey(grid, key); row >= 0) grid.model->removeRowAt(row);
+    return std::nullopt;
 }

@@ -1,34 +1,47 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <vector>
 
+#include "binding/database.h"
 #include "binding/grid_table.h"
 
-class Database;
-struct DbValue;
 struct RecordKey;
 
 // How a number-kind cell text is bound: NULL when empty, an integer or real when it spells one
 // (a FLOAT column also takes a decimal comma), the text itself otherwise.
 DbValue numberValue(const QString& text, GridKind kind = GridKind::Integer);
 
-// The user gives a cell a new text: the cell shows it and its record remembers the change.
-void setCellByUser(GridTable& grid, int row, int column, const QString& text);
-// A change the cell already shows (a dialog set it), from the text it showed before.
-void noteTextChange(GridTable& grid, int row, int column, const QString& before);
-// A dialog took the column's content buffer over for the record in this row.
-void noteContentChange(GridTable& grid, int row, int column);
-// Edit mode takes up the record in this row.
-void markRecord(GridTable& grid, int row);
+// The user gives a record's cell a new text: the cell shows it and the record remembers the
+// change. False when the record has no row any more; nothing changes then.
+bool setCellByUser(GridTable& grid, const RecordKey& key, int column, const QString& text,
+                   int rowHint = -1);
+// Edit mode takes up a record.
+void markRecord(GridTable& grid, const RecordKey& key);
+
+// What came of a dialog's take-over.
+enum class TakeOver {
+    Taken,             // the cell shows it, the record remembers it
+    RecordGone,        // the record has no row any more: nothing taken
+    ContentNotLoaded,  // the column buffers hold another record's contents: nothing taken
+};
+// A dialog's content for a record's content column: the column's buffer, the cell's label and a
+// change of the record (none when the content is what the record holds already).
+TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
+                         std::optional<ContentBuffer> content);
+// A dialog's text for a record's cell (a web address).
+TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const QString& text);
 
 // Writes the changes of one record: only the cells whose text changed since it was loaded and the
-// contents taken over, by the record's key. True when nothing of it is left to write; after a
-// failure the changes stay and the user has been told.
-bool saveGridRow(Database* db, GridTable& grid, const RecordKey& key);
+// contents taken over, by the record's key, in a transaction of its own. Nothing when none of it
+// is left to write; after a failure the changes stay and the error says why.
+std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key);
 
 // Writes every record with changes but `staying` (the record the user stays in or goes to; none
-// writes all). True when every write succeeded.
-bool writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying = nullptr);
+// writes all). The errors of the writes that failed, in key order.
+std::vector<DbError> writePendingChanges(Database* db, GridTable& grid,
+                                         const RecordKey* staying = nullptr);
 
 // "ID 5 geändert": which records hold changes not yet written; empty when none.
 QString pendingSummary(const GridTable& grid);
@@ -37,9 +50,13 @@ QString pendingSummary(const GridTable& grid);
 // column to be the table's integer row key (INTEGER PRIMARY KEY), which SQLite fills in.
 QString newRecordObstacle(Database* db, const GridTable& grid);
 
-// Inserts a record with the table's defaults and shows it in a new last row; gives that row, or
-// -1 when no record was made.
-int newDBRow(Database* db, GridTable& grid);
+// Inserts a record with the table's defaults and shows it in a new last row.
+struct NewRecord {
+    std::optional<RecordKey> key;  // the record made, none when the insert failed
+    int row = -1;
+    std::optional<DbError> error;  // why the insert failed, or why the new record was not read
+};
+NewRecord newDBRow(Database* db, GridTable& grid);
 
-// Deletes the record of a grid row; true on success. Its unwritten changes go with it.
-bool deleteDBRow(Database* db, GridTable& grid, int row);
+// Deletes a record and its row, in a transaction of its own; its unwritten changes go with it.
+std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key);

@@ -3,12 +3,14 @@
 #include <QWidget>
 
 #include "dialogs/dialog_closing.h"
+#include "editing/grid_view.h"
+#include "editing/record_gone.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 
-ContentDialog::ContentDialog(GridTable& grid, int row, int column,
+ContentDialog::ContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column,
                              DialogFrame::WindowPreparation prepare)
-    : grid_(grid), row_(row), column_(column), frame_(grid, prepare) {}
+    : table_(table), gridView_(view), key_(key), column_(column), frame_(view.window, prepare) {}
 
 ContentDialog::~ContentDialog() {
     if (open_) finish();
@@ -56,5 +58,19 @@ void ContentDialog::finish() {
     if (!open_) return;
     open_ = false;
     beforeClosing();
-    finishContentDialog(grid_, frame_.release(), row_, column_);
+    finishContentDialog(table_, gridView_, frame_.release(), key_, column_);
+}
+
+bool ContentDialog::taken(TakeOver outcome) {
+    switch (outcome) {
+        case TakeOver::Taken:
+            return true;
+        case TakeOver::RecordGone:
+            reportRecordGone(table_, key_);
+            return false;
+        case TakeOver::ContentNotLoaded:
+            reportUnloadedContent();
+            return false;
+    }
+    return false;
 }

@@ -2,17 +2,21 @@
 
 #include <QPoint>
 
+#include "binding/record_key.h"
+#include "binding/row_writing.h"
 #include "dialogs/dialog_frame.h"
 
 struct Event;
 struct GridTable;
+struct GridView;
 class EventWindow;
 class QWidget;
 
 // What the three content dialogs share: the frame window with its toolbar over the disabled main
 // window; the answer to an event (a resize lays the content out again, a close request ends the
 // dialog, a command goes to the dialog's own answerCommand); the loop that runs a dialog to its
-// end; and the closing steps that hand the grid back.
+// end; and the closing steps that hand the grid back. A dialog works on one record, known by its
+// key: whatever happens to the rows while it is open, it takes over into that record or none.
 class ContentDialog {
   public:
     // Where the content view lies when the dialog opens, and how much smaller than the window's
@@ -23,7 +27,7 @@ class ContentDialog {
     static constexpr int kResizedWidthLoss = 20;
     static constexpr int kResizedHeightLoss = 10;  // besides the toolbar
 
-    ContentDialog(GridTable& grid, int row, int column,
+    ContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column,
                   DialogFrame::WindowPreparation prepare = nullptr);
     virtual ~ContentDialog();
     ContentDialog(const ContentDialog&) = delete;
@@ -49,8 +53,12 @@ class ContentDialog {
     // Ends the dialog: the closing steps run, the grid is handed back.
     void finish();
 
-    GridTable& grid_;
-    const int row_;
+    // Tells the user when a take-over found its record gone; true when it was taken.
+    bool taken(TakeOver outcome);
+
+    GridTable& table_;
+    GridView& gridView_;
+    const RecordKey key_;
     const int column_;
     DialogFrame frame_;
 

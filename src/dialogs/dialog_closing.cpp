@@ -5,34 +5,38 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "editing/editor_placement.h"
+#include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
-void finishContentDialog(GridTable& grid, QWidget* dialogWindow, int row, int column) {
+void finishContentDialog(GridTable& table, GridView& view, QWidget* dialogWindow,
+                         const RecordKey& key, int column) {
     delete dialogWindow;
-    if (grid.window) {
-        grid.window->setEnabled(true);
-        grid.window->activateWindow();
+    if (view.window) {
+        view.window->setEnabled(true);
+        view.window->activateWindow();
     }
-    releaseCellEditor(grid, column);
-    grid.gridControl->selectGridRow(row);
+    releaseCellEditor(view, column);
+    view.gridControl->selectGridRow(rowOfKey(table, key, currentRow(table, view)));
 }
 
-void releaseCellEditor(GridTable& grid, int column) {
-    if (column >= 0 && column < static_cast<int>(grid.columns.size())) {
-        hideEditor(grid, grid.column(column).GadgetID);
-    }
-    grid.gridControl->setEnabled(true);
-    grid.gridControl->setFocus();
+void releaseCellEditor(GridView& view, int column) {
+    hideEditor(view, view.gadget(column));
+    view.gridControl->setEnabled(true);
+    view.gridControl->setFocus();
 }
 
-bool contentLoadedForRow(const GridTable& grid, int row) {
-    return grid.contentKey && recordKeyOfRow(grid, row) == *grid.contentKey;
+bool contentLoadedFor(const GridTable& table, const RecordKey& key) {
+    return table.contentKey && *table.contentKey == key;
 }
 
-void refuseUnloadedContent(GridTable& grid, int column) {
+void reportUnloadedContent() {
     showMessage(QStringLiteral("Inhalt nicht geladen"),
                 QStringLiteral("Die Änderungen der vorigen Zeile sind noch nicht gespeichert. Der "
                                "Inhalt dieser Zeile kann erst danach bearbeitet werden."));
-    releaseCellEditor(grid, column);
+}
+
+void refuseUnloadedContent(GridView& view, int column) {
+    reportUnloadedContent();
+    releaseCellEditor(view, column);
 }

@@ -1,19 +1,24 @@
 #pragma once
 
 struct GridTable;
+struct GridView;
+struct RecordKey;
 class QWidget;
 
 // Ends a content dialog, however it ended: the dialog window goes, the main window takes input
 // again, the button editor over the cell is hidden and the grid gets the focus with the dialog's
-// row selected. Deletes dialogWindow.
-void finishContentDialog(GridTable& grid, QWidget* dialogWindow, int row, int column);
+// record selected where it stands now. Deletes dialogWindow.
+void finishContentDialog(GridTable& table, GridView& view, QWidget* dialogWindow,
+                         const RecordKey& key, int column);
 
 // The editor part of the above: hides the column's editor and hands the focus back to the grid.
-void releaseCellEditor(GridTable& grid, int column);
+void releaseCellEditor(GridView& view, int column);
 
-// The content buffers hold the record grid.contentKey names; a failed save can leave them holding
-// another row's. True when they belong to the record in this row.
-bool contentLoadedForRow(const GridTable& grid, int row);
+// The content buffers hold the record table.contentKey names; a failed save can leave them
+// holding another record's. True when they belong to this record.
+bool contentLoadedFor(const GridTable& table, const RecordKey& key);
 
-// Tells the user why a content dialog does not open and gives the grid back.
-void refuseUnloadedContent(GridTable& grid, int column);
+// Tells the user that the contents in the column buffers are not this record's.
+void reportUnloadedContent();
+// The same when a content dialog is about to open; gives the grid back.
+void refuseUnloadedContent(GridView& view, int column);

@@ -6,22 +6,21 @@
 #include <QShortcut>
 #include <QToolBar>
 
-#include "binding/grid_table.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 
-DialogFrame::DialogFrame(GridTable& grid, WindowPreparation prepare)
-    : window_(new EventWindow(grid.window, Qt::Window | Qt::CustomizeWindowHint |
-                                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                               Qt::WindowCloseButtonHint |
-                                               Qt::WindowMaximizeButtonHint)),
+DialogFrame::DialogFrame(QWidget* mainWindow, WindowPreparation prepare)
+    : window_(new EventWindow(mainWindow, Qt::Window | Qt::CustomizeWindowHint |
+                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                              Qt::WindowCloseButtonHint |
+                                              Qt::WindowMaximizeButtonHint)),
       toolbar_(nullptr) {
     window_->setWindowTitle(QStringLiteral("Editor"));
     window_->setWindowModality(Qt::WindowModal);
     window_->resize(kInnerWidth, kInnerHeight);
-    QScreen* screen = grid.window ? grid.window->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         window_->move(screen->availableGeometry().center() -
                       QPoint(kInnerWidth / 2, kInnerHeight / 2));
@@ -29,8 +28,8 @@ DialogFrame::DialogFrame(GridTable& grid, WindowPreparation prepare)
     if (prepare) prepare(window_);
     window_->show();
 
-    if (grid.window) {
-        grid.window->setEnabled(false);
+    if (mainWindow) {
+        mainWindow->setEnabled(false);
         // A child window shares its parent's disabled state; the dialog itself must take input.
         window_->setEnabled(true);
     }

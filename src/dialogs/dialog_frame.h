@@ -9,7 +9,6 @@ class QIcon;
 class QToolBar;
 class QWidget;
 struct Event;
-struct GridTable;
 
 // The window and toolbar every content dialog runs in. Opening disables the main window; the
 // window is handed to finishContentDialog when the dialog ends. Escape asks to close the window,
@@ -22,7 +21,8 @@ class DialogFrame {
     // Runs on the window before it is first shown, for what must be there from the start.
     using WindowPreparation = void (*)(QWidget* window);
 
-    explicit DialogFrame(GridTable& grid, WindowPreparation prepare = nullptr);
+    // Opens over the main window (none in tests of a dialog alone).
+    explicit DialogFrame(QWidget* mainWindow, WindowPreparation prepare = nullptr);
     ~DialogFrame();
     DialogFrame(const DialogFrame&) = delete;
     DialogFrame& operator=(const DialogFrame&) = delete;

@@ -62,8 +62,12 @@ QString pictureDescription(const QString& format, const QSize& size) {
     return QStringLiteral("%1, %2 × %3 Pixel").arg(format).arg(size.width()).arg(size.height());
 }
 
-PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
-    : ContentDialog(grid, row, column), view_(nullptr), fitButton_(nullptr), description_(nullptr) {
+PictureContentDialog::PictureContentDialog(GridTable& table, GridView& view, const RecordKey& key,
+                                           int column)
+    : ContentDialog(table, view, key, column),
+      pictureView_(nullptr),
+      fitButton_(nullptr),
+      description_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe"),
                      QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -91,11 +95,11 @@ PictureContentDialog::PictureContentDialog(GridTable& grid, int row, int column)
     toolbar->addWidget(description_);
     frame_.fitToolbar();
 
-    view_ = new PictureView(window());
-    setContent(view_, {kContentLeft, frame_.toolbarHeight()});
-    QObject::connect(fitButton_, &QAction::toggled, view_, &PictureView::setFit);
+    pictureView_ = new PictureView(window());
+    setContent(pictureView_, {kContentLeft, frame_.toolbarHeight()});
+    QObject::connect(fitButton_, &QAction::toggled, pictureView_, &PictureView::setFit);
 
-    const GridColumn& record = grid_.column(column_);
+    const GridColumn& record = table_.column(column_);
     initial_ = record.blobMem;
     // QByteArray shares its bytes until one side changes them, which neither does: the working
     // copy costs no copy of a large picture.
@@ -129,29 +133,20 @@ void PictureContentDialog::answerCommand(int command) {
 void PictureContentDialog::show(const std::optional<ContentBuffer>& buffer) {
     DecodedPicture decoded;
     if (buffer) decoded = decodePicture(*buffer);
-    view_->setPicture(decoded.image);
+    pictureView_->setPicture(decoded.image);
     description_->setText(pictureDescription(decoded.format, decoded.image.size()));
 }
 
 void PictureContentDialog::takeOver() {
-    GridColumn& record = grid_.column(column_);
-    if (!working_) {
-        record.blobMem.reset();
-        grid_.gridControl->setCellValue(row_, column_, QString());
-        return;
-    }
-    record.blobMem = std::move(working_);
-    working_.reset();
-    initial_.reset();
-    grid_.gridControl->setCellValue(row_, column_,
-                                    QString::fromLatin1(contentLabel(GridKind::Pic)));
-    finish();
+    // No picture removes the content; the dialog stays open for another one.
+    const bool removed = !working_;
+    if (taken(takeOverContent(table_, key_, column_, working_)) && !removed) finish();
 }
 
-void pictureContentDialog(GridTable& grid, int row, int column) {
-    if (!contentLoadedForRow(grid, row)) {
-        refuseUnloadedContent(grid, column);
+void pictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+    if (!contentLoadedFor(table, key)) {
+        refuseUnloadedContent(view, column);
         return;
     }
-    PictureContentDialog(grid, row, column).run();
+    PictureContentDialog(table, view, key, column).run();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -11,9 +12,9 @@ class QAction;
 class QLabel;
 struct Event;
 
-// Shows the picture of a PIC cell and lets the user replace it by an image file's bytes; only the
-// cell text and the column's content buffer change.
-void pictureContentDialog(GridTable& grid, int row, int column);
+// Shows the picture of a record's PIC cell and lets the user replace it by an image file's bytes;
+// only the cell text and the column's content buffer change, and the record remembers the change.
+void pictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
 
 // Asks for a file and gives all its bytes; none when cancelled, unreadable, empty or too large.
 std::optional<ContentBuffer> readFileToBuffer(const QString& filterText);
@@ -31,9 +32,9 @@ QString pictureDescription(const QString& format, const QSize& size);
 // One open picture dialog, answered one event at a time; pictureContentDialog runs it to its end.
 class PictureContentDialog : public ContentDialog {
   public:
-    PictureContentDialog(GridTable& grid, int row, int column);
+    PictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
 
-    PictureView* view() const { return view_; }
+    PictureView* view() const { return pictureView_; }
     QAction* fitButton() const { return fitButton_; }
     QString description() const;
     // The bytes a take-over would store.
@@ -46,7 +47,7 @@ class PictureContentDialog : public ContentDialog {
     void show(const std::optional<ContentBuffer>& buffer);
     void takeOver();
 
-    PictureView* view_;
+    PictureView* pictureView_;
     QAction* fitButton_;
     QLabel* description_;
     std::optional<ContentBuffer> initial_;

@@ -161,8 +161,9 @@ QString readTextFile() {
     return readTextFile(path);
 }
 
-TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
-    : ContentDialog(grid, row, column), editor_(nullptr) {
+TextContentDialog::TextContentDialog(GridTable& table, GridView& view, const RecordKey& key,
+                                     int column)
+    : ContentDialog(table, view, key, column), editor_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
                      QStringLiteral("angezeigten Text übernehmen; Ende Eingabe"),
                      QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -181,7 +182,7 @@ TextContentDialog::TextContentDialog(GridTable& grid, int row, int column)
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setContent(editor_, {kContentLeft, frame_.toolbarHeight()});
 
-    const GridColumn& record = grid_.column(column_);
+    const GridColumn& record = table_.column(column_);
     if (record.blobMem) initialText_ = bufferToText(*record.blobMem);
     showText(initialText_);
     editor_->setFocus();
@@ -228,23 +229,18 @@ void TextContentDialog::showText(const QString& text) {
 }
 
 void TextContentDialog::takeOver() {
-    GridColumn& record = grid_.column(column_);
     const QString text = editorText();
-    if (text.isEmpty()) {
-        record.blobMem.reset();
-        grid_.gridControl->setCellValue(row_, column_, QString());
-        return;
-    }
-    record.blobMem = textToBuffer(text);
-    grid_.gridControl->setCellValue(row_, column_,
-                                    QString::fromLatin1(contentLabel(GridKind::Edit1)));
-    finish();
+    // An empty text removes the content; the dialog stays open for another text.
+    std::optional<ContentBuffer> content;
+    if (!text.isEmpty()) content = textToBuffer(text);
+    if (taken(takeOverContent(table_, key_, column_, std::move(content))) && !text.isEmpty())
+        finish();
 }
 
-void textContentDialog(GridTable& grid, int row, int column) {
-    if (!contentLoadedForRow(grid, row)) {
-        refuseUnloadedContent(grid, column);
+void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+    if (!contentLoadedFor(table, key)) {
+        refuseUnloadedContent(view, column);
         return;
     }
-    TextContentDialog(grid, row, column).run();
+    TextContentDialog(table, view, key, column).run();
 }

@@ -9,9 +9,9 @@
 class QPlainTextEdit;
 struct Event;
 
-// Edits the multi-line text of an EDIT1 cell in a dialog of its own; only the cell text and the
-// column's content buffer change.
-void textContentDialog(GridTable& grid, int row, int column);
+// Edits the multi-line text of a record's EDIT1 cell in a dialog of its own; only the cell text
+// and the column's content buffer change, and the record remembers the change.
+void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
 
 // The stored text encoding: UTF-16LE code units followed by one zero unit.
 QString bufferToText(const ContentBuffer& buffer);
@@ -34,7 +34,7 @@ QString decodeTextLines(QByteArrayView bytes);
 // One open text dialog, answered one event at a time; textContentDialog runs it to its end.
 class TextContentDialog : public ContentDialog {
   public:
-    TextContentDialog(GridTable& grid, int row, int column);
+    TextContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
 
     QPlainTextEdit* editor() const { return editor_; }
     // The editor's text as a take-over stores it.

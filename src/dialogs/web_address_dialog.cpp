@@ -6,14 +6,16 @@
 #include <QShortcut>
 #include <QWebEngineView>
 
+#include "binding/row_loading.h"
 #include "dialogs/browser_page.h"
 #include "dialogs/dialog_closing.h"
+#include "editing/grid_view.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 #include "platform/desktop/icons.h"
-#include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
 
 namespace {
 
@@ -34,8 +36,9 @@ void prepareForBrowser(QWidget* window) { (new QQuickWidget(window))->hide(); }
 
 }  // namespace
 
-WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
-    : ContentDialog(grid, row, column, prepareForBrowser),
+WebAddressDialog::WebAddressDialog(GridTable& table, GridView& view, const RecordKey& key,
+                                   int column)
+    : ContentDialog(table, view, key, column, prepareForBrowser),
       view_(nullptr),
       page_(nullptr),
       addressField_(nullptr) {
@@ -47,7 +50,8 @@ WebAddressDialog::WebAddressDialog(GridTable& grid, int row, int column)
     frame_.addButton(CMD_FORWARD, arrowIcon(QStringLiteral(":/images/arrow_forward.png")),
                      QStringLiteral("Vor"), QKeySequence(Qt::ALT | Qt::Key_Right));
 
-    const QString address = grid_.gridControl->cellText(row_, column_);
+    const int row = rowOfKey(table_, key_, currentRow(table_, gridView_));
+    const QString address = row >= 0 ? table_.model->cellText(row, column_) : QString();
     const int toolbarHeight = frame_.toolbarHeight();
     view_ = new QWebEngineView(window());
     page_ = new BrowserPage(address.isEmpty() ? QString::fromLatin1(kBlankPage) : address, view_);
@@ -91,8 +95,7 @@ WebAddressDialog::~WebAddressDialog() { finish(); }
 void WebAddressDialog::answerCommand(int command) {
     switch (command) {
         case CMD_TAKE_OVER:
-            grid_.gridControl->setCellValue(row_, column_, page_->currentAddress());
-            finish();
+            if (taken(takeOverText(table_, key_, column_, page_->currentAddress()))) finish();
             break;
         case CMD_BACK:
             view_->back();
@@ -132,6 +135,6 @@ void WebAddressDialog::beforeClosing() {
         QObject::disconnect(connection);
 }
 
-void webAddressDialog(GridTable& grid, int row, int column) {
-    WebAddressDialog(grid, row, column).run();
+void webAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+    WebAddressDialog(table, view, key, column).run();
 }

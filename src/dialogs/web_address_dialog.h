@@ -13,13 +13,13 @@ class QShortcut;
 class QWebEngineView;
 struct Event;
 
-// Browses from the address in a URL cell; the address reached can be taken into the cell.
-void webAddressDialog(GridTable& grid, int row, int column);
+// Browses from the address in a record's URL cell; the address reached can be taken into the cell.
+void webAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
 
 // One open web address dialog, answered one event at a time; webAddressDialog runs it to its end.
 class WebAddressDialog : public ContentDialog {
   public:
-    WebAddressDialog(GridTable& grid, int row, int column);
+    WebAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
     ~WebAddressDialog() override;
 
     QWebEngineView* view() const { return view_; }

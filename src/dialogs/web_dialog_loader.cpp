@@ -17,7 +17,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-using WebDialog = void (*)(GridTable&, int, int);
+using WebDialog = void (*)(GridTable&, GridView&, const RecordKey&, int);
 
 // The browser engine draws through an OpenGL context shared with the widgets. Qt makes that
 // context at start when asked to, which costs every start about half a second and 60 MiB; the
@@ -33,7 +33,7 @@ void provideSharedOpenGLContext() {
 
 }  // namespace
 
-void openWebAddressDialog(GridTable& grid, int row, int column) {
+void openWebAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
     // Loaded once and kept: the engine cannot be unloaded while the program runs.
     static QLibrary library(QDir(QCoreApplication::applicationDirPath())
                                 .filePath(QString::fromLatin1(kWebDialogLibrary)));
@@ -46,8 +46,8 @@ void openWebAddressDialog(GridTable& grid, int row, int column) {
         showMessage(QStringLiteral("Webbrowser nicht verfügbar"),
                     QStringLiteral("Der Webbrowser konnte nicht geladen werden:\n") +
                         library.errorString());
-        releaseCellEditor(grid, column);
+        releaseCellEditor(view, column);
         return;
     }
-    dialog(grid, row, column);
+    dialog(table, view, key, column);
 }

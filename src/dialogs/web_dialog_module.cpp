@@ -5,6 +5,7 @@
 #include "dialogs/web_address_dialog.h"
 #include "dialogs/web_dialog_loader.h"
 
-extern "C" Q_DECL_EXPORT void gridedit_webAddressDialog(GridTable& grid, int row, int column) {
-    webAddressDialog(grid, row, column);
+extern "C" Q_DECL_EXPORT void gridedit_webAddressDialog(GridTable& table, GridView& view,
+                                                        const RecordKey& key, int column) {
+    webAddressDialog(table, view, key, column);
 }

@@ -67,10 +67,8 @@ QStringList enumItems(const QString& typeParam) {
     return list.split(QLatin1Char(','));
 }
 
-void createGridEditor(GridTable& grid) {
-    GridColumn& column = grid.columns.back();
-    column.actBtn = false;
-    QWidget* parent = grid.window;
+QWidget* createGridEditor(const GridColumn& column, QWidget* window, const QFont& font) {
+    QWidget* parent = window;
     QWidget* control = nullptr;
 
     switch (column.kind) {
@@ -126,25 +124,18 @@ void createGridEditor(GridTable& grid) {
             control = makeButton(parent, QStringLiteral("[Memo]"));
             control->setToolTip(
                 QStringLiteral("Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe"));
-            column.actBtn = true;
-            column.isBLOB = true;
             break;
         case GridKind::Url:
             control = makeButton(parent, QStringLiteral("[URL]"));
             control->setToolTip(QStringLiteral("URL auswählen"));
-            column.actBtn = true;
             break;
         case GridKind::Pic:
             control = makeButton(parent, QStringLiteral("[PIC]"));
             control->setToolTip(QStringLiteral("Bild auswählen"));
-            column.actBtn = true;
-            column.isBLOB = true;
             break;
         case GridKind::Blob:
             control = makeButton(parent, QStringLiteral("[BLOB]"));
             control->setToolTip(QStringLiteral("BLOB auswählen"));
-            column.actBtn = true;
-            column.isBLOB = true;
             break;
         case GridKind::Unknown:
             showMessage(QStringLiteral("Unbekannter Spaltentyp"),
@@ -153,12 +144,12 @@ void createGridEditor(GridTable& grid) {
     }
 
     if (control) {
-        if (column.kind != GridKind::Edit) control->setFont(grid.font);
+        if (column.kind != GridKind::Edit) control->setFont(font);
         const bool sized = !column.actBtn && column.kind != GridKind::Edit;
         control->setGeometry(0, 0, sized ? kFieldWidth : 0, 0);
         control->setObjectName(QStringLiteral("editor_") + column.ColName);
         control->hide();
         control->setEnabled(false);
     }
-    column.GadgetID = control;
+    return control;
 }

@@ -10,6 +10,7 @@
 #include "binding/row_writing.h"
 #include "editing/date_editor.h"
 #include "editing/number_editor.h"
+#include "editing/record_gone.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
@@ -23,9 +24,10 @@ QString editorTypedText(const QWidget* editor) {
     return date ? date->text() : QString();
 }
 
-bool isCell(const GridTable& grid, int row, int column) {
-    return row >= 0 && row < grid.gridControl->gridRowCount() && column >= 0 &&
-           column < grid.colCount;
+// The width of a button editor's label.
+int labelWidth(QWidget* editor) {
+    const auto* button = qobject_cast<QPushButton*>(editor);
+    return button ? editor->fontMetrics().horizontalAdvance(button->text()) + 8 : 0;
 }
 
 }  // namespace
@@ -92,51 +94,33 @@ void fillEditor(QWidget* editor, const QString& text) {
     }
 }
 
-bool placeEditor(GridTable& grid, int row, int column) {
-    if (!isCell(grid, row, column)) return false;
-    const GridColumn& target = grid.column(column);
+bool placeEditor(GridTable& table, GridView& view) {
+    const int row = currentRow(table, view);
+    const int column = view.current.col;
+    if (row < 0 || column < 0 || column >= table.colCount) return false;
+    const GridColumn& target = table.column(column);
     if (!target.changeable) {
         showMessage(QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\''),
                     QStringLiteral("Wertänderungen nicht erlaubt"));
         return false;
     }
-    QWidget* editor = target.GadgetID;
+    QWidget* editor = view.gadget(column);
     if (!editor) return false;
 
-    GridControl* control = grid.gridControl;
+    GridControl* control = view.gridControl;
     // Keep the whole cell in view so that the editor lies over it.
     control->scrollTo(control->gridModel()->index(row, column));
     const CellGeometry geometry = cellGeometry(control, row, column);
-    const int labelWidth = target.actBtn ? editor->fontMetrics().horizontalAdvance(
-                                               qobject_cast<QPushButton*>(editor)
-                                                   ? qobject_cast<QPushButton*>(editor)->text()
-                                                   : QString()) +
-                                               8
-                                         : 0;
-    QRect area = editorRect(geometry, row, target.actBtn, labelWidth);
+    QRect area = editorRect(geometry, row, target.actBtn, target.actBtn ? labelWidth(editor) : 0);
     // A date needs its ten characters and the calendar button, also in a narrow column.
     if (target.kind == GridKind::Date)
         area.setWidth(std::max(area.width(), editor->sizeHint().width()));
     editor->setGeometry(area);
 
-    switch (target.kind) {
-        case GridKind::String:
-        case GridKind::Integer:
-        case GridKind::Float:
-        case GridKind::Enum:
-        case GridKind::Boolean:
-        case GridKind::Date:
-            fillEditor(editor, control->cellText(row, column));
-            break;
-        case GridKind::Edit:
-            fillEditor(editor, control->cellText(row, column));
-            editor->resize(kMultiLineEditorSize, kMultiLineEditorSize);
-            break;
-        default:
-            break;
-    }
-    grid.editor = editor;
-    grid.editorShown = true;
+    if (!target.actBtn) fillEditor(editor, control->cellText(row, column));
+    if (target.kind == GridKind::Edit) editor->resize(kMultiLineEditorSize, kMultiLineEditorSize);
+    view.editor = editor;
+    view.editorShown = true;
 
     control->setEnabled(false);
     editor->setEnabled(true);
@@ -144,73 +128,72 @@ bool placeEditor(GridTable& grid, int row, int column) {
     editor->raise();
     editor->setFocus();
     editor->update();
-    grid.actCol = column;
-    grid.actRow = row;
     return true;
 }
 
-bool commitEditor(GridTable& grid) {
-    if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return true;
-    if (grid.actRow < 0 || grid.actRow >= grid.gridControl->gridRowCount()) return true;
-    const GridColumn& column = grid.column(grid.actCol);
-    if (column.isBLOB || column.actBtn) return true;
-    const std::optional<QString> value = editorValue(grid.editor);
+bool commitEditor(GridTable& table, GridView& view) {
+    const int column = view.current.col;
+    if (column < 0 || column >= table.colCount || !view.editor || !view.current.key) return true;
+    const GridColumn& target = table.column(column);
+    if (target.isBLOB || target.actBtn) return true;
+    const std::optional<QString> value = editorValue(view.editor);
     if (!value) {
         showMessage(QStringLiteral("Datum ungültig"),
                     QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ eingeben "
                                    "(Jahr 100 bis 9999) oder das Feld leeren.")
-                        .arg(editorTypedText(grid.editor)));
+                        .arg(editorTypedText(view.editor)));
         return false;
     }
     // The whole value goes into the active cell, line breaks included; no other cell changes.
-    setCellByUser(grid, grid.actRow, grid.actCol, *value);
+    if (!setCellByUser(table, *view.current.key, column, *value, view.current.rowHint)) {
+        reportRecordGone(table, *view.current.key);
+        return false;
+    }
     return true;
 }
 
-void refreshEditor(GridTable& grid) {
-    if (grid.actCol < 0 || grid.actCol >= grid.colCount || !grid.editor) return;
-    const GridColumn& column = grid.column(grid.actCol);
-    if (column.isBLOB || column.actBtn) return;
-    fillEditor(grid.editor, grid.gridControl->cellText(grid.actRow, grid.actCol));
-    grid.editor->update();
+void refreshEditor(GridTable& table, GridView& view) {
+    const int column = view.current.col;
+    const int row = currentRow(table, view);
+    if (column < 0 || column >= table.colCount || !view.editor || row < 0) return;
+    const GridColumn& target = table.column(column);
+    if (target.isBLOB || target.actBtn) return;
+    fillEditor(view.editor, view.gridControl->cellText(row, column));
+    view.editor->update();
 }
 
-void openEditor(GridTable& grid, int row, int column) {
-    if (placeEditor(grid, row, column)) refreshEditor(grid);
+void openEditor(GridTable& table, GridView& view) {
+    if (placeEditor(table, view)) refreshEditor(table, view);
 }
 
-void nextColumn(GridTable& grid, CellRef& activeCell) {
-    if (grid.editorShown && !closeEditor(grid, true)) return;
-    if (activeCell.col >= grid.colCount - 1) return;
-    ++activeCell.col;
-    grid.actCol = activeCell.col;
-    grid.actRow = activeCell.row;
-    grid.editor = grid.column(activeCell.col).GadgetID;
-    if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
+namespace {
+
+void stepColumn(GridTable& table, GridView& view, int step) {
+    if (view.editorShown && !closeEditor(table, view, true)) return;
+    const int column = view.current.col + step;
+    if (view.current.col < 0 || column < 0 || column >= table.colCount) return;
+    view.current.col = column;
+    if (view.editMode) openEditor(table, view);
 }
 
-void previousColumn(GridTable& grid, CellRef& activeCell) {
-    if (grid.editorShown && !closeEditor(grid, true)) return;
-    if (activeCell.col <= 0) return;
-    --activeCell.col;
-    grid.actCol = activeCell.col;
-    grid.actRow = activeCell.row;
-    grid.editor = grid.column(activeCell.col).GadgetID;
-    if (grid.editMode) openEditor(grid, grid.actRow, grid.actCol);
-}
+}  // namespace
 
-void hideEditor(GridTable& grid, QWidget* editor) {
+void nextColumn(GridTable& table, GridView& view) { stepColumn(table, view, 1); }
+
+void previousColumn(GridTable& table, GridView& view) { stepColumn(table, view, -1); }
+
+void hideEditor(GridView& view, QWidget* editor) {
     if (editor) editor->hide();
-    grid.editorShown = false;
+    view.editorShown = false;
 }
 
-bool closeEditor(GridTable& grid, bool commit) {
-    if (commit && grid.editorShown && !commitEditor(grid)) {
-        if (grid.editor) grid.editor->setFocus();
+bool closeEditor(GridTable& table, GridView& view, bool commit) {
+    if (commit && view.editorShown && !commitEditor(table, view)) {
+        if (view.editor) view.editor->setFocus();
         return false;
     }
-    grid.gridControl->setEnabled(true);
-    hideEditor(grid, grid.editor);
-    grid.gridControl->setFocus();
+    view.gridControl->setEnabled(true);
+    hideEditor(view, view.editor);
+    view.gridControl->setFocus();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "editing/cell_ref.h"
+#include "editing/grid_view.h"
 
 struct GridTable;
 class GridControl;
@@ -30,22 +31,24 @@ QRect cellRect(const CellGeometry& geometry, int row);
 // as their label needs (at least twice the row height).
 QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int labelWidth = 0);
 
-// Lays the column's editor over the cell and fills it; false when the column may not be changed
-// or there is no such cell or editor.
-bool placeEditor(GridTable& grid, int row, int column);
+// Lays the active cell's editor over it and fills it from the cell; false when the column may not
+// be changed (the user is told) or there is no such cell or editor.
+bool placeEditor(GridTable& table, GridView& view);
 // Takes the editor's value into the active cell, as a change of its record. False, with the user
-// told why, when the value cannot be taken (a date that does not exist); the cell is unchanged.
-bool commitEditor(GridTable& grid);
-void refreshEditor(GridTable& grid);
-void openEditor(GridTable& grid, int row, int column);
-// Tab: commits and moves the editor one column on; a refused commit keeps it where it is.
-void nextColumn(GridTable& grid, CellRef& activeCell);
+// told why, when the value cannot be taken (a date that does not exist, a record gone meanwhile);
+// the cell is unchanged.
+bool commitEditor(GridTable& table, GridView& view);
+void refreshEditor(GridTable& table, GridView& view);
+void openEditor(GridTable& table, GridView& view);
+// Tab: commits and moves the active cell, and in edit mode its editor, one column on; a refused
+// commit keeps it where it is.
+void nextColumn(GridTable& table, GridView& view);
 // Shift+Tab: the same, one column back.
-void previousColumn(GridTable& grid, CellRef& activeCell);
-void hideEditor(GridTable& grid, QWidget* editor);
+void previousColumn(GridTable& table, GridView& view);
+void hideEditor(GridView& view, QWidget* editor);
 // Ends the editing of the active cell. A refused commit leaves the editor open and focused and
 // gives false.
-bool closeEditor(GridTable& grid, bool commit);
+bool closeEditor(GridTable& table, GridView& view, bool commit);
 
 // The text an editor holds, as it goes into the cell; nullopt when it holds no valid value.
 std::optional<QString> editorValue(const QWidget* editor);

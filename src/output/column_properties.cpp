@@ -16,10 +16,10 @@ constexpr int kColumnWidth = 70;
 
 QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
-QString propertiesRow(const GridColumn& column) {
+QString propertiesRow(const GridColumn& column, const QWidget* editor) {
     const QStringList values = {
         QString::number(column.ColNr),
-        QString::number(reinterpret_cast<quintptr>(column.GadgetID)),
+        QString::number(reinterpret_cast<quintptr>(editor)),
         column.ColName,
         column.DBType,
         column.GridType,
@@ -38,7 +38,7 @@ QString propertiesRow(const GridColumn& column) {
 
 }  // namespace
 
-void showColumnProperties(const GridTable& grid) {
+void showColumnProperties(const GridTable& grid, std::span<QWidget* const> editors) {
     EventWindow window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -59,8 +59,11 @@ void showColumnProperties(const GridTable& grid) {
             .split(QLatin1Char(','));
     for (const QString& title : titles)
         list->addColumn(list->gridColumnCount(), title, kColumnWidth);
-    for (const GridColumn& column : grid.columns)
-        list->insertRowWithText(list->gridRowCount(), propertiesRow(column));
+    for (std::size_t k = 0; k < grid.columns.size(); ++k) {
+        list->insertRowWithText(
+            list->gridRowCount(),
+            propertiesRow(grid.columns[k], k < editors.size() ? editors[k] : nullptr));
+    }
     // The given widths cut long values (an editor's identifier has a dozen digits) and titles:
     // every column grows to what its title and cells need. Measured before the window shows,
     // so that all rows count, not only those in view.

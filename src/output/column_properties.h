@@ -1,6 +1,11 @@
 #pragma once
 
+#include <span>
+
 #include "binding/grid_table.h"
 
-// Lists every grid column with its fields in a window of its own, until that window is closed.
-void showColumnProperties(const GridTable& grid);
+class QWidget;
+
+// Lists every grid column with its fields and its editor control in a window of its own, until
+// that window is closed.
+void showColumnProperties(const GridTable& grid, std::span<QWidget* const> editors);

@@ -28,7 +28,10 @@ Event waitEvent() {
             // Qt first (painting what the last slice brought, the user's input), then a slice.
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (queue().empty() && idleWork() && !idleWork()()) idleWork() = nullptr;
+            if (queue().empty() && idleWork() && !idleWork()()) {
+                idleWork() = nullptr;
+                queue().push_back({EventKind::IdleDone, -1, nullptr, {}, -1, -1});
+            }
             continue;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -17,6 +17,7 @@ enum class EventKind {
     SortBoxPick,    // the user picked an entry in the sort box
     ControlClick,   // a push button (`source`) was clicked
     CloseRequest,   // the user asked to close the source window
+    IdleDone,       // the work done while waiting has ended (see setIdleWork)
 };
 
 struct Event {
@@ -32,7 +33,8 @@ void postEvent(const Event& event);
 
 // Work the program does while it waits for events, one short slice at a time (a table that loads
 // while the user works): waitEvent runs a slice whenever no event is queued and Qt has nothing to
-// do. The work gives false when it is done. An empty function stops it.
+// do. The work gives false when it is done; waitEvent then gives an IdleDone event, so that the
+// loop that waits can do what had to wait for the work. An empty function stops it.
 void setIdleWork(std::function<bool()> work);
 
 // Runs Qt's event processing until an event is queued, then takes it. Blocks without using CPU.

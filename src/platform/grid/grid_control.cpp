@@ -10,7 +10,8 @@
 
 #include "platform/desktop/event_queue.h"
 
-GridControl::GridControl(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
+GridControl::GridControl(QWidget* parent, GridModel* model)
+    : QTableView(parent), model_(model ? model : new GridModel(this)) {
     setModel(model_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

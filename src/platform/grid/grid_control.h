@@ -9,7 +9,8 @@
 class GridControl : public QTableView {
     Q_OBJECT
   public:
-    explicit GridControl(QWidget* parent = nullptr);
+    // Shows the given model, which must outlive the control, or a model of its own.
+    explicit GridControl(QWidget* parent = nullptr, GridModel* model = nullptr);
 
     GridModel* gridModel() const { return model_; }
 

@@ -1,0 +1,142 @@
+#include "app/cell_navigation.h"
+
+#include <QAction>
+
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+#include "dialogs/picture_content_dialog.h"
+#include "dialogs/text_content_dialog.h"
+#include "dialogs/web_dialog_loader.h"
+#include "editing/cell_ref.h"
+#include "editing/editor_placement.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+Database* database(EventLoopState& state) { return state.database.db.get(); }
+
+// The user goes into a cell's record. Leaving another record writes what was changed there (and
+// retries records whose write failed before), never the record the user goes into.
+void enterCell(EventLoopState& state, const RecordCell& cell) {
+    const bool otherRecord = state.view.current.key != cell.key;
+    state.view.current = cell;
+    if (otherRecord && cell.key)
+        reportWriteFailures(writePendingChanges(database(state), state.grid, &*cell.key));
+}
+
+// Edit mode reads a record again before its editor opens, unless the record holds changes whose
+// contents are loaded already: those must not be read over.
+void readRecordForEditing(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    const RecordCell& cell = state.view.current;
+    if (!cell.key) return;
+    if (grid.pending.hasChanges(*cell.key) && grid.contentKey == cell.key) return;
+    if (auto failed = loadGridRow(database(state), grid, *cell.key, cell.rowHint))
+        reportRowLoadError(*failed);
+}
+
+QAction* editButton(const GridView& view) {
+    auto* window = qobject_cast<MainWindow*>(view.window);
+    return window ? window->toolbarButton(CMD_EDIT) : nullptr;
+}
+
+}  // namespace
+
+bool hitTestCell(const GridControl* gridControl, const QPoint& point, CellRef& cell) {
+    const auto [row, column] = gridControl->cellAt(point);
+    if (row < 0 || column < 0) return false;
+    cell = {column, row};
+    return true;
+}
+
+bool settleEditor(EventLoopState& state) {
+    return !state.view.editorShown || closeEditor(state.grid, state.view, true);
+}
+
+void activateCell(EventLoopState& state, const RecordCell& cell) {
+    enterCell(state, cell);
+    if (state.view.editMode) {
+        readRecordForEditing(state);
+        openEditor(state.grid, state.view);
+    }
+}
+
+void answerCellClick(EventLoopState& state, const QPoint& position) {
+    state.prevCell = state.view.current;
+    CellRef hit;
+    if (!hitTestCell(state.view.gridControl, position, hit)) {
+        state.view.gridControl->selectGridRow(currentRow(state.grid, state.view));
+        return;
+    }
+    activateCell(state, cellOfRow(state.grid, hit.row, hit.col));
+}
+
+void answerKeySelect(EventLoopState& state, int row, int column) {
+    if (row < 0 || row >= state.view.gridControl->gridRowCount() || column < 0 ||
+        column >= state.grid.colCount)
+        return;
+    state.prevCell = state.view.current;
+    activateCell(state, cellOfRow(state.grid, row, column));
+}
+
+void followCurrentRecord(EventLoopState& state) {
+    const int row = currentRow(state.grid, state.view);
+    if (row >= 0) state.view.gridControl->selectGridRow(row);
+}
+
+void answerEditorClick(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    GridView& view = state.view;
+    const int column = view.current.col;
+    // A button hidden since its click was queued (a double click) opens nothing again.
+    if (column < 0 || column >= grid.colCount || !view.editorShown || !view.current.key) return;
+    if (!grid.column(column).actBtn) return;
+    // The dialog holds the record, not its row: rows that arrive meanwhile cannot misdirect it.
+    const RecordKey key = *view.current.key;
+    switch (grid.column(column).kind) {
+        case GridKind::Edit1:
+            textContentDialog(grid, view, key, column);
+            break;
+        case GridKind::Pic:
+            pictureContentDialog(grid, view, key, column);
+            break;
+        case GridKind::Url:
+            openWebAddressDialog(grid, view, key, column);
+            break;
+        default:
+            break;
+    }
+}
+
+void switchEditMode(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    GridView& view = state.view;
+    const int selected = view.gridControl->selectedRow();
+    QAction* edit = editButton(view);
+    if (edit && edit->isChecked()) {
+        view.editMode = true;
+        if (selected < 0) return;
+        // A row chosen by keyboard becomes the active row, so that the record read now is the one
+        // the editor lies over and the one written back when the user leaves it.
+        RecordCell cell = cellOfRow(grid, selected, view.current.col);
+        enterCell(state, cell);
+        markRecord(grid, *cell.key);
+        readRecordForEditing(state);
+        if (view.current.col >= 0) placeEditor(grid, view);
+        return;
+    }
+    if (selected >= 0 && view.editor && view.editorShown && !closeEditor(grid, view, true)) {
+        // The value typed is no valid one: edit mode stays on with its editor open.
+        if (edit) edit->setChecked(true);
+        return;
+    }
+    view.editMode = false;
+    if (selected < 0) return;
+    state.prevCell = view.current;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPoint>
+
+#include "editing/grid_view.h"
+
+struct EventLoopState;
+class GridControl;
+struct CellRef;
+
+// The user goes to a cell (by a click or by keyboard): it becomes the active cell, leaving a
+// record writes its changes, and in edit mode the cell's editor opens.
+void activateCell(EventLoopState& state, const RecordCell& cell);
+void answerCellClick(EventLoopState& state, const QPoint& position);
+void answerKeySelect(EventLoopState& state, int row, int column);
+// A click on the button editor of the active cell opens the column's dialog for its record.
+void answerEditorClick(EventLoopState& state);
+void switchEditMode(EventLoopState& state);
+
+// After the rows moved, the record the user is in is selected where it stands now, in sight.
+void followCurrentRecord(EventLoopState& state);
+// An open editor's value is taken as Return takes it before the rows change or the window
+// closes. False when the value was refused: the editor stays open and the action does not happen.
+bool settleEditor(EventLoopState& state);
+
+// True, with the cell set, when the point (in the grid's coordinates) lies on a cell.
+bool hitTestCell(const GridControl* gridControl, const QPoint& point, CellRef& cell);

@@ -1,0 +1,106 @@
+#include "app/record_commands.h"
+
+#include "app/cell_navigation.h"
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/table_loading.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+#include "editing/editor_placement.h"
+#include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+Database* database(EventLoopState& state) { return state.database.db.get(); }
+
+// A first STRING column names a record for the user besides its key.
+QString recordDescription(const GridTable& grid, const RecordKey& key, int row) {
+    QString text = grid.column(grid.idColumn()).ColName + QLatin1Char('=') + key.display();
+    for (int k = 0; k < grid.colCount; ++k) {
+        const GridColumn& column = grid.column(k);
+        if (column.kind != GridKind::String) continue;
+        text += QStringLiteral("\n") + column.ColName + QStringLiteral(": ") +
+                grid.model->cellText(row, k);
+        break;
+    }
+    return text;
+}
+
+}  // namespace
+
+void addRecord(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    if (!grid.newRefusal.isEmpty()) {
+        showMessage(QStringLiteral("Neuer Datensatz nicht möglich"), grid.newRefusal);
+        return;
+    }
+    if (!settleEditor(state)) return;
+    finishLoading(state);
+    reportWriteFailures(writePendingChanges(database(state), grid));
+    const NewRecord made = newDBRow(database(state), grid);
+    if (made.error) {
+        if (made.key) {
+            reportRowLoadError(*made.error);
+        } else {
+            reportDbError(QStringLiteral("New DBRow gescheitert"), *made.error);
+        }
+    }
+    state.view.gridControl->setFocus();
+    if (made.row >= 0) state.view.gridControl->selectGridRow(made.row);
+}
+
+void deleteRecord(EventLoopState& state, const RecordKey& key) {
+    GridTable& grid = state.grid;
+    GridView& view = state.view;
+    if (view.editorShown) closeEditor(grid, view, false);
+    if (!grid.hasIdColumn()) return;
+    const int shown = rowOfKey(grid, key, view.gridControl->selectedRow());
+    if (shown < 0) return;
+    const QString question = QStringLiteral("Datensatz löschen?");
+    if (askQuestion(question,
+                    question + QStringLiteral("\n\n") + recordDescription(grid, key, shown), false,
+                    Answer::No) != Answer::Yes)
+        return;
+    // Rows may move while the question is open; the record deleted is the one asked about.
+    reportWriteFailures(writePendingChanges(database(state), grid, &key));
+    const int row = rowOfKey(grid, key, shown);
+    if (auto failed = deleteDBRow(database(state), grid, key)) {
+        reportDbError(QStringLiteral("Löschen gescheitert"), *failed);
+        return;
+    }
+    // The active cell goes on from the record that took the deleted one's row.
+    if (view.current.key == key) {
+        const int rows = grid.model->rowCount();
+        view.current = rows > 0 && row >= 0
+                           ? cellOfRow(grid, std::min(row, rows - 1), view.current.col)
+                           : RecordCell{};
+    }
+}
+
+void answerCloseRequest(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    if (!settleEditor(state)) return;
+    if (!grid.pending.anyChanges()) {
+        state.ended = true;
+        return;
+    }
+    const QString question = QStringLiteral("Änderungen speichern?");
+    const QString text = question + QStringLiteral("\n\n") + pendingSummary(grid) +
+                         QStringLiteral(", noch nicht in der Datei gespeichert.");
+    switch (askQuestion(question, text, true, Answer::Yes)) {
+        case Answer::Yes: {
+            const std::vector<DbError> failures = writePendingChanges(database(state), grid);
+            reportWriteFailures(failures);
+            state.ended = failures.empty();
+            break;
+        }
+        case Answer::No:
+            state.ended = true;
+            break;
+        case Answer::Cancel:
+            break;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+struct EventLoopState;
+struct RecordKey;
+
+// Adds a record with the table's defaults (or says why New cannot work on this table).
+void addRecord(EventLoopState& state);
+// Asks, then deletes a record (the one selected when the user asked for it). It is known by its
+// key across the question and the wait for the rest of a load: rows may move meanwhile.
+void deleteRecord(EventLoopState& state, const RecordKey& key);
+// Closing with changes not yet written asks: Ja writes them (and stays when a write fails), Nein
+// drops them, Abbrechen keeps the window.
+void answerCloseRequest(EventLoopState& state);

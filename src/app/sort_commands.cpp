@@ -1,0 +1,71 @@
+#include "app/sort_commands.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include "app/cell_navigation.h"
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "app/table_loading.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_order.h"
+#include "binding/row_writing.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+MainWindow* mainWindow(const EventLoopState& state) {
+    return qobject_cast<MainWindow*>(state.view.window);
+}
+
+}  // namespace
+
+void sortBy(EventLoopState& state, int column, bool descending) {
+    GridTable& grid = state.grid;
+    reportWriteFailures(writePendingChanges(state.database.db.get(), grid));
+    grid.orderBy = grid.column(column).ColName;
+    grid.sortDescending = descending;
+    if (state.load) {
+        // The load sorts its rows by the new order once they are all in.
+        finishLoading(state);
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        sortRows(grid, column, descending);
+        QApplication::restoreOverrideCursor();
+    }
+    state.view.gridControl->showSortColumn(column, descending);
+    if (MainWindow* window = mainWindow(state)) {
+        const QSignalBlocker quiet(window->sortBox());
+        window->sortBox()->setCurrentIndex(column);
+    }
+    followCurrentRecord(state);
+    // The keys go back to the grid; in the sort box Up and Down would sort again.
+    state.view.gridControl->setFocus();
+}
+
+void answerSortPick(EventLoopState& state) {
+    MainWindow* window = mainWindow(state);
+    if (!settleEditor(state)) {
+        if (window) {
+            const QSignalBlocker quiet(window->sortBox());
+            window->sortBox()->setCurrentText(state.grid.orderBy);
+        }
+        return;
+    }
+    if (window) sortBy(state, window->sortBox()->currentIndex(), false);
+}
+
+void answerHeaderClick(EventLoopState& state, int column) {
+    GridTable& grid = state.grid;
+    if (column < 0 || column >= grid.colCount || !settleEditor(state)) return;
+    const bool again = grid.orderBy == grid.column(column).ColName;
+    sortBy(state, column, again && !grid.sortDescending);
+}
+
+void reloadAllRows(EventLoopState& state) {
+    reportWriteFailures(writePendingChanges(state.database.db.get(), state.grid));
+    startLoading(state);
+}

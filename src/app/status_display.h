@@ -1,0 +1,13 @@
+#pragma once
+
+struct EventLoopState;
+
+// The status bar: the active and the previous cell as rows and columns where their records stand
+// now, edit and new mode, the size of the active cell's content, and the records with changes
+// not yet written.
+void updateStatusBar(const EventLoopState& state);
+// Edit and Delete need a selected row; New a table it can make records in.
+void updateToolbar(const EventLoopState& state);
+// While a write waits for another program's lock the window says so and keeps being painted; the
+// user's input waits until the statement has ended.
+void watchLockWaits(EventLoopState& state);

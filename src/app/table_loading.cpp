@@ -1,0 +1,97 @@
+#include "app/table_loading.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QStatusBar>
+#include <chrono>
+
+#include "app/cell_navigation.h"
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "binding/database.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kLoadSlice(20);
+
+QString loadProgress(const TableLoad& load) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const qint64 read = load.rowsRead();
+    if (load.estimatedTotal() >= read) {
+        return QStringLiteral("Lade %1 von %2 Datensätzen")
+            .arg(german.toString(read), german.toString(load.estimatedTotal()));
+    }
+    return QStringLiteral("Lade %1 Datensätze").arg(german.toString(read));
+}
+
+void showProgress(EventLoopState& state) {
+    if (auto* window = qobject_cast<MainWindow*>(state.view.window))
+        window->statusBar()->showMessage(loadProgress(*state.load));
+}
+
+// The grid is no longer busy once the last row is in.
+void showReadingEnded(EventLoopState& state) {
+    state.view.gridControl->viewport()->unsetCursor();
+    if (auto* window = qobject_cast<MainWindow*>(state.view.window))
+        window->statusBar()->clearMessage();
+}
+
+// The end of a load: the rows in order, and the record the user works with where they put it.
+void arrangeLoad(EventLoopState& state) {
+    setIdleWork({});
+    showReadingEnded(state);
+    const std::unique_ptr<TableLoad> load = std::move(state.load);
+    load->arrange();
+    followCurrentRecord(state);
+    // A failure part-way keeps the rows read so far, but is not passed off as the whole table.
+    if (load->error()) reportDbError(QStringLiteral("Fehler Query"), *load->error());
+}
+
+}  // namespace
+
+void startLoading(EventLoopState& state) {
+    state.load.reset();
+    auto load = std::make_unique<TableLoad>(state.database.db.get(), state.grid);
+    if (auto failed = load->start()) {
+        setIdleWork({});
+        showReadingEnded(state);
+        reportDbError(QStringLiteral("Fehler Query"), *failed);
+        return;
+    }
+    state.load = std::move(load);
+    if (!state.load->reading()) {
+        arrangeLoad(state);
+        return;
+    }
+    // Busy is only the grid, which is still filling; the rest of the window answers as usual.
+    state.view.gridControl->viewport()->setCursor(Qt::BusyCursor);
+    showProgress(state);
+    setIdleWork([&state] { return loadSlice(state); });
+}
+
+bool loadSlice(EventLoopState& state) {
+    if (!state.load || !state.load->reading()) return false;
+    if (state.load->readFor(kLoadSlice)) {
+        showProgress(state);
+        return true;
+    }
+    // Returning false ends the idle work; the main loop arranges the rows when it may.
+    showReadingEnded(state);
+    return false;
+}
+
+void settleLoad(EventLoopState& state) {
+    if (!state.load || state.load->reading() || state.view.editorShown) return;
+    arrangeLoad(state);
+}
+
+void finishLoading(EventLoopState& state) {
+    if (!state.load) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state.load->readAll();
+    QApplication::restoreOverrideCursor();
+    arrangeLoad(state);
+}

@@ -1,0 +1,27 @@
+#include "editing/grid_view.h"
+
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "platform/grid/grid_model.h"
+
+QWidget* GridView::gadget(int column) const {
+    return column >= 0 && column < static_cast<int>(editors.size())
+               ? editors[static_cast<std::size_t>(column)]
+               : nullptr;
+}
+
+int rowOf(const GridTable& table, const RecordCell& cell) {
+    if (!cell.key || !table.model) return -1;
+    // Rows of a grid without an ID column have no keys to tell them apart: the row is all there is.
+    if (!table.hasIdColumn())
+        return cell.rowHint >= 0 && cell.rowHint < table.model->rowCount() ? cell.rowHint : -1;
+    cell.rowHint = rowOfKey(table, *cell.key, cell.rowHint);
+    return cell.rowHint;
+}
+
+RecordCell cellOfRow(const GridTable& table, int row, int column) {
+    if (!table.model || row < 0 || row >= table.model->rowCount()) return {};
+    return {recordKeyOfRow(table, row), column, row};
+}
+
+int currentRow(const GridTable& table, const GridView& view) { return rowOf(table, view.current); }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFont>
+#include <optional>
+#include <vector>
+
+#include "binding/record_key.h"
+
+class GridControl;
+class QWidget;
+struct GridTable;
+
+// A cell known by its record and column: it stays the same cell however the rows move.
+struct RecordCell {
+    std::optional<RecordKey> key;
+    int col = -1;
+    // The row the record stood in when last looked up; only a hint, checked against the key.
+    mutable int rowHint = -1;
+
+    bool isSet() const { return key.has_value() && col >= 0; }
+    bool operator==(const RecordCell& other) const { return key == other.key && col == other.col; }
+};
+
+// The view side of the grid: the window and its grid control, the editors laid over cells, edit
+// mode, and where the user is. The rows themselves are the table's (GridTable).
+struct GridView {
+    QWidget* window = nullptr;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    GridControl* gridControl = nullptr;
+    QFont font;
+    // Each column's editor control (its GadgetID), made once and owned by the window.
+    std::vector<QWidget*> editors;
+    // The editor laid over the active cell, while editorShown.
+    QWidget* editor = nullptr;
+    bool editorShown = false;
+    bool editMode = false;
+    bool newMode = false;
+    // The active cell: the one place that says which record and column the user is in. The row
+    // numbers the status bar shows and the view's current index follow from it.
+    RecordCell current;
+
+    QWidget* gadget(int column) const;
+};
+
+// The row a cell's record stands in now, or -1 when it has none (or no cell is set).
+int rowOf(const GridTable& table, const RecordCell& cell);
+// The cell of a row as a record cell (unset for a row that does not exist).
+RecordCell cellOfRow(const GridTable& table, int row, int column);
+// The row of the active cell, or -1.
+int currentRow(const GridTable& table, const GridView& view);
