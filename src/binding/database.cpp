@@ -274,13 +274,15 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info) {
+OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info,
+                  std::chrono::milliseconds busyTimeout) {
     if (databaseKind != kDatabaseKindSqlite) return {OpenOutcome::WrongKind, {}};
     const QFileInfo file(fileName);
     if (file.isFile() && file.size() > 0) {
         QString why;
         info.db = dbOpen(fileName, &why);
         if (!info.db) return {OpenOutcome::OpenFailed, {SQLITE_CANTOPEN, fileName, why}};
+        info.db->setBusyTimeout(busyTimeout);
         info.fileName = fileName;
         if (auto failed = readDBStructure(info)) return {OpenOutcome::CatalogueFailed, *failed};
         return {};

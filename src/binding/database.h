@@ -211,7 +211,9 @@ struct OpenResult {
     DbError error;
 };
 
-// Opens the file and reads its catalogue into info.
-OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info);
+// Opens the file and reads its catalogue into info; statements wait up to busyTimeout for another
+// program's lock.
+OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info,
+                  std::chrono::milliseconds busyTimeout = kBusyTimeout);
 // Reads the tables and their columns; the error of the first statement that failed.
 std::optional<DbError> readDBStructure(DBInfo& info);

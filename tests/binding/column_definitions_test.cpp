@@ -32,6 +32,7 @@ DBInfo catalogueWithLager() {
     return info;
 }
 
+// The caller tells the user; the table side opens no message box of its own.
 TEST(ColumnDefinitions, UndefinedTypeIsReportedAndTheNextTakesItsPlace) {
     MessageRecorder messages;
     Grid g;
@@ -39,9 +40,6 @@ TEST(ColumnDefinitions, UndefinedTypeIsReportedAndTheNextTakesItsPlace) {
     EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("ID"), QStringLiteral("integer"),
                                QString(), 0, 20),
               ColumnDefinition::UnknownType);
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0], std::make_pair(QStringLiteral("integer"),
-                                                     QStringLiteral("undefinierter Spaltentyp")));
     EXPECT_EQ(g.grid.colCount, 0);
 
     EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("Zustand"), QStringLiteral("ENUM"),
@@ -62,10 +60,10 @@ TEST(ColumnDefinitions, UndefinedTypeIsReportedAndTheNextTakesItsPlace) {
     EXPECT_EQ(g.grid.column(1).DBType, QString());
     EXPECT_EQ(g.grid.column(1).notNull, 0);
     EXPECT_EQ(g.model.cellText(-1, 1), QStringLiteral("id"));
-    EXPECT_EQ(g.grid.colList, QStringLiteral("Zustand,id"));
+    EXPECT_EQ(g.grid.colList, QStringLiteral("\"Zustand\",\"id\""));
     EXPECT_EQ(g.grid.orderBy, QStringLiteral("Zustand"))
         << "the first column stays the sort column";
-    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(ColumnDefinitions, ContentAndDialogColumnsByTheirType) {
@@ -93,15 +91,12 @@ TEST(ColumnDefinitions, MissingTableIsReportedToTheCaller) {
     const TempDatabase folder(QStringLiteral("CREATE TABLE Andere (ID INTEGER PRIMARY KEY);"));
     MessageRecorder messages;
     DBInfo info;
-    ASSERT_TRUE(openDB(folder.path(), kDatabaseKindSqlite, info));
+    ASSERT_EQ(openDB(folder.path(), kDatabaseKindSqlite, info).outcome, OpenOutcome::Opened);
     Grid g;
     EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("ID"), QStringLiteral("INTEGER"),
                                QString(), 0, 20),
               ColumnDefinition::TableMissing);
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0],
-              std::make_pair(QStringLiteral("Systemfehler"),
-                             QStringLiteral("Tabelle 'Lager' nicht in DB-Struktur gefunden")));
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

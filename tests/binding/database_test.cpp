@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
-#include "platform/desktop/user_dialogs.h"
-#include "support/recorders.h"
 #include "support/temp_database.h"
 
 namespace {
@@ -31,13 +31,12 @@ TEST(Catalogue, ListsTablesAndColumnsWithTheirSchemaFacts) {
         CREATE TABLE Zähler (id INTEGER PRIMARY KEY AUTOINCREMENT, untyped, wert NOT NULL);
         INSERT INTO Zähler (untyped, wert) VALUES (1, 2);
     )sql"));
-    MessageRecorder messages;
     DBInfo info;
-    openDB(database.path(), kDatabaseKindSqlite, info);
+    const OpenResult opened = openDB(database.path(), kDatabaseKindSqlite, info);
 
     ASSERT_TRUE(info.db);
+    EXPECT_EQ(opened.outcome, OpenOutcome::Opened);
     EXPECT_EQ(info.fileName, database.path());
-    EXPECT_TRUE(messages.empty()) << messages.messages().front().second.toStdString();
     QStringList names;
     for (const TableInfo& table : info.tables)
         names << table.name;
@@ -73,22 +72,22 @@ TEST(Catalogue, QuotesIdentifiers) {
 }
 
 // Every way the file can fail to be a database leaves the catalogue empty; only a missing or empty
-// file is (re)created empty, anything else stays as it was.
+// file is (re)created empty, anything else stays as it was. A file that opens but is no database
+// says so in SQLite's words.
 TEST(Catalogue, FilesThatAreNoDatabase) {
     struct Case {
         const char* name;
         QByteArray content;  // null: no file; "<dir>": a directory
-        bool opened;
-        const char* messageTitle;  // empty: no message
+        OpenOutcome outcome;
         bool leftEmptyFile;
     };
     const Case cases[] = {
-        {"missing", QByteArray(), false, "", true},
-        {"empty", QByteArray(""), false, "", true},
-        {"directory", QByteArray("<dir>"), false, "", false},
-        {"text file", QByteArray("Inventar\nHammer;3\n"), true, "Tables SQLITE: Error", false},
-        {"truncated header", QByteArray("SQLite format 3\0\x10\x00", 18), true,
-         "Tables SQLITE: Error", false},
+        {"missing", QByteArray(), OpenOutcome::NoFile, true},
+        {"empty", QByteArray(""), OpenOutcome::NoFile, true},
+        {"directory", QByteArray("<dir>"), OpenOutcome::NoFile, false},
+        {"text file", QByteArray("Inventar\nHammer;3\n"), OpenOutcome::CatalogueFailed, false},
+        {"truncated header", QByteArray("SQLite format 3\0\x10\x00", 18),
+         OpenOutcome::CatalogueFailed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,20 +101,15 @@ TEST(Catalogue, FilesThatAreNoDatabase) {
             file.write(c.content);
         }
         const QByteArray before = fileHash(path);
-        MessageRecorder messages;
         DBInfo info;
-        openDB(path, kDatabaseKindSqlite, info);
+        const OpenResult opened = openDB(path, kDatabaseKindSqlite, info);
 
-        EXPECT_EQ(bool(info.db), c.opened);
+        EXPECT_EQ(opened.outcome, c.outcome);
         EXPECT_TRUE(info.tables.empty());
-        if (*c.messageTitle) {
-            ASSERT_EQ(messages.messages().size(), 1u);
-            EXPECT_EQ(messages.messages()[0].first, QString::fromLatin1(c.messageTitle));
-            EXPECT_TRUE(messages.messages()[0].second.startsWith(
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'\n")));
-            EXPECT_TRUE(messages.messages()[0].second.contains(QStringLiteral("not a database")));
-        } else {
-            EXPECT_TRUE(messages.empty());
+        if (c.outcome == OpenOutcome::CatalogueFailed) {
+            EXPECT_EQ(opened.error.statement,
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+            EXPECT_TRUE(opened.error.message.contains(QStringLiteral("not a database")));
         }
         const QFileInfo after(path);
         if (c.leftEmptyFile) {
@@ -127,89 +121,151 @@ TEST(Catalogue, FilesThatAreNoDatabase) {
     }
 }
 
-TEST(DatabaseOperations, OpenRefusesEmptyNameAndMissingFile) {
+// A catalogue that another program holds locked is reported as locked, in SQLite's words, after
+// the wait for the lock: never as a missing table.
+TEST(Catalogue, ALockedCatalogueIsReportedAsLocked) {
+    const TempDatabase database(QString::fromLatin1(kLagerSchema));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    DBInfo info;
+    const OpenResult opened =
+        openDB(database.path(), kDatabaseKindSqlite, info, std::chrono::milliseconds(200));
+    EXPECT_EQ(opened.outcome, OpenOutcome::CatalogueFailed);
+    EXPECT_EQ(opened.error.code & 0xff, SQLITE_BUSY);
+    EXPECT_TRUE(opened.error.message.contains(QStringLiteral("locked")))
+        << opened.error.message.toStdString();
+    EXPECT_TRUE(info.tables.empty());
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    DBInfo again;
+    EXPECT_EQ(openDB(database.path(), kDatabaseKindSqlite, again).outcome, OpenOutcome::Opened);
+}
+
+TEST(DatabaseOperations, OpenRefusesEmptyNameAndMissingFileWithSqlitesMessage) {
     EXPECT_EQ(dbOpen(QString()), nullptr);
     const TempDatabase folder(QString{});
-    EXPECT_EQ(dbOpen(folder.path()), nullptr);
+    QString why;
+    EXPECT_EQ(dbOpen(folder.path(), &why), nullptr);
+    EXPECT_EQ(why, QStringLiteral("unable to open database file"));
     EXPECT_FALSE(QFileInfo::exists(folder.path())) << "opening must never create the file";
 }
 
-TEST(DatabaseOperations, BindsEveryValueKindAndReadsItBack) {
+TEST(Statements, BindEveryValueKindAndReadItBack) {
     const TempDatabase database(QStringLiteral("CREATE TABLE t (a, b, c, d, e);"));
     auto db = dbOpen(database.path());
     ASSERT_TRUE(db);
     const QByteArray bytes("\x00\x01\xff\x00", 4);
     const QString text =
         QStringLiteral("O'Neil \"x\" \\ \U0001F600 ") + QChar(0) + QStringLiteral("Ende");
-    dbBind(*db, 0, DbValue::null());
-    dbBind(*db, 1, DbValue::fromInteger(-9223372036854775807LL - 1));
-    dbBind(*db, 2, DbValue::fromReal(12.5));
-    dbBind(*db, 3, DbValue::fromText(QStringLiteral("replaced")));
-    dbBind(*db, 3, DbValue::fromText(text));  // the same index again replaces the earlier value
-    dbBind(*db, 4, DbValue::fromBytes(bytes));
-    dbBind(*db, 9, DbValue::fromInteger(1));  // beyond the statement's parameters: ignored
-    ASSERT_TRUE(dbExecute(*db, QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)")))
-        << dbErrorText(*db).toStdString();
-
-    ASSERT_TRUE(
-        dbPrepare(*db, QStringLiteral("SELECT a, b, c, d, e, typeof(a), typeof(c) FROM t")));
-    ASSERT_TRUE(dbStep(*db));
-    EXPECT_EQ(dbText(*db, 0), QString());
-    EXPECT_EQ(dbText(*db, 1), QStringLiteral("-9223372036854775808"));
-    EXPECT_EQ(dbInt(*db, 1), 0);  // the low 32 bits
-    EXPECT_EQ(dbText(*db, 2), QStringLiteral("12.5"));
-    EXPECT_EQ(dbText(*db, 3), text);
-    EXPECT_EQ(QString::fromUtf8(dbTextUtf8(*db, 3).data(),
-                                static_cast<qsizetype>(dbTextUtf8(*db, 3).size())),
+    {
+        Statement insert(*db, QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"));
+        ASSERT_TRUE(insert) << insert.error().text().toStdString();
+        EXPECT_TRUE(insert.bind(0, DbValue::null()));
+        EXPECT_TRUE(insert.bind(1, DbValue::fromInteger(-9223372036854775807LL - 1)));
+        EXPECT_TRUE(insert.bind(2, DbValue::fromReal(12.5)));
+        EXPECT_TRUE(insert.bind(3, DbValue::fromText(QStringLiteral("replaced"))));
+        EXPECT_TRUE(insert.bind(3, DbValue::fromText(text)));  // the same index again replaces it
+        EXPECT_TRUE(insert.bind(4, DbValue::fromBytes(bytes)));
+        ASSERT_TRUE(insert.run()) << insert.error().text().toStdString();
+        EXPECT_EQ(db->changes(), 1);
+    }
+    Statement query(*db, QStringLiteral("SELECT a, b, c, d, e, typeof(a), typeof(c) FROM t"));
+    ASSERT_EQ(query.step(), Statement::Step::Row);
+    EXPECT_EQ(query.type(0), DbType::Null);
+    EXPECT_EQ(query.text(0), QString());
+    EXPECT_EQ(query.int64(1), -9223372036854775807LL - 1);
+    EXPECT_EQ(query.text(1), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(query.real(2), 12.5);
+    EXPECT_EQ(query.text(3), text);
+    EXPECT_EQ(QString::fromUtf8(query.utf8(3).data(), static_cast<qsizetype>(query.utf8(3).size())),
               text);
-    ASSERT_EQ(dbSize(*db, 4), 4);
-    QByteArray copy(4, 'x');
-    EXPECT_TRUE(dbBytes(*db, 4, copy.data(), 4));
-    EXPECT_EQ(copy, bytes);
-    EXPECT_FALSE(dbBytes(*db, 0, copy.data(), 4));
-    EXPECT_EQ(dbText(*db, 5), QStringLiteral("null"));
-    EXPECT_EQ(dbText(*db, 6), QStringLiteral("real"));
-    EXPECT_FALSE(dbStep(*db));
-    dbFinish(*db);
+    EXPECT_EQ(query.size(4), 4);
+    EXPECT_EQ(query.bytes(4), bytes);
+    EXPECT_TRUE(query.bytes(0).isEmpty());
+    EXPECT_EQ(query.text(5), QStringLiteral("null"));
+    EXPECT_EQ(query.text(6), QStringLiteral("real"));
+    EXPECT_EQ(query.step(), Statement::Step::Done);
 }
 
-TEST(DatabaseOperations, ErrorsCarrySqlitesMessageAndSuccessClearsIt) {
-    const TempDatabase database(QStringLiteral("CREATE TABLE t (a NOT NULL);"));
+// A bind to a parameter the statement does not have is an error, and so are too few or too many
+// values for a statement: nothing runs with a value missing or misplaced.
+TEST(Statements, BindsAreChecked) {
+    const TempDatabase database(QStringLiteral("CREATE TABLE t (a, b);"));
+    auto db = dbOpen(database.path());
+    Statement insert(*db, QStringLiteral("INSERT INTO t VALUES (?, ?)"));
+    for (const int index : {-1, 2, 9}) {
+        EXPECT_FALSE(insert.bind(index, DbValue::fromInteger(1))) << index;
+        EXPECT_EQ(insert.error().code, SQLITE_RANGE);
+        EXPECT_EQ(insert.error().statement, QStringLiteral("INSERT INTO t VALUES (?, ?)"));
+    }
+    for (const std::size_t count : {std::size_t{1}, std::size_t{3}}) {
+        const ExecuteResult result = dbExecute(*db, QStringLiteral("INSERT INTO t VALUES (?, ?)"),
+                                               std::vector<DbValue>(count, DbValue::null()));
+        ASSERT_TRUE(result.error) << count;
+        EXPECT_EQ(result.error->code, SQLITE_RANGE);
+    }
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 0);
+}
+
+// An error while stepping is an error, not the end of the rows; errors carry SQLite's message and
+// the statement, and preparing what is no statement fails.
+TEST(Statements, ErrorsWhilePreparingAndSteppingAreErrors) {
+    const TempDatabase database(
+        QStringLiteral("CREATE TABLE t (a NOT NULL); INSERT INTO t VALUES (1), "
+                       "(-9223372036854775807 - 1);"));
     auto db = dbOpen(database.path());
     ASSERT_TRUE(db);
-    EXPECT_FALSE(dbPrepare(*db, QStringLiteral("SELECT nope FROM t")));
-    EXPECT_EQ(dbErrorText(*db), QStringLiteral("no such column: nope"));
-    EXPECT_FALSE(dbExecute(*db, QStringLiteral("INSERT INTO t VALUES (NULL)")));
-    EXPECT_TRUE(dbErrorText(*db).contains(QStringLiteral("NOT NULL constraint failed")));
-    EXPECT_TRUE(dbExecute(
-        *db, QStringLiteral("UPDATE t SET a = 1 WHERE 0")));  // no row changed: still a success
-    EXPECT_EQ(dbErrorText(*db), QString());
+    Statement missing(*db, QStringLiteral("SELECT nope FROM t"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, QStringLiteral("no such column: nope"));
+    EXPECT_EQ(missing.error().text(), QStringLiteral("SELECT nope FROM t\nno such column: nope"));
+    EXPECT_EQ(missing.step(), Statement::Step::Error);
+
+    // A misspelt name in double quotes is no text literal.
+    EXPECT_FALSE(Statement(*db, QStringLiteral("SELECT \"nope\" FROM t")));
+    EXPECT_FALSE(Statement(*db, QStringLiteral("  -- nothing")));
+
+    Statement overflow(*db, QStringLiteral("SELECT abs(a) FROM t ORDER BY rowid"));
+    ASSERT_EQ(overflow.step(), Statement::Step::Row);
+    EXPECT_EQ(overflow.int64(0), 1);
+    EXPECT_EQ(overflow.step(), Statement::Step::Error);
+    EXPECT_EQ(overflow.error().message, QStringLiteral("integer overflow"));
+
+    const auto notNull = dbExecute(*db, QStringLiteral("INSERT INTO t VALUES (NULL)"));
+    ASSERT_TRUE(notNull);
+    EXPECT_TRUE(notNull->message.contains(QStringLiteral("NOT NULL constraint failed")));
+    EXPECT_EQ(notNull->code, SQLITE_CONSTRAINT_NOTNULL);
+    EXPECT_FALSE(dbExecute(*db, QStringLiteral("UPDATE t SET a = 1 WHERE 0")));
 }
 
-TEST(DatabaseOperations, ExecuteLeavesTheCurrentQueryAlone) {
-    const TempDatabase database(
-        QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);"));
+// A transaction that goes without a commit leaves nothing behind.
+TEST(Statements, TransactionsRollBackUnlessCommitted) {
+    const TempDatabase database(QStringLiteral("CREATE TABLE t (a);"));
     auto db = dbOpen(database.path());
-    ASSERT_TRUE(dbPrepare(*db, QStringLiteral("SELECT a FROM t ORDER BY a")));
-    ASSERT_TRUE(dbStep(*db));
-    EXPECT_TRUE(dbExecute(*db, QStringLiteral("CREATE TABLE u (b)")));
-    ASSERT_TRUE(dbStep(*db));
-    EXPECT_EQ(dbInt(*db, 0), 2);
+    {
+        Transaction transaction(*db);
+        ASSERT_TRUE(transaction.begun());
+        EXPECT_FALSE(dbExecute(*db, QStringLiteral("INSERT INTO t VALUES (1)")));
+    }
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 0);
+    {
+        Transaction transaction(*db);
+        EXPECT_FALSE(dbExecute(*db, QStringLiteral("INSERT INTO t VALUES (2)")));
+        EXPECT_TRUE(transaction.commit());
+    }
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT a FROM t")).toLongLong(), 2);
 }
 
-// Only SQLite is a database this program reads: another kind is reported and the caller told,
-// which then ends the program.
+// Only SQLite is a database this program reads: another kind is refused before anything opens.
 TEST(OpenDatabase, AnotherKindIsRefused) {
     const TempDatabase database(QString::fromLatin1(kLagerSchema));
-    MessageRecorder messages;
     DBInfo info;
-    EXPECT_FALSE(openDB(database.path(), 1, info));
+    EXPECT_EQ(openDB(database.path(), 1, info).outcome, OpenOutcome::WrongKind);
     EXPECT_EQ(info.db, nullptr);
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0],
-              std::make_pair(QStringLiteral("Falscher Datenbanktyp"),
-                             QStringLiteral("Zugriff momentan nur für SQLite DBs")));
-    EXPECT_TRUE(openDB(database.path(), kDatabaseKindSqlite, info));
+    EXPECT_EQ(openDB(database.path(), kDatabaseKindSqlite, info).outcome, OpenOutcome::Opened);
 }
 
 }  // namespace

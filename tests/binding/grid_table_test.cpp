@@ -119,8 +119,6 @@ TEST(Dates, EveryDayOfTheYearsOneToNineThousandRoundTrips) {
 
 TEST(GridTableRecord, StartsEmpty) {
     const GridTable grid;
-    EXPECT_EQ(grid.actRow, -1);
-    EXPECT_EQ(grid.actCol, -1);
     EXPECT_EQ(grid.colCount, 0);
     EXPECT_TRUE(grid.colList.isEmpty());
     EXPECT_TRUE(grid.orderBy.isEmpty());

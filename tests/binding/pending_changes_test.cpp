@@ -83,8 +83,8 @@ TEST(ChangedCellsUpdate, UntouchedValuesSurviveAnEditOfAnotherColumn) {
         "typeof(Bestand), typeof(Einzelpreis) FROM Lager WHERE ID = 1"));
     app.edit(0, 11, QStringLiteral("https://example.org/neu"));
     const RecordKey next = app.key(1);
-    EXPECT_TRUE(writePendingChanges(app.db(), app.grid, &next));  // the user goes to the next
-    EXPECT_TRUE(app.messages.empty());
+    // The user goes to the next.
+    EXPECT_TRUE(writePendingChanges(app.db(), app.grid, &next).empty());
     const auto after = app.database.rows(QStringLiteral("SELECT * FROM Lager WHERE ID = 1"));
     ASSERT_EQ(after.size(), 1u);
     for (int k = 0; k < 11; ++k)
@@ -104,12 +104,12 @@ TEST(ChangedCellsUpdate, ARecordWithoutChangeIsNotWritten) {
         CREATE TABLE writes (id INTEGER);
         CREATE TRIGGER count_writes AFTER UPDATE ON Lager BEGIN INSERT INTO writes VALUES (NEW.ID); END;
     )sql"));
-    markRecord(app.grid, 0);
+    markRecord(app.grid, app.key(0));
     app.edit(0, 3, app.cell(0, 3));  // the same text again
     app.edit(1, 8, QStringLiteral("7"));
     app.edit(2, 3, QStringLiteral("anders"));
     app.edit(2, 3, QStringLiteral("Artikel 3"));  // and back to what was loaded
-    EXPECT_TRUE(writePendingChanges(app.db(), app.grid));
+    EXPECT_TRUE(writePendingChanges(app.db(), app.grid).empty());
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT group_concat(id) FROM writes")),
               QStringLiteral("2"));
     EXPECT_FALSE(app.grid.pending.isMarked(app.key(0)));

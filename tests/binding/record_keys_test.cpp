@@ -72,8 +72,8 @@ TEST_P(KeyShapes, AnEditLandsInItsOwnRecordOnly) {
     QStringList expected = recordsInFile(app);
     app.edit(shape.target, 3, QStringLiteral("geändert"));
     const RecordKey next = app.key(shape.target == 0 ? 1 : 0);
-    writePendingChanges(app.db(), app.grid, &next);
-    EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+    const std::vector<DbError> failures = writePendingChanges(app.db(), app.grid, &next);
+    EXPECT_TRUE(failures.empty()) << failures[0].text().toStdString();
     expected[shape.target] =
         QString::fromLatin1(shape.keys[static_cast<std::size_t>(shape.target)]) +
         QStringLiteral("|geändert");
@@ -85,8 +85,7 @@ TEST_P(KeyShapes, DeleteRemovesItsOwnRecordOnly) {
     const KeyShape& shape = GetParam();
     GridFixture app(recordsOf(shape));
     QStringList expected = recordsInFile(app);
-    EXPECT_TRUE(deleteDBRow(app.db(), app.grid, shape.target));
-    EXPECT_TRUE(app.messages.empty());
+    EXPECT_FALSE(deleteDBRow(app.db(), app.grid, app.key(shape.target)));
     expected.removeAt(shape.target);
     EXPECT_EQ(recordsInFile(app), expected);
 }
@@ -103,8 +102,9 @@ TEST_P(KeyShapes, NewMakesAReachableRecordOrIsRefused) {
         EXPECT_TRUE(obstacle.contains(QStringLiteral("neue Datensätze sind hier nicht möglich")));
         return;
     }
-    ASSERT_EQ(newDBRow(app.db(), app.grid), count);
-    EXPECT_TRUE(app.messages.empty());
+    const NewRecord made = newDBRow(app.db(), app.grid);
+    ASSERT_EQ(made.row, count);
+    EXPECT_FALSE(made.error);
     ASSERT_EQ(app.rows(), count + 1);
     const RecordKey key = app.key(count);
     EXPECT_EQ(key.type, RecordKey::Type::Integer);
@@ -128,22 +128,21 @@ TEST(WriteProof, ARecordGoneBeforeTheSaveIsReportedAndTheEditsStay) {
     app.edit(1, 3, QStringLiteral("meins"));
     app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID = 5"));
     const RecordKey first = app.key(0);
-    EXPECT_FALSE(writePendingChanges(app.db(), app.grid, &first));
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
-    EXPECT_EQ(
-        app.messages.messages()[0].second,
-        QStringLiteral("UPDATE Lager SET Artikel=? WHERE ID=?\nDatensatz ID=5 nicht gefunden"));
+    const std::vector<DbError> failures = writePendingChanges(app.db(), app.grid, &first);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, SQLITE_NOTFOUND);
+    EXPECT_EQ(failures[0].text(), QStringLiteral("UPDATE \"Lager\" SET \"Artikel\"=? WHERE \"ID\"=?\n"
+                                                 "Datensatz ID=5 nicht gefunden"));
     EXPECT_TRUE(app.changed(1));
     EXPECT_EQ(app.cell(1, 3), QStringLiteral("meins"));
     EXPECT_EQ(pendingSummary(app.grid), QStringLiteral("ID 5 geändert"));
 
     // Deleting it finds nothing either, and says so.
-    app.messages.clear();
-    EXPECT_FALSE(deleteDBRow(app.db(), app.grid, 1));
-    ASSERT_FALSE(app.messages.empty());
-    EXPECT_EQ(app.messages.messages().back().second,
-              QStringLiteral("DELETE FROM Lager WHERE ID=?\nDatensatz ID=5 nicht gefunden"));
+    const auto failed = deleteDBRow(app.db(), app.grid, app.key(1));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->text(), QStringLiteral("DELETE FROM \"Lager\" WHERE \"ID\"=?\n"
+                                             "Datensatz ID=5 nicht gefunden"));
+    EXPECT_EQ(app.rows(), 2);
 }
 
 // Two records share a key (the column has no constraint): a write that would change both is
@@ -154,8 +153,8 @@ TEST(WriteProof, AKeyThatIsNotUniqueChangesNothing) {
                                    "'zwei'), ('B', 'drei');"));
     app.edit(0, 3, QStringLiteral("neu"));
     EXPECT_FALSE(app.save(0));
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_TRUE(app.messages.messages()[0].second.endsWith(
+    ASSERT_TRUE(app.saveError);
+    EXPECT_TRUE(app.saveError->message.endsWith(
         QStringLiteral("Datensatz ID='A' ist nicht eindeutig (2 Datensätze)")));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT group_concat(Artikel) FROM Lager")),
               QStringLiteral("eins,zwei,drei"));
@@ -180,7 +179,6 @@ TEST(LockWait, TheObserverHearsOfTheWaitAndTheWriteLandsAfterIt) {
     EXPECT_TRUE(app.save(0));
     setBusyWaitObserver(before);
     sqlite3_close(other);
-    EXPECT_TRUE(app.messages.empty());
     ASSERT_GE(told.size(), 5u);
     EXPECT_TRUE(std::all_of(told.begin(), told.end() - 1, [](bool waiting) { return waiting; }));
     EXPECT_FALSE(told.back());

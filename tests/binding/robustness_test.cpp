@@ -64,26 +64,25 @@ TEST(DamagedFiles, AreReportedNotCrashedOn) {
         SCOPED_TRACE(c.name);
         const TempDatabase folder(QString{});
         writeFile(folder.path(), c.bytes);
-        MessageRecorder messages;
         DBInfo info;
-        openDB(folder.path(), kDatabaseKindSqlite, info);
+        const OpenResult opened = openDB(folder.path(), kDatabaseKindSqlite, info);
         const bool hasLager =
             std::any_of(info.tables.begin(), info.tables.end(),
                         [](const TableInfo& t) { return t.name == QLatin1String("Lager"); });
         if (!hasLager) {
-            // The first column definition would end the program with its message here.
-            EXPECT_FALSE(messages.empty()) << "a file that cannot be read says why";
+            // The program ends with SQLite's message, or with the missing table's.
+            if (opened.outcome == OpenOutcome::CatalogueFailed) {
+                EXPECT_FALSE(opened.error.message.isEmpty()) << "a file that cannot be read says why";
+            }
             continue;
         }
         DBInfo bound;
         GridModel model;
         GridTable grid;
         bindInventoryGrid(folder.path(), bound, model, grid);
-        messages.clear();
-        DB_to_GRID(bound.db.get(), grid);
         // Either the load says the file is damaged, or what it shows is exactly what was stored.
-        if (!messages.empty()) {
-            EXPECT_EQ(messages.messages().back().first, QStringLiteral("Fehler Query"));
+        if (const auto failed = DB_to_GRID(bound.db.get(), grid)) {
+            EXPECT_FALSE(failed->message.isEmpty());
             continue;
         }
         ASSERT_EQ(model.rowCount(), 3000) << "a partial load is not passed off as the whole table";
@@ -110,18 +109,16 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
         QFile::copy(origin.path() + QStringLiteral("-wal"), copy.path() + QStringLiteral("-wal")));
     sqlite3_close(writer);
 
-    MessageRecorder messages;
     DBInfo info;
     GridModel model;
     GridTable grid;
     bindInventoryGrid(copy.path(), info, model, grid);
-    DB_to_GRID(info.db.get(), grid);
+    EXPECT_FALSE(DB_to_GRID(info.db.get(), grid));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.cellText(0, 3), QStringLiteral("im Log"));
-    setCellByUser(grid, 1, 3, QStringLiteral("geändert"));
-    EXPECT_TRUE(saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 1)));
+    setCellByUser(grid, recordKeyOfRow(grid, 1), 3, QStringLiteral("geändert"));
+    EXPECT_FALSE(saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 1)));
     EXPECT_FALSE(grid.pending.anyChanges());
-    EXPECT_TRUE(messages.empty());
 }
 
 // Another program holds a write transaction: the write waits, then reports, and keeps the edit;
@@ -129,7 +126,7 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
 TEST(DatabaseFiles, LockedByAnotherWriter) {
     GridFixture app(kSchema +
                     QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
-    app.db()->setBusyTimeout(300);  // the program waits 20 s; the test need not
+    app.db()->setBusyTimeout(std::chrono::milliseconds(300));  // the program waits 20 s
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(app.database.path()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Lager SET Bestand = 1 WHERE ID = 2;",
@@ -137,8 +134,8 @@ TEST(DatabaseFiles, LockedByAnotherWriter) {
               SQLITE_OK);
     app.edit(0, 3, QStringLiteral("neu"));
     EXPECT_FALSE(app.save(0));
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
+    ASSERT_TRUE(app.saveError);
+    EXPECT_EQ(app.saveError->code & 0xff, SQLITE_BUSY);
     EXPECT_EQ(app.grid.lastWriteError & 0xff, SQLITE_BUSY);
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("neu"));
@@ -164,7 +161,6 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
     EXPECT_EXIT(
         {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(3);
-            MessageRecorder messages;
             DBInfo info;
             GridModel model;
             GridTable grid;
@@ -172,9 +168,9 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
             if (!info.db) std::exit(4);
             DB_to_GRID(info.db.get(), grid);
             if (model.rowCount() != 2) std::exit(5);
-            setCellByUser(grid, 0, 3, QStringLiteral("neu"));
-            const bool written = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 0));
-            const bool reported = !written && messages.messages().size() == 1 &&
+            setCellByUser(grid, recordKeyOfRow(grid, 0), 3, QStringLiteral("neu"));
+            const auto failed = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 0));
+            const bool reported = failed && (failed->code & 0xff) == SQLITE_READONLY &&
                                   (grid.lastWriteError & 0xff) == SQLITE_READONLY;
             const bool kept = grid.pending.hasChanges(recordKeyOfRow(grid, 0)) &&
                               model.cellText(0, 3) == QStringLiteral("neu");
@@ -190,17 +186,17 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
 TEST(DatabaseFiles, DiskFull) {
     GridFixture app(kSchema +
                     QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
-    app.grid.actRow = 0;
-    loadGridRow(app.db(), app.grid, 0);  // the record's contents, as edit mode reads them
+    // The record's contents, as edit mode reads them.
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
     const qint64 pages = app.database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
-    ASSERT_TRUE(dbExecute(*app.db(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
-    app.grid.columns[1].blobMem =
-        QByteArray(2 * 1024 * 1024, 'p');  // a picture taken over in its dialog
-    noteContentChange(app.grid, 0, 1);
+    ASSERT_FALSE(dbExecute(*app.db(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    // A picture taken over in its dialog.
+    EXPECT_EQ(takeOverContent(app.grid, app.key(0), 1, QByteArray(2 * 1024 * 1024, 'p')),
+              TakeOver::Taken);
     app.edit(0, 3, QStringLiteral("mit Bild"));
     EXPECT_FALSE(app.save(0));
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
+    ASSERT_TRUE(app.saveError);
+    EXPECT_EQ(app.saveError->code & 0xff, SQLITE_FULL);
     EXPECT_EQ(app.grid.lastWriteError & 0xff, SQLITE_FULL);
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("mit Bild"));
@@ -219,15 +215,14 @@ TEST(TableShapes, ExtraOrRetypedColumnsAndAnEmptyTable) {
             Abverkauf, WWW_Infos, Noch_eine INTEGER NOT NULL DEFAULT 7);
     )sql"));
     EXPECT_EQ(app.rows(), 0);
-    EXPECT_TRUE(app.messages.empty());
-    EXPECT_EQ(newDBRow(app.db(), app.grid), 0);
+    const NewRecord made = newDBRow(app.db(), app.grid);
+    EXPECT_EQ(made.row, 0);
+    EXPECT_FALSE(made.error);
     ASSERT_EQ(app.rows(), 1);
-    EXPECT_TRUE(app.messages.empty());
     app.edit(0, 8, QStringLiteral("42"));
     app.edit(0, 3, QStringLiteral("Text in BLOB-Spalte"));
     EXPECT_TRUE(app.save(0));
-    EXPECT_TRUE(app.messages.empty());
-    DB_to_GRID(app.db(), app.grid);
+    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     EXPECT_EQ(app.cell(0, 8), QStringLiteral("42"));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("Text in BLOB-Spalte"));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Noch_eine FROM Lager")).toLongLong(), 7);
@@ -271,8 +266,7 @@ TEST(Values, FullLoadNeverCopiesContents) {
     EXPECT_EQ(app.cell(0, 1), QStringLiteral("[PIC]"));
     EXPECT_LT(highWater - current, 8 * 1024 * 1024) << "memory SQLite took during the full load";
     // The row's own load does read it, exactly.
-    app.grid.actRow = 0;
-    loadGridRow(app.db(), app.grid, 0);
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
     ASSERT_TRUE(app.grid.columns[1].blobMem);
     EXPECT_EQ(app.grid.columns[1].blobMem->size(), 50 * 1024 * 1024);
 }

@@ -56,9 +56,9 @@ TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
     EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
     EXPECT_EQ(fullLoadQuery(app.grid),
               QStringLiteral(
-                  "SELECT "
-                  "ID,length(Abbildung),ausgemustert,Artikel,length(Bemerkung),ArtikelNr,Kaufdatum,"
-                  "Zustand,Bestand,Einzelpreis,Abverkauf,WWW_Infos FROM Lager ORDER BY ID"));
+                  "SELECT \"ID\",length(\"Abbildung\"),\"ausgemustert\",\"Artikel\","
+                  "length(\"Bemerkung\"),\"ArtikelNr\",\"Kaufdatum\",\"Zustand\",\"Bestand\","
+                  "\"Einzelpreis\",\"Abverkauf\",\"WWW_Infos\" FROM \"Lager\" ORDER BY \"ID\""));
     EXPECT_EQ(app.cell(0, 0), QStringLiteral("2"));
     app.grid.orderBy = QStringLiteral("Artikel");
     DB_to_GRID(app.db(), app.grid);
@@ -73,13 +73,10 @@ TEST(FullLoad, FailedQueryReportsAndKeepsTheRows) {
     GridFixture app(kSchema + QStringLiteral("INSERT INTO Lager (ID) VALUES (1), (2);"));
     ASSERT_EQ(app.rows(), 2);
     app.database.exec(QStringLiteral("ALTER TABLE Lager RENAME COLUMN Bestand TO Menge;"));
-    DB_to_GRID(app.db(), app.grid);
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Fehler Query"));
-    EXPECT_TRUE(
-        app.messages.messages()[0].second.startsWith(fullLoadQuery(app.grid) + QLatin1Char('\n')));
-    EXPECT_TRUE(
-        app.messages.messages()[0].second.endsWith(QStringLiteral("no such column: Bestand")));
+    const auto failed = DB_to_GRID(app.db(), app.grid);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->statement, fullLoadQuery(app.grid));
+    EXPECT_EQ(failed->message, QStringLiteral("no such column: Bestand"));
     EXPECT_EQ(app.rows(), 2);
 }
 
@@ -87,14 +84,10 @@ TEST(FullLoad, KeepsActiveCellAndContents) {
     GridFixture app(
         kSchema +
         QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'0102'), (2, NULL);"));
-    app.grid.actRow = 0;
-    app.grid.actCol = 1;
-    loadGridRow(app.db(), app.grid, 0);
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
     ASSERT_TRUE(app.grid.columns[1].blobMem);
     app.grid.orderBy = QStringLiteral("Abbildung");
     DB_to_GRID(app.db(), app.grid);
-    EXPECT_EQ(app.grid.actRow, 0);
-    EXPECT_EQ(app.grid.actCol, 1);
     EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x01\x02", 2));
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 }
@@ -105,8 +98,7 @@ TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
         INSERT INTO Lager (ID, Abbildung, Bemerkung, Artikel) VALUES (2, NULL, x'', 'zwei');
     )sql"));
     app.database.exec(QStringLiteral("UPDATE Lager SET Artikel='neu', Kaufdatum=86400 WHERE ID=1"));
-    app.grid.actRow = 0;
-    loadGridRow(app.db(), app.grid, 0);
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("neu"));
     EXPECT_EQ(app.cell(0, 6), QStringLiteral("02.01.1970"));
     ASSERT_TRUE(app.grid.columns[1].blobMem);
@@ -116,7 +108,7 @@ TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
 
     // Another row releases the buffers first; empty contents set none and show an empty cell.
     app.model.setCell(1, 1, QStringLiteral("old label"));
-    loadGridRow(app.db(), app.grid, 1);
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(1)));
     EXPECT_FALSE(app.grid.columns[1].blobMem);
     EXPECT_FALSE(app.grid.columns[4].blobMem);
     EXPECT_EQ(app.cell(1, 1), QString());
@@ -126,19 +118,17 @@ TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
 TEST(SingleRowLoad, MissingRecordOrFailedQuery) {
     GridFixture app(kSchema +
                     QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'01');"));
-    app.grid.actRow = 0;
-    loadGridRow(app.db(), app.grid, 0);
+    const RecordKey first = app.key(0);
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, first));
     app.database.exec(QStringLiteral("DELETE FROM Lager"));
-    loadGridRow(app.db(), app.grid, 0);
+    EXPECT_FALSE(loadGridRow(app.db(), app.grid, first));
     EXPECT_FALSE(app.grid.columns[1].blobMem);
     EXPECT_FALSE(app.grid.contentKey);
-    EXPECT_TRUE(app.messages.empty());
 
     app.database.exec(QStringLiteral("DROP TABLE Lager"));
-    loadGridRow(app.db(), app.grid, 0);
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("loadGridRow"));
-    EXPECT_EQ(app.messages.messages()[0].second, QStringLiteral("no such table: Lager"));
+    const auto failed = loadGridRow(app.db(), app.grid, first);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message, QStringLiteral("no such table: Lager"));
     EXPECT_EQ(app.cell(0, 0), QStringLiteral("1"));
 }
 

@@ -272,8 +272,8 @@ TEST(SortRows, AnEditAfterTheSortIsWrittenToItsRecord) {
     )sql"));
     sortRows(app.grid, columnNamed(app, "Artikel"), false);
     ASSERT_EQ(app.cell(0, 3), QStringLiteral("Axt"));
-    setCellByUser(app.grid, 0, columnNamed(app, "Bestand"), QStringLiteral("42"));
-    EXPECT_TRUE(saveGridRow(app.db(), app.grid, app.key(0)));
+    app.edit(0, columnNamed(app, "Bestand"), QStringLiteral("42"));
+    EXPECT_TRUE(app.save(0));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Bestand FROM Lager WHERE ID=2")), 42);
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT sum(Bestand) FROM Lager")), 46);
     // The record keeps its row; a load reads what was written.

@@ -99,9 +99,10 @@ TEST(SaveRow, TheKeyIsTheStoredValueNotTheIdCellText) {
 TEST(NewRecord, ShowsTheDeclaredDefaultsAndTheNewKey) {
     GridFixture app(kSchema +
                     QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (5000000000, 'groß');"));
-    EXPECT_EQ(newDBRow(app.db(), app.grid), 1);
+    const NewRecord made = newDBRow(app.db(), app.grid);
+    EXPECT_EQ(made.row, 1);
+    EXPECT_FALSE(made.error);
     ASSERT_EQ(app.rows(), 2);
-    EXPECT_TRUE(app.messages.empty());
     const QStringList expected = {"5000000001", "",    "NEIN", "",    "",     "",
                                   "",           "neu", "0",    "0.0", "NEIN", ""};
     for (int k = 0; k < 12; ++k)
@@ -116,12 +117,13 @@ TEST(NewRecord, FailedInsertLeavesNoPhantomRow) {
                     QStringLiteral("Artikel TEXT NOT NULL,") +
                     kSchema.mid(kSchema.indexOf(QLatin1String("Bemerkung BLOB"))) +
                     QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a');"));
-    EXPECT_EQ(newDBRow(app.db(), app.grid), -1);
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("New DBRow gescheitert"));
-    EXPECT_EQ(app.messages.messages()[0].second,
-              QStringLiteral("INSERT INTO Lager (Abbildung,Bemerkung) VALUES (?,?)\nNOT NULL "
-                             "constraint failed: Lager.Artikel"));
+    const NewRecord made = newDBRow(app.db(), app.grid);
+    EXPECT_EQ(made.row, -1);
+    EXPECT_FALSE(made.key);
+    ASSERT_TRUE(made.error);
+    EXPECT_EQ(made.error->text(),
+              QStringLiteral("INSERT INTO \"Lager\" (\"Abbildung\",\"Bemerkung\") VALUES (?,?)\n"
+                             "NOT NULL constraint failed: Lager.Artikel"));
     EXPECT_EQ(app.rows(), 1);
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toLongLong(), 1);
 }

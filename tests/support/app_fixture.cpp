@@ -7,13 +7,15 @@
 #include "app/configuration.h"
 
 AppFixture::AppFixture(const QString& schemaAndRows)
-    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info, grid,  {},     {},
-                                                                          {},   false, nullptr} {
+    : database(schemaAndRows),
+      workingDirectory(database.dirPath()),
+      loop{info, grid, view, {}, false, nullptr} {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
+    grid.model = &rows;
     window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                               QString::fromLatin1(kTableName), makeCellFont()));
-    defineConfiguredColumns(grid, info, window.get());
+                               view, QString::fromLatin1(kTableName), makeCellFont()));
+    defineConfiguredColumns(grid, view, info, window.get());
     QApplication::setActiveWindow(window.get());
     startEventLoop(loop);
     // The tests work on the whole table; a load in slices is tested on its own.
@@ -65,8 +67,10 @@ RecordKey AppFixture::key(int row) const { return recordKeyOfRow(grid, row); }
 
 bool AppFixture::changed(int row) const { return grid.pending.hasChanges(key(row)); }
 
-bool AppFixture::save(int row) { return saveGridRow(db(), grid, key(row)); }
+bool AppFixture::save(int row) { return !saveGridRow(db(), grid, key(row)); }
+
+int AppFixture::activeRow() const { return currentRow(grid, view); }
 
 void AppFixture::edit(int row, int column, const QString& text) {
-    setCellByUser(grid, row, column, text);
+    setCellByUser(grid, key(row), column, text, row);
 }

@@ -9,6 +9,8 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "editing/grid_view.h"
+#include "platform/grid/grid_model.h"
 #include "platform/grid/grid_control.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
@@ -25,11 +27,13 @@ class AppFixture {
     ScopedWorkingDirectory workingDirectory;
     MessageRecorder messages;
     DBInfo info;
+    GridModel rows;
     GridTable grid;
+    GridView view;
     std::unique_ptr<MainWindow> window;
     EventLoopState loop;
 
-    GridControl* control() const { return grid.gridControl; }
+    GridControl* control() const { return view.gridControl; }
     Database* db() const { return info.db.get(); }
 
     // Lets Qt deliver pending input, then answers every queued event as the main loop would.
@@ -44,10 +48,13 @@ class AppFixture {
     void pressKey(Qt::Key key);
     QString status(int field) const;
 
-    // The record in a row, its changes and writing them.
+    // The record in a row, its changes and writing them (true when written).
     RecordKey key(int row) const;
     bool changed(int row) const;
     bool save(int row);
+    // The row and column of the active cell (-1 when none).
+    int activeRow() const;
+    int activeColumn() const { return view.current.col; }
     // A cell changed as the user changes it (the record remembers the change).
     void edit(int row, int column, const QString& text);
 };

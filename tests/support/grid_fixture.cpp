@@ -47,10 +47,13 @@ RecordKey GridFixture::key(int row) const { return recordKeyOfRow(grid, row); }
 
 bool GridFixture::changed(int row) const { return grid.pending.hasChanges(key(row)); }
 
-bool GridFixture::save(int row) { return saveGridRow(db(), grid, key(row)); }
+bool GridFixture::save(int row) {
+    saveError = saveGridRow(db(), grid, key(row));
+    return !saveError;
+}
 
 void GridFixture::edit(int row, int column, const QString& text) {
-    setCellByUser(grid, row, column, text);
+    setCellByUser(grid, key(row), column, text, row);
 }
 
 QWidget* propertiesWindow() {

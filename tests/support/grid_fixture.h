@@ -26,10 +26,12 @@ class GridFixture {
     int rows() const { return model.rowCount(); }
     QString cell(int row, int column) const { return model.cellText(row, column); }
 
-    // The record in a row, its changes and writing them.
+    // The record in a row, its changes and writing them (true when written).
     RecordKey key(int row) const;
     bool changed(int row) const;
     bool save(int row);
+    // Why the last save failed.
+    std::optional<DbError> saveError;
     // A cell changed as the user changes it (the record remembers the change).
     void edit(int row, int column, const QString& text);
 };
