@@ -95,9 +95,9 @@ TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
     if (row < 0) return TakeOver::RecordGone;
     if (grid.contentKey != key) return TakeOver::ContentNotLoaded;
     GridColumn& target = grid.column(column);
-    if (target.blobMem == content) return TakeOver::Taken;
     grid.model->setCell(row, column,
                         content ? QString::fromLatin1(contentLabel(target.kind)) : QString());
+    if (target.blobMem == content) return TakeOver::Taken;
     target.blobMem = content;
     grid.pending.setContent(key, column, std::move(content));
     return TakeOver::Taken;

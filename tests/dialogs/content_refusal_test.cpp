@@ -8,7 +8,7 @@
 
 namespace {
 
-using ContentDialog = void (*)(GridTable&, int, int);
+using ContentDialog = void (*)(GridTable&, GridView&, const RecordKey&, int);
 
 class ContentRefusalTest : public DialogGridTest {};
 
@@ -26,7 +26,7 @@ TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
             openCell(col);
             MessageRecorder messages;
             DialogWatchdog watchdog(2000);
-            dialog(grid, kRow, col);
+            dialog(grid, view, rowKey(), col);
             EXPECT_EQ(openDialogWindow(), nullptr);
             ASSERT_EQ(messages.messages().size(), 1u);
             EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Inhalt nicht geladen"));
@@ -35,19 +35,19 @@ TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
                                      "gespeichert. Der Inhalt dieser Zeile kann erst danach "
                                      "bearbeitet werden."));
             EXPECT_EQ(column(col).blobMem, QByteArray("fremd"));
-            EXPECT_TRUE(grid.gridControl->isEnabled());
-            EXPECT_FALSE(grid.editorShown);
-            EXPECT_FALSE(column(col).GadgetID->isVisible());
+            EXPECT_TRUE(view.gridControl->isEnabled());
+            EXPECT_FALSE(view.editorShown);
+            EXPECT_FALSE(view.gadget(col)->isVisible());
             EXPECT_TRUE(mainWindow()->isEnabled());
         }
     }
 }
 
 TEST_F(ContentRefusalTest, ContentOfThisRecordIsLoaded) {
-    EXPECT_TRUE(contentLoadedForRow(grid, kRow));
-    EXPECT_FALSE(contentLoadedForRow(grid, kRow + 1));
+    EXPECT_TRUE(contentLoadedFor(grid, rowKey()));
+    EXPECT_FALSE(contentLoadedFor(grid, recordKeyOfRow(grid, kRow + 1)));
     grid.contentKey.reset();
-    EXPECT_FALSE(contentLoadedForRow(grid, kRow));
+    EXPECT_FALSE(contentLoadedFor(grid, rowKey()));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "editing/cell_editors.h"
+#include "binding/row_loading.h"
 #include "editing/editor_placement.h"
+#include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 #include "platform/grid/grid_control.h"
@@ -37,14 +39,14 @@ class DialogGridTest : public ::testing::Test {
         window_ = std::make_unique<EventWindow>();
         window_->resize(1100, 500);
         window_->show();
-        grid.window = window_.get();
+        view.window = window_.get();
         grid.table = QStringLiteral("Lager");
         grid.idCol = 1;
-        grid.gridControl = new GridControl(window_.get());
-        grid.gridControl->setGeometry(10, 40, 1085, 400);
-        grid.model = grid.gridControl->gridModel();
+        view.gridControl = new GridControl(window_.get(), &model);
+        view.gridControl->setGeometry(10, 40, 1085, 400);
+        grid.model = &model;
         grid.model->insertColumnAt(0, QStringLiteral("Datenfenster"));
-        grid.gridControl->show();
+        view.gridControl->show();
         const struct {
             const char* name;
             const char* type;
@@ -56,17 +58,18 @@ class DialogGridTest : public ::testing::Test {
         for (const auto& c : columns) {
             defineGridColumn(grid, info, QString::fromLatin1(c.name), QString::fromLatin1(c.type),
                              {}, c.changeable, 100);
-            createGridEditor(grid);
-            grid.gridControl->setColumnWidth(grid.colCount - 1, 100);
+            view.editors.push_back(
+                createGridEditor(grid.columns.back(), view.window, view.font));
+            view.gridControl->setColumnWidth(grid.colCount - 1, 100);
         }
         for (int row = 0; row < 3; ++row) {
             std::string key;
             RecordKey::fromInteger(row + 11).encode(key);
-            grid.gridControl->gridModel()->appendRow({}, key);
-            grid.gridControl->setCellValue(row, kIdColumn, QString::number(row + 11));
+            view.gridControl->gridModel()->appendRow({}, key);
+            view.gridControl->setCellValue(row, kIdColumn, QString::number(row + 11));
         }
         grid.contentKey = RecordKey::fromInteger(12);
-        grid.gridControl->selectGridRow(0);
+        view.gridControl->selectGridRow(0);
     }
 
     void TearDown() override {
@@ -76,14 +79,15 @@ class DialogGridTest : public ::testing::Test {
 
     // Lays the button editor over the cell, as a click in edit mode does before the dialog opens.
     void openCell(int column) {
-        grid.editMode = true;
-        ASSERT_TRUE(placeEditor(grid, kRow, column));
-        ASSERT_TRUE(grid.editorShown);
-        ASSERT_FALSE(grid.gridControl->isEnabled());
+        view.editMode = true;
+        view.current = cellOfRow(grid, kRow, column);
+        ASSERT_TRUE(placeEditor(grid, view));
+        ASSERT_TRUE(view.editorShown);
+        ASSERT_FALSE(view.gridControl->isEnabled());
     }
 
     GridColumn& column(int index) { return grid.column(index); }
-    QString cell(int column) const { return grid.gridControl->cellText(kRow, column); }
+    QString cell(int column) const { return view.gridControl->cellText(kRow, column); }
     EventWindow* mainWindow() const { return window_.get(); }
 
     // What every dialog leaves behind when it has ended.
@@ -91,14 +95,19 @@ class DialogGridTest : public ::testing::Test {
         EXPECT_TRUE(window_->isEnabled());
         EXPECT_TRUE(QTest::qWaitFor(
             [this] { return QApplication::activeWindow() == window_.get(); }, 5000));
-        EXPECT_TRUE(grid.gridControl->isEnabled());
-        EXPECT_EQ(window_->focusWidget(), grid.gridControl);
-        EXPECT_EQ(grid.gridControl->selectedRow(), kRow);
-        EXPECT_FALSE(grid.editorShown);
-        EXPECT_FALSE(this->column(column).GadgetID->isVisible());
+        EXPECT_TRUE(view.gridControl->isEnabled());
+        EXPECT_EQ(window_->focusWidget(), view.gridControl);
+        EXPECT_EQ(view.gridControl->selectedRow(), kRow);
+        EXPECT_FALSE(view.editorShown);
+        EXPECT_FALSE(this->view.gadget(column)->isVisible());
     }
 
+    // The record in the middle row, which the dialogs work on.
+    RecordKey rowKey() const { return recordKeyOfRow(grid, kRow); }
+
+    GridModel model;
     GridTable grid;
+    GridView view;
 
   private:
     std::unique_ptr<EventWindow> window_;

@@ -78,7 +78,7 @@ class DialogShortcutTest : public DialogGridTest {
 TEST_F(DialogShortcutTest, TextDialogKeysPostItsCommands) {
     openCell(kTextColumn);
     column(kTextColumn).blobMem = textToBuffer(QStringLiteral("abc"));
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     ASSERT_EQ(dialog.window()->focusWidget(), static_cast<QWidget*>(dialog.editor()));
     expectKeys(dialog.window(), kContentKeys);
     EXPECT_EQ(dialog.editorText(), QStringLiteral("abc")) << "no key reached the text";
@@ -86,13 +86,13 @@ TEST_F(DialogShortcutTest, TextDialogKeysPostItsCommands) {
 
 TEST_F(DialogShortcutTest, PictureDialogKeysPostItsCommands) {
     openCell(kPictureColumn);
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     expectKeys(dialog.window(), kContentKeys);
 }
 
 TEST_F(DialogShortcutTest, WebDialogKeysPostItsCommands) {
     openCell(kUrlColumn);
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     ASSERT_EQ(dialog.window()->focusWidget(), static_cast<QWidget*>(dialog.addressField()));
     expectKeys(dialog.window(), kWebKeys);
 }
@@ -104,7 +104,7 @@ TEST_F(DialogShortcutTest, TextDialogCtrlZUndoesTypingBeforeItRestores) {
     column(kTextColumn).blobMem = textToBuffer(QStringLiteral("alt"));
     QTemporaryDir dir;
     OpenFileAnswer answer(writeFile(dir, "neu.txt", QByteArray("neu")));
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     QWidget* window = dialog.window();
     activate(window);
     const auto pressAndAnswer = [&](Qt::Key key) -> std::optional<Event> {
@@ -138,14 +138,14 @@ TEST_F(DialogShortcutTest, EscapeEndsTheDialogsOwnLoopAsTheCloseBoxDoes) {
     openCell(kPictureColumn);
     const QByteArray stored("keine Bilddaten");
     column(kPictureColumn).blobMem = stored;
-    grid.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
+    view.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
     DialogWatchdog watchdog;
     whileDialogRuns([](QWidget* dialog) {
         dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    pictureContentDialog(grid, kRow, kPictureColumn);
+    pictureContentDialog(grid, view, rowKey(), kPictureColumn);
     EXPECT_EQ(openDialogWindow(), nullptr);
     EXPECT_EQ(column(kPictureColumn).blobMem, stored);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));

@@ -47,11 +47,11 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     const QString text = largeRemark();
     ASSERT_EQ(text.size(), 15000000);
     column(kTextColumn).blobMem = textToBuffer(text);
-    grid.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
+    view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
 
     QElapsedTimer clock;
     clock.start();
-    auto dialog = std::make_unique<TextContentDialog>(grid, kRow, kTextColumn);
+    auto dialog = std::make_unique<TextContentDialog>(grid, view, rowKey(), kTextColumn);
     QCoreApplication::processEvents();
     const qint64 openMs = clock.restart();
 
@@ -73,7 +73,7 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     // Reopening the stored text and closing again.
     openCell(kTextColumn);
     clock.restart();
-    dialog = std::make_unique<TextContentDialog>(grid, kRow, kTextColumn);
+    dialog = std::make_unique<TextContentDialog>(grid, view, rowKey(), kTextColumn);
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->answer({EventKind::CloseRequest, -1, dialog->window(), {}}));
     dialog.reset();

@@ -44,7 +44,7 @@ class PictureDialogTest : public DialogGridTest {
     }
     void store(const QByteArray& bytes) {
         column(kPictureColumn).blobMem = bytes;
-        grid.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
+        view.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
     }
     static Event command(const PictureContentDialog& dialog, int number) {
         return {EventKind::Command, number, dialog.window(), {}};
@@ -72,7 +72,7 @@ TEST_F(PictureDialogTest, ShowsEachFormatAtItsNaturalSize) {
             encodePicture(samplePicture(c.size.width(), c.size.height(), 1), c.format);
         ASSERT_FALSE(bytes.isEmpty());
         store(bytes);
-        PictureContentDialog dialog(grid, kRow, kPictureColumn);
+        PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
         EXPECT_EQ(dialog.view()->picture().size(), c.size);
         EXPECT_EQ(dialog.view()->shownSize(), c.size);
         EXPECT_EQ(dialog.description(), pictureDescription(QString::fromLatin1(c.name), c.size));
@@ -85,7 +85,7 @@ TEST_F(PictureDialogTest, ShowsEachFormatAtItsNaturalSize) {
 TEST_F(PictureDialogTest, TakeOverHandsTheBytesToTheColumnAndEnds) {
     const QByteArray png = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
     store(png);
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     EXPECT_FALSE(mainWindow()->isEnabled());
     QPointer<QWidget> window = dialog.window();
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
@@ -98,7 +98,7 @@ TEST_F(PictureDialogTest, TakeOverHandsTheBytesToTheColumnAndEnds) {
 TEST_F(PictureDialogTest, BytesThatAreNoPictureShowNothingButAreStored) {
     const QByteArray garbage("\x89PNG kein Bild", 13);
     const QString path = writeFile(dir, "kaputt.png", garbage);
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     OpenFileAnswer answer(path);
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
     EXPECT_EQ(answer.lastFilter(), kImageFilter);
@@ -114,7 +114,7 @@ TEST_F(PictureDialogTest, LoadingAFileMakesExactlyItsBytesTheWorkingCopy) {
     const QByteArray jpeg = encodePicture(samplePicture(64, 48, 3), PictureFormat::Jpeg);
     const QString path = writeFile(dir, "bild.jpg", jpeg);
     store(encodePicture(samplePicture(20, 10, 2), PictureFormat::Png));
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     OpenFileAnswer answer(path);
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
     EXPECT_EQ(dialog.workingCopy(), jpeg);
@@ -129,7 +129,7 @@ TEST_F(PictureDialogTest, RestoreMakesTheStoredPictureWhatATakeOverStores) {
     const QString path =
         writeFile(dir, "bild.jpg", encodePicture(samplePicture(64, 48, 3), PictureFormat::Jpeg));
     store(png);
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     OpenFileAnswer answer(path);
     ASSERT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
@@ -140,8 +140,8 @@ TEST_F(PictureDialogTest, RestoreMakesTheStoredPictureWhatATakeOverStores) {
 }
 
 TEST_F(PictureDialogTest, WithoutAnyPictureTakeOverEmptiesTheCellAndStaysOpen) {
-    grid.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    view.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     EXPECT_TRUE(dialog.view()->picture().isNull());
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
     EXPECT_TRUE(dialog.view()->picture().isNull());
@@ -165,7 +165,7 @@ TEST_F(PictureDialogTest, ALoadThatReadsNothingKeepsTheWorkingCopy) {
         SCOPED_TRACE(c.path.toStdString());
         messages.clear();
         store(png);
-        PictureContentDialog dialog(grid, kRow, kPictureColumn);
+        PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
         OpenFileAnswer answer(c.path);
         EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
         EXPECT_EQ(dialog.workingCopy(), png);
@@ -198,7 +198,7 @@ TEST_F(PictureDialogTest, AFileTooLargeToStoreIsRefusedWithAMessage) {
 
 TEST_F(PictureDialogTest, LargePicturesAreCutOrFittedToTheView) {
     store(encodePicture(samplePicture(1600, 1000, 1), PictureFormat::Png));
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     PictureView* view = dialog.view();
     auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
     const int toolbarHeight = toolbar->sizeHint().height();
@@ -222,13 +222,13 @@ TEST_F(PictureDialogTest, LargePicturesAreCutOrFittedToTheView) {
 
 TEST_F(PictureDialogTest, FittingLeavesSmallPicturesAtTheirSize) {
     store(encodePicture(samplePicture(100, 80, 1), PictureFormat::Png));
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     dialog.fitButton()->trigger();
     EXPECT_EQ(dialog.view()->shownSize(), QSize(100, 80));
 }
 
 TEST_F(PictureDialogTest, ToolbarButtonsInOrder) {
-    PictureContentDialog dialog(grid, kRow, kPictureColumn);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
     const std::pair<int, QString> expected[] = {
         {CMD_TAKE_OVER, QStringLiteral("angezeigtes Bild übernehmen; Ende Eingabe (Strg+S)")},
         {CMD_RESTORE, QStringLiteral("das ursprünglich gespeicherten Bild wiederherstellen; Ende "
@@ -258,7 +258,7 @@ TEST_F(PictureDialogTest, RunsItsOwnLoopUntilClosed) {
         dialogButton(dialog, CMD_LOAD_FILE)->trigger();
         dialog->close();
     });
-    pictureContentDialog(grid, kRow, kPictureColumn);
+    pictureContentDialog(grid, view, rowKey(), kPictureColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(answer.asked(), 1);
     EXPECT_EQ(column(kPictureColumn).blobMem, png);

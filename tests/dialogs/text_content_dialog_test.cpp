@@ -195,7 +195,7 @@ class TextDialogTest : public DialogGridTest {
     }
     void store(const QString& text) {
         column(kTextColumn).blobMem = textToBuffer(text);
-        grid.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
+        view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
     }
     static Event command(const TextContentDialog& dialog, int number) {
         return {EventKind::Command, number, dialog.window(), {}};
@@ -204,7 +204,7 @@ class TextDialogTest : public DialogGridTest {
 
 TEST_F(TextDialogTest, OpensOverTheDisabledMainWindow) {
     store(QStringLiteral("abc"));
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     EventWindow* window = dialog.window();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Editor"));
     EXPECT_EQ(window->size(), QSize(800, 500));
@@ -234,7 +234,7 @@ TEST_F(TextDialogTest, OpensOverTheDisabledMainWindow) {
 
 TEST_F(TextDialogTest, TakeOverStoresTheExactBytesAndEnds) {
     column(kTextColumn).blobMem = bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0});
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     QPointer<QWidget> window = dialog.window();
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
     EXPECT_EQ(column(kTextColumn).blobMem, bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0}));
@@ -244,7 +244,7 @@ TEST_F(TextDialogTest, TakeOverStoresTheExactBytesAndEnds) {
 }
 
 TEST_F(TextDialogTest, TakeOverKeepsWhatTheUserTyped) {
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     // No-break space, tab, emoji and a line break as typed into the editor.
     const QString typed = QStringLiteral("1\u00A0kg\tÄpfel 😀\nzweite Zeile");
     dialog.editor()->setPlainText(typed);
@@ -254,7 +254,7 @@ TEST_F(TextDialogTest, TakeOverKeepsWhatTheUserTyped) {
 }
 
 TEST_F(TextDialogTest, ReturnInTheEditorStartsANewLine) {
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     QTest::keyClicks(dialog.editor(), QStringLiteral("ab"));
     QTest::keyClick(dialog.editor(), Qt::Key_Return);
     QTest::keyClicks(dialog.editor(), QStringLiteral("c"));
@@ -264,7 +264,7 @@ TEST_F(TextDialogTest, ReturnInTheEditorStartsANewLine) {
 
 TEST_F(TextDialogTest, EmptyTakeOverClearsAndStaysOpen) {
     store(QStringLiteral("alt"));
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     dialog.editor()->clear();
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
     EXPECT_FALSE(column(kTextColumn).blobMem);
@@ -281,7 +281,7 @@ TEST_F(TextDialogTest, AfterAnEmptyTakeOverRestoreOrNewTextCanBeTakenOver) {
     for (const bool restore : {true, false}) {
         SCOPED_TRACE(restore ? "restore" : "new text");
         store(QStringLiteral("alt"));
-        TextContentDialog dialog(grid, kRow, kTextColumn);
+        TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
         dialog.editor()->clear();
         ASSERT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
         if (restore) {
@@ -299,7 +299,7 @@ TEST_F(TextDialogTest, AfterAnEmptyTakeOverRestoreOrNewTextCanBeTakenOver) {
 }
 
 TEST_F(TextDialogTest, RestoreWithoutContentEmptiesTheEditor) {
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     EXPECT_EQ(dialog.editor()->toPlainText(), QString());
     dialog.editor()->setPlainText(QStringLiteral("getippt"));
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
@@ -310,7 +310,7 @@ TEST_F(TextDialogTest, RestoreWithoutContentEmptiesTheEditor) {
 TEST_F(TextDialogTest, CloseLeavesCellAndContentAsTheyWere) {
     store(QStringLiteral("alt"));
     const ContentBuffer before = *column(kTextColumn).blobMem;
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     dialog.editor()->setPlainText(QStringLiteral("verworfen"));
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
     EXPECT_EQ(column(kTextColumn).blobMem, before);
@@ -320,7 +320,7 @@ TEST_F(TextDialogTest, CloseLeavesCellAndContentAsTheyWere) {
 
 TEST_F(TextDialogTest, IgnoresEventsOfOtherWindows) {
     store(QStringLiteral("alt"));
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     dialog.editor()->clear();
     EXPECT_TRUE(dialog.answer({EventKind::Command, CMD_TAKE_OVER, nullptr, {}}));
     EXPECT_TRUE(dialog.answer({EventKind::CloseRequest, -1, mainWindow(), {}}));
@@ -342,7 +342,7 @@ TEST_F(TextDialogTest, LoadingAFileReplacesTheTextOnlyWhenSomethingWasRead) {
     };
     for (const auto& [path, shown] : cases) {
         SCOPED_TRACE(path.toStdString());
-        TextContentDialog dialog(grid, kRow, kTextColumn);
+        TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
         dialog.editor()->setPlainText(QStringLiteral("vorher"));
         OpenFileAnswer answer(path);
         EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
@@ -356,7 +356,7 @@ TEST_F(TextDialogTest, LoadingAFileReplacesTheTextOnlyWhenSomethingWasRead) {
 }
 
 TEST_F(TextDialogTest, ResizingKeepsTheEditorsMargins) {
-    TextContentDialog dialog(grid, kRow, kTextColumn);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
     const int toolbarHeight = toolbar->sizeHint().height();
     EXPECT_EQ(dialog.editor()->geometry(), QRect(10, toolbarHeight, 790, 450));
@@ -375,7 +375,7 @@ TEST_F(TextDialogTest, RunsItsOwnLoopUntilTakeOver) {
         dialog->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("neu"));
         dialogButton(dialog, CMD_TAKE_OVER)->trigger();
     });
-    textContentDialog(grid, kRow, kTextColumn);
+    textContentDialog(grid, view, rowKey(), kTextColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(openDialogWindow(), nullptr);
     ASSERT_TRUE(column(kTextColumn).blobMem);

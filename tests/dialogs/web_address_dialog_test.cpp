@@ -117,8 +117,8 @@ class WebDialogTest : public DialogGridTest {
 };
 
 TEST_F(WebDialogTest, OpensAtTheCellsAddressWithTheFieldFocused) {
-    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    view.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     EXPECT_EQ(dialog.window()->windowTitle(), QStringLiteral("Editor"));
     EXPECT_FALSE(mainWindow()->isEnabled());
     EXPECT_TRUE(dialog.window()->isEnabled());
@@ -148,8 +148,8 @@ TEST_F(WebDialogTest, OpensAtTheCellsAddressWithTheFieldFocused) {
 }
 
 TEST_F(WebDialogTest, LinkBackForwardAndTakeOverOfTheAddressReached) {
-    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    view.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     ASSERT_TRUE(reached(dialog, first));
 
     clickLink(dialog.view());
@@ -173,7 +173,7 @@ TEST_F(WebDialogTest, LinkBackForwardAndTakeOverOfTheAddressReached) {
 }
 
 TEST_F(WebDialogTest, AnEmptyCellOpensTheBlankPage) {
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     EXPECT_EQ(dialog.addressField()->text(), QString());
     ASSERT_TRUE(reached(dialog, QUrl(QStringLiteral("about:blank"))));
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_BACK)));
@@ -182,8 +182,8 @@ TEST_F(WebDialogTest, AnEmptyCellOpensTheBlankPage) {
 }
 
 TEST_F(WebDialogTest, TypingChangesNothingUntilReturnInTheField) {
-    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    view.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     ASSERT_TRUE(reached(dialog, first));
     dialog.addressField()->setText(third.toLocalFile());
 
@@ -208,8 +208,8 @@ TEST_F(WebDialogTest, ReturnPostsTheAddressCommandOutsideThePage) {
                            "<div id='feld' tabindex='0' style='height:300px' "
                            "onkeydown=\"if (event.key == 'Enter') document.title = 'Return'\">"
                            "</div>");
-    grid.gridControl->setCellValue(kRow, kUrlColumn, keys.toString());
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    view.gridControl->setCellValue(kRow, kUrlColumn, keys.toString());
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     dialog.window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
     ASSERT_TRUE(reached(dialog, keys));
@@ -232,7 +232,7 @@ TEST_F(WebDialogTest, ReturnPostsTheAddressCommandOutsideThePage) {
 }
 
 TEST_F(WebDialogTest, ResizingKeepsTheViewsMargins) {
-    WebAddressDialog dialog(grid, kRow, kUrlColumn);
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     auto* toolbar = controlOf<QToolBar>(dialog.window(), DIALOG_TOOLBAR);
     const int toolbarHeight = toolbar->sizeHint().height();
     EXPECT_EQ(dialog.view()->geometry(), QRect(3, toolbarHeight + 5, 790, 450));
@@ -244,7 +244,7 @@ TEST_F(WebDialogTest, ResizingKeepsTheViewsMargins) {
 }
 
 TEST_F(WebDialogTest, RunsItsOwnLoopUntilTakeOver) {
-    grid.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    view.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
     bool mainWindowDisabled = false;
     DialogWatchdog watchdog(60000);
     whileDialogRuns([&](QWidget* dialog) {
@@ -260,7 +260,7 @@ TEST_F(WebDialogTest, RunsItsOwnLoopUntilTakeOver) {
             }
         });
     });
-    webAddressDialog(grid, kRow, kUrlColumn);
+    webAddressDialog(grid, view, rowKey(), kUrlColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(cell(kUrlColumn), second.toString());
     expectGridHandedBack(kUrlColumn);

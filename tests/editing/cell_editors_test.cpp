@@ -18,23 +18,28 @@
 
 namespace {
 
+// A column and the editor made for it.
+struct Added {
+    const GridColumn& column;
+    QWidget* GadgetID;
+};
+
 struct EditorHost {
     QWidget window;
     GridTable grid;
-    EditorHost() {
-        grid.window = &window;
-        grid.font = QFont(QStringLiteral("Arial"), 8);
-        window.show();
-    }
-    GridColumn& add(const char* type, const char* typeParam = "") {
+    std::vector<QWidget*> editors;
+    EditorHost() { window.show(); }
+    Added add(const char* type, const char* typeParam = "") {
         GridColumn column;
         column.GridType = QString::fromLatin1(type);
         column.TypeParam = QString::fromLatin1(typeParam);
         column.ColName = column.GridType;
         column.kind = gridKindOf(column.GridType);
+        column.actBtn = editedInDialog(column.kind);
         grid.columns.push_back(column);
-        createGridEditor(grid);
-        return grid.columns.back();
+        editors.push_back(
+            createGridEditor(grid.columns.back(), &window, QFont(QStringLiteral("Arial"), 8)));
+        return {grid.columns.back(), editors.back()};
     }
 };
 
@@ -44,37 +49,33 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
         const char* className;
         const char* tooltip;
         bool actBtn;
-        bool isBLOB;
         bool cellFont;
     };
     const QString hint =
         QStringLiteral("<RET> oder Leftclick:Ende <ESC>: Abbruch der Dateneingabe");
     const Case cases[] = {
-        {"STRING", "QLineEdit", "Typ: STRING;", false, false, true},
-        {"INTEGER", "NumberLineEdit", "Typ: INTEGER ", false, false, true},
-        {"DATE", "DateEditor", "Typ: DATE ", false, false, true},
-        {"ENUM", "QComboBox", "Typ: ENUM ", false, false, true},
-        {"FLOAT", "NumberLineEdit", "TYP: FLOAT ", false, false, true},
-        {"BOOLEAN", "QComboBox", "Typ: BOOLEAN ", false, false, true},
-        {"EDIT", "QTextEdit", "", false, false, false},
-        {"EDIT1", "QPushButton", "Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe", true,
-         true, true},
-        {"URL", "QPushButton", "URL auswählen", true, false, true},
-        {"PIC", "QPushButton", "Bild auswählen", true, true, true},
-        {"BLOB", "QPushButton", "BLOB auswählen", true, true, true},
+        {"STRING", "QLineEdit", "Typ: STRING;", false, true},
+        {"INTEGER", "NumberLineEdit", "Typ: INTEGER ", false, true},
+        {"DATE", "DateEditor", "Typ: DATE ", false, true},
+        {"ENUM", "QComboBox", "Typ: ENUM ", false, true},
+        {"FLOAT", "NumberLineEdit", "TYP: FLOAT ", false, true},
+        {"BOOLEAN", "QComboBox", "Typ: BOOLEAN ", false, true},
+        {"EDIT", "QTextEdit", "", false, false},
+        {"EDIT1", "QPushButton", "Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe", true, true},
+        {"URL", "QPushButton", "URL auswählen", true, true},
+        {"PIC", "QPushButton", "Bild auswählen", true, true},
+        {"BLOB", "QPushButton", "BLOB auswählen", true, true},
     };
     EditorHost host;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const GridColumn& column = host.add(c.type);
+        const Added column = host.add(c.type);
         ASSERT_NE(column.GadgetID, nullptr);
         EXPECT_EQ(QString::fromLatin1(column.GadgetID->metaObject()->className()),
                   QString::fromLatin1(c.className));
         const QString tooltip = QString::fromUtf8(c.tooltip);
         const bool withHint = !tooltip.isEmpty() && !c.actBtn;
         EXPECT_EQ(column.GadgetID->toolTip(), withHint ? tooltip + hint : tooltip);
-        EXPECT_EQ(column.actBtn, c.actBtn);
-        EXPECT_EQ(column.isBLOB, c.isBLOB);
         EXPECT_TRUE(column.GadgetID->isHidden());
         EXPECT_FALSE(column.GadgetID->isEnabled());
         EXPECT_EQ(column.GadgetID->parentWidget(), &host.window);
@@ -82,17 +83,17 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
             EXPECT_EQ(column.GadgetID->font().pointSize(), 8);
         }
     }
-    EXPECT_EQ(qobject_cast<QPushButton*>(host.grid.columns[7].GadgetID)->text(),
+    EXPECT_EQ(qobject_cast<QPushButton*>(host.editors[7])->text(),
               QStringLiteral("[Memo]"));
-    EXPECT_EQ(qobject_cast<QPushButton*>(host.grid.columns[9].GadgetID)->text(),
+    EXPECT_EQ(qobject_cast<QPushButton*>(host.editors[9])->text(),
               QStringLiteral("[PIC]"));
-    auto* yesNo = qobject_cast<QComboBox*>(host.grid.columns[5].GadgetID);
+    auto* yesNo = qobject_cast<QComboBox*>(host.editors[5]);
     ASSERT_EQ(yesNo->count(), 2);
     EXPECT_EQ(yesNo->itemText(0), QStringLiteral("JA"));
     EXPECT_EQ(yesNo->itemText(1), QStringLiteral("NEIN"));
     EXPECT_EQ(yesNo->currentIndex(), -1);
     EXPECT_FALSE(yesNo->isEditable());
-    auto* date = qobject_cast<DateEditor*>(host.grid.columns[2].GadgetID);
+    auto* date = qobject_cast<DateEditor*>(host.editors[2]);
     EXPECT_EQ(date->field()->inputMask(), QStringLiteral("99.99.9999;_"));
     EXPECT_EQ(date->value(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     // The calendar speaks German and its weeks begin on Monday.
@@ -103,9 +104,7 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
 TEST(CellEditors, UnknownTypeIsReportedWithoutControl) {
     MessageRecorder messages;
     EditorHost host;
-    const GridColumn& column = host.add("ENUM|STRING");
-    EXPECT_EQ(column.GadgetID, nullptr);
-    EXPECT_FALSE(column.actBtn);
+    EXPECT_EQ(host.add("ENUM|STRING").GadgetID, nullptr);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0], std::make_pair(QStringLiteral("Unbekannter Spaltentyp"),
                                                      QStringLiteral("ENUM|STRING  ???")));
