@@ -67,10 +67,13 @@ void deleteRecord(EventLoopState& state, const RecordKey& key) {
     // Rows may move while the question is open; the record deleted is the one asked about.
     reportWriteFailures(writePendingChanges(database(state), grid, &key));
     const int row = rowOfKey(grid, key, shown);
+    const bool selected = row >= 0 && view.gridControl->selectedRow() == row;
     if (auto failed = deleteDBRow(database(state), grid, key)) {
         reportDbError(QStringLiteral("Löschen gescheitert"), *failed);
         return;
     }
+    // Like a list view, removing the selected row leaves no row selected.
+    if (selected) view.gridControl->selectGridRow(-1);
     // The active cell goes on from the record that took the deleted one's row.
     if (view.current.key == key) {
         const int rows = grid.model->rowCount();

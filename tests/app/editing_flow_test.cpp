@@ -90,11 +90,11 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         // Edit mode switched on over a clicked cell, then the editor opened again by a click.
         app.clickCell(c.row, c.column);
         app.clickButton(CMD_EDIT);
-        ASSERT_TRUE(app.grid.editorShown);
+        ASSERT_TRUE(app.view.editorShown);
         app.pressKey(Qt::Key_Escape);
         app.clickCell(c.row, c.column);
-        QWidget* editor = app.grid.column(c.column).GadgetID;
-        ASSERT_TRUE(app.grid.editorShown);
+        QWidget* editor = app.view.gadget(c.column);
+        ASSERT_TRUE(app.view.editorShown);
         EXPECT_TRUE(editor->isVisible());
         EXPECT_FALSE(app.control()->isEnabled());
         EXPECT_TRUE(editor->hasFocus());
@@ -128,7 +128,7 @@ TEST(EditorPlacement, IdColumnMayNotBeChanged) {
     EXPECT_EQ(app.messages.messages()[1],
               std::make_pair(QStringLiteral("Spalte 'ID'"),
                              QStringLiteral("Wertänderungen nicht erlaubt")));
-    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_FALSE(app.view.editorShown);
     EXPECT_TRUE(app.control()->isEnabled());
 }
 
@@ -175,15 +175,15 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
         AppFixture app(records(3) + QStringLiteral("UPDATE Lager SET Abbildung = x'01';"));
         app.clickCell(1, c.column);
         app.clickButton(CMD_EDIT);
-        QWidget* editor = app.grid.column(c.column).GadgetID;
+        QWidget* editor = app.view.gadget(c.column);
         ASSERT_TRUE(editor->isVisible());
         c.input(editor);
         app.pressKey(c.key);
         EXPECT_EQ(app.control()->cellText(1, c.column), QString::fromUtf8(c.cellAfter));
         EXPECT_FALSE(editor->isVisible());
         if (c.key == Qt::Key_Tab && c.column < 11) {
-            EXPECT_EQ(app.loop.activeCell, (CellRef{c.column + 1, 1}));
-            EXPECT_TRUE(app.grid.column(c.column + 1).GadgetID->isVisible());
+            EXPECT_EQ(app.activeCell(), (CellRef{c.column + 1, 1}));
+            EXPECT_TRUE(app.view.gadget(c.column + 1)->isVisible());
         } else {
             EXPECT_TRUE(app.control()->isEnabled());
             EXPECT_TRUE(app.control()->hasFocus());
@@ -196,22 +196,22 @@ TEST(EditorCommit, TabOnTheLastColumnClosesTheEditorInPlace) {
     app.clickCell(0, 11);
     app.clickButton(CMD_EDIT);
     app.pressKey(Qt::Key_Tab);
-    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_FALSE(app.view.editorShown);
     EXPECT_TRUE(app.control()->isEnabled());
-    EXPECT_EQ(app.loop.activeCell, (CellRef{11, 0}));
+    EXPECT_EQ(app.activeCell(), (CellRef{11, 0}));
     app.pressKey(Qt::Key_Tab);
-    EXPECT_EQ(app.loop.activeCell, (CellRef{11, 0}));
+    EXPECT_EQ(app.activeCell(), (CellRef{11, 0}));
 }
 
 TEST(EditorCommit, EscapeThenLeavingEditModeCommitsNothing) {
     AppFixture app(records(2));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("xyz"));
+    QTest::keyClicks(app.view.gadget(3), QStringLiteral("xyz"));
     app.pressKey(Qt::Key_Escape);
     app.clickButton(CMD_EDIT);
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Artikel 1"));
-    EXPECT_FALSE(app.grid.editMode);
+    EXPECT_FALSE(app.view.editMode);
 }
 
 TEST(EditorCommit, MultiLineValueStaysInItsCell) {
@@ -219,7 +219,7 @@ TEST(EditorCommit, MultiLineValueStaysInItsCell) {
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
 
-    qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID)->setText(QStringLiteral("eins\nzwei"));
+    qobject_cast<QLineEdit*>(app.view.gadget(3))->setText(QStringLiteral("eins\nzwei"));
     app.pressKey(Qt::Key_Return);
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("eins\nzwei"));
     EXPECT_EQ(app.control()->cellText(0, 4), QString());
@@ -231,9 +231,9 @@ TEST(EditFlow, EveryRecordChangedIsWrittenWhenTheUserLeavesIt) {
     app.clickCell(2, 3);
     app.clickButton(CMD_EDIT);
     EXPECT_EQ(app.status(2), QStringLiteral("Edit-ON  New-OF"));
-    ASSERT_TRUE(app.grid.editorShown);
+    ASSERT_TRUE(app.view.editorShown);
     EXPECT_TRUE(app.grid.pending.isMarked(app.key(2)));
-    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral(" neu"));
+    QTest::keyClicks(app.view.gadget(3), QStringLiteral(" neu"));
     app.pressKey(Qt::Key_Return);
     EXPECT_EQ(app.status(4), QStringLiteral("ID 3 geändert"));
     app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von außen' WHERE ID = 6"));
@@ -245,7 +245,7 @@ TEST(EditFlow, EveryRecordChangedIsWrittenWhenTheUserLeavesIt) {
     EXPECT_FALSE(app.changed(2));
     EXPECT_EQ(app.status(4), QString());
     // The next record changed in the same session is written as well.
-    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral(" neu"));
+    QTest::keyClicks(app.view.gadget(3), QStringLiteral(" neu"));
     app.pressKey(Qt::Key_Return);
     app.clickCell(6, 3);
     EXPECT_EQ(
@@ -271,7 +271,7 @@ TEST(DateEditing, EveryYearAnEmptyDateAndAnImpossibleOne) {
                    QStringLiteral("INSERT INTO Lager (ID, Kaufdatum) VALUES (1, NULL), (2, 0);"));
     app.clickCell(0, 6);
     app.clickButton(CMD_EDIT);
-    auto* date = qobject_cast<DateEditor*>(app.grid.editor);
+    auto* date = qobject_cast<DateEditor*>(app.view.editor);
     ASSERT_TRUE(date && date->isVisible());
     EXPECT_EQ(date->value(), QString()) << "no date shows an empty field";
     app.pressKey(Qt::Key_Return);
@@ -290,10 +290,10 @@ TEST(DateEditing, EveryYearAnEmptyDateAndAnImpossibleOne) {
     app.pressKey(Qt::Key_Return);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Datum ungültig"));
-    EXPECT_TRUE(app.grid.editorShown) << "the editor stays open for a correction";
+    EXPECT_TRUE(app.view.editorShown) << "the editor stays open for a correction";
     EXPECT_EQ(app.control()->cellText(1, 6), QStringLiteral("01.01.1970"));
     app.pressKey(Qt::Key_Escape);
-    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_FALSE(app.view.editorShown);
     EXPECT_EQ(app.control()->cellText(1, 6), QStringLiteral("01.01.1970"));
     EXPECT_FALSE(app.changed(1));
 }

@@ -49,7 +49,10 @@ TEST(EventLoop, ColumnsOfTheConfiguration) {
         EXPECT_EQ(app.window->sortBox()->itemText(k), names[k]);
         EXPECT_EQ(app.grid.column(k).ColNr, k + 1);
     }
-    EXPECT_EQ(app.grid.colList, names.join(QLatin1Char(',')));
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    EXPECT_EQ(app.grid.colList, quoted.join(QLatin1Char(',')));
     EXPECT_EQ(app.grid.columns[0].colWidth, 20) << "configured, though the grid shows 60";
     EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
     const GridColumn& zustand = app.grid.columns[7];
@@ -63,9 +66,9 @@ TEST(EventLoop, ClicksMoveTheActiveAndPreviousCell) {
     app.clickCell(2, 3);
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (2 , 3 )"));
     EXPECT_EQ(app.status(1), QString());
-    EXPECT_EQ(app.grid.actRow, 2);
-    EXPECT_EQ(app.grid.actCol, 3);
-    EXPECT_EQ(app.grid.editor, app.grid.columns[3].GadgetID);
+    EXPECT_EQ(app.activeRow(), 2);
+    EXPECT_EQ(app.activeColumn(), 3);
+    EXPECT_FALSE(app.view.editorShown) << "an editor opens in edit mode only";
     EXPECT_TRUE(enabled(app, CMD_DELETE));
     EXPECT_TRUE(enabled(app, CMD_EDIT));
 
@@ -96,7 +99,7 @@ TEST(EventLoop, HitTestOnAScrolledGrid) {
     ASSERT_GE(row, 150);
     ASSERT_GT(column, 0);
     app.clickCell(row, column);
-    EXPECT_EQ(app.loop.activeCell, (CellRef{column, row}));
+    EXPECT_EQ(app.activeCell(), (CellRef{column, row}));
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (%1 , %2 )").arg(row).arg(column));
 }
 
@@ -119,7 +122,7 @@ TEST(EventLoop, SortBoxAndReloadFollowTheActiveRecord) {
         previous = stock;
     }
     const int row = rowOfKey(app.grid, active);
-    EXPECT_EQ(app.loop.activeCell, (CellRef{3, row}));
+    EXPECT_EQ(app.activeCell(), (CellRef{3, row}));
     EXPECT_EQ(app.control()->selectedRow(), row);
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (%1 , 3 )").arg(row));
 
@@ -129,8 +132,8 @@ TEST(EventLoop, SortBoxAndReloadFollowTheActiveRecord) {
     app.runPending();
     EXPECT_EQ(app.control()->gridRowCount(), 7);
     EXPECT_EQ(app.control()->cellText(0, 0), QStringLiteral("99")) << "still sorted by Bestand";
-    EXPECT_EQ(app.loop.activeCell, (CellRef{3, rowOfKey(app.grid, active)}));
-    EXPECT_EQ(app.grid.actRow, rowOfKey(app.grid, active));
+    EXPECT_EQ(app.activeCell(), (CellRef{3, rowOfKey(app.grid, active)}));
+    EXPECT_EQ(app.activeRow(), rowOfKey(app.grid, active));
 }
 
 TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {
@@ -143,9 +146,9 @@ TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {
     // Tab steps the active column in view mode and keeps the focus on the grid.
     app.clickCell(0, 2);
     app.pressKey(Qt::Key_Tab);
-    EXPECT_EQ(app.loop.activeCell, (CellRef{3, 0}));
+    EXPECT_EQ(app.activeCell(), (CellRef{3, 0}));
     EXPECT_TRUE(app.control()->hasFocus());
-    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_FALSE(app.view.editorShown);
 }
 
 TEST(EventLoop, StatusShowsTheContentSizeOfTheActiveColumn) {
@@ -182,15 +185,15 @@ TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
     AppFixture app(lagerRecords(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    ASSERT_TRUE(app.grid.editorShown);
-    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("X"));
+    ASSERT_TRUE(app.view.editorShown);
+    QTest::keyClicks(app.view.gadget(3), QStringLiteral("X"));
     QComboBox* sortBox = app.window->sortBox();
     const int bestand = sortBox->findText(QStringLiteral("Bestand"));
     sortBox->setCurrentIndex(bestand);
     emit sortBox->activated(bestand);
     app.runPending();
-    EXPECT_FALSE(app.grid.editorShown);
-    EXPECT_FALSE(app.grid.columns[3].GadgetID->isVisible());
+    EXPECT_FALSE(app.view.editorShown);
+    EXPECT_FALSE(app.view.gadget(3)->isVisible());
     EXPECT_TRUE(app.control()->isEnabled());
     EXPECT_TRUE(app.messages.empty());
     const QString shownThere = app.control()->cellText(0, 3);
@@ -213,15 +216,15 @@ TEST(EventLoop, ClicksQueuedWhileAnEditorOpensAreIgnored) {
     AppFixture app(lagerRecords(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    QTest::keyClicks(app.grid.columns[3].GadgetID, QStringLiteral("X"));
+    QTest::keyClicks(app.view.gadget(3), QStringLiteral("X"));
     const QRect other = app.control()->visualRect(app.control()->gridModel()->index(3, 5));
     postEvent({EventKind::GridClick, -1, app.control(),
                app.control()->viewport()->mapTo(app.control(), other.center())});
     app.runPending();
-    EXPECT_EQ(app.loop.activeCell, (CellRef{3, 0}));
-    EXPECT_TRUE(app.grid.columns[3].GadgetID->isVisible());
+    EXPECT_EQ(app.activeCell(), (CellRef{3, 0}));
+    EXPECT_TRUE(app.view.gadget(3)->isVisible());
     EXPECT_TRUE(
-        qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID)->text().endsWith(QLatin1Char('X')));
+        qobject_cast<QLineEdit*>(app.view.gadget(3))->text().endsWith(QLatin1Char('X')));
 }
 
 }  // namespace
@@ -234,8 +237,8 @@ TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
     AppFixture app(lagerRecords(30));
     app.clickCell(0, 3);
     app.pressKey(Qt::Key_F2);  // edit mode on
-    ASSERT_TRUE(app.grid.editMode);
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    ASSERT_TRUE(app.view.editMode);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
     ASSERT_TRUE(edit && edit->isVisible());
     QTest::keyClicks(edit, QStringLiteral("X"));
     app.pressKey(Qt::Key_Return);
@@ -246,18 +249,18 @@ TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
               QStringLiteral("Artikel 1X"))
         << "the record left by keyboard is written";
-    EXPECT_TRUE(app.grid.editorShown) << "edit mode opens the editor on the cell reached";
-    EXPECT_EQ(app.grid.actRow, 1);
+    EXPECT_TRUE(app.view.editorShown) << "edit mode opens the editor on the cell reached";
+    EXPECT_EQ(app.activeRow(), 1);
 
     // Shift+Tab steps the editor back one column.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     app.runPending();
-    EXPECT_EQ(app.loop.activeCell, (CellRef{2, 1}));
-    EXPECT_TRUE(app.grid.columns[2].GadgetID->isVisible());
+    EXPECT_EQ(app.activeCell(), (CellRef{2, 1}));
+    EXPECT_TRUE(app.view.gadget(2)->isVisible());
 
     app.pressKey(Qt::Key_Escape);
     app.pressKey(Qt::Key_F2);  // edit mode off
-    ASSERT_FALSE(app.grid.editMode);
+    ASSERT_FALSE(app.view.editMode);
     struct Step {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -276,11 +279,11 @@ TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
         app.runPending();
         const int row = step.row >= 0 ? step.row : app.control()->selectedRow();
         EXPECT_GT(row, 1);
-        EXPECT_EQ(app.loop.activeCell, (CellRef{step.column, row}));
+        EXPECT_EQ(app.activeCell(), (CellRef{step.column, row}));
         EXPECT_EQ(app.control()->selectedRow(), row);
         EXPECT_EQ(app.status(0),
                   QStringLiteral("act(Row,Col) : (%1 , %2 )").arg(row).arg(step.column));
-        EXPECT_FALSE(app.grid.editorShown);
+        EXPECT_FALSE(app.view.editorShown);
     }
 }
 

@@ -108,13 +108,14 @@ TEST(MainWindow, NoIdColumnIsReported) {
     MessageRecorder messages;
     QWidget window;
     GridTable grid;
-    createGrid(&window, grid, QStringLiteral("Datenfenster"), 10, 5, 100, 100, QFont(), 0);
+    GridView view;
+    createGrid(&window, grid, view, QStringLiteral("Datenfenster"), 10, 5, 100, 100, QFont(), 0);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0], std::make_pair(QStringLiteral("Hinweis"),
                                                      QStringLiteral("Keine ID-Spalte definiert")));
     EXPECT_EQ(grid.idCol, 0);
-    EXPECT_EQ(grid.gridControl->cellText(-1, 0), QStringLiteral("Datenfenster"));
-    EXPECT_EQ(grid.gridControl->columnWidthPx(0), 60);
+    EXPECT_EQ(view.gridControl->cellText(-1, 0), QStringLiteral("Datenfenster"));
+    EXPECT_EQ(view.gridControl->columnWidthPx(0), 60);
 }
 
 }  // namespace
@@ -161,7 +162,7 @@ TEST(MainWindow, KeysGiveTheirCommands) {
     // In an editor Entf deletes a character.
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
     ASSERT_TRUE(edit && edit->hasFocus());
     edit->setText(QStringLiteral("abc"));
     edit->setCursorPosition(0);

@@ -76,7 +76,7 @@ TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
         // A close request of the main window closes only this window.
         app.window->close();
     });
-    showColumnProperties(app.grid);
+    showColumnProperties(app.grid, app.view.editors);
     EXPECT_EQ(propertiesWindow(), nullptr);
     EXPECT_FALSE(takeEvent()) << "nothing of the main window is left to answer";
     EXPECT_TRUE(app.window->isVisible());

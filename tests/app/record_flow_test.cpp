@@ -51,7 +51,7 @@ QString storedText(const AppFixture& app, qint64 id, const char* column) {
 
 // Types into the open editor over the active cell and confirms with Return.
 void typeAndConfirm(AppFixture& app, const QString& text) {
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
     ASSERT_TRUE(edit && edit->isVisible());
     edit->selectAll();
     edit->insert(text);
@@ -74,7 +74,7 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     )sql"));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.gadget(3));
     ASSERT_TRUE(edit && edit->isVisible());
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("verboten"));
@@ -82,7 +82,7 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     app.clickCell(1, 3);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
-    EXPECT_TRUE(app.messages.messages()[0].second.startsWith(QStringLiteral("UPDATE Lager SET ")));
+    EXPECT_TRUE(app.messages.messages()[0].second.startsWith(QStringLiteral("UPDATE \"Lager\" SET ")));
     EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("\ngesperrt")));
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("verboten"))
@@ -161,7 +161,7 @@ TEST(DeleteRecord, WithAndWithoutSelectionAndWhenRefused) {
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0],
               std::make_pair(QStringLiteral("Löschen gescheitert"),
-                             QStringLiteral("DELETE FROM Lager WHERE ID=?\nbleibt")));
+                             QStringLiteral("DELETE FROM \"Lager\" WHERE \"ID\"=?\nbleibt")));
     EXPECT_EQ(app.control()->gridRowCount(), 2);
     EXPECT_TRUE(app.window->toolbarButton(CMD_DELETE)->isChecked());
 }
@@ -171,16 +171,16 @@ TEST(DeleteRecord, HidesAnOpenEditor) {
                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    ASSERT_TRUE(app.grid.editorShown);
+    ASSERT_TRUE(app.view.editorShown);
     // The editor closes as Escape closes it, before the question comes.
     QuestionAnswer answer(Answer::No);
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.columns[3].GadgetID);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.gadget(3));
     edit->setText(QStringLiteral("getippt"));
     dispatchCommand(app.loop, CMD_DELETE);
     EXPECT_EQ(answer.asked().size(), 1u);
-    EXPECT_FALSE(app.grid.editorShown);
+    EXPECT_FALSE(app.view.editorShown);
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("a"));
-    EXPECT_FALSE(app.grid.columns[3].GadgetID->isVisible());
+    EXPECT_FALSE(app.view.gadget(3)->isVisible());
     EXPECT_TRUE(app.control()->isEnabled());
 }
 
@@ -263,8 +263,8 @@ TEST_F(ContentSafety, TheLoadedRecordItselfIsWrittenWithItsContents) {
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     app.pressKey(Qt::Key_Escape);
-    app.grid.columns[1].blobMem = QByteArray("NEW-PICTURE");
-    noteContentChange(app.grid, 0, 1);  // as a take-over in the picture dialog
+    // As a take-over in the picture dialog.
+    takeOverContent(app.grid, app.key(0), 1, QByteArray("NEW-PICTURE"));
     app.clickCell(1, 3);
     EXPECT_EQ(stored(app, 1, "Abbildung"), QByteArray("NEW-PICTURE"));
     EXPECT_EQ(stored(app, 2, "Abbildung"), pictureB);
@@ -359,7 +359,7 @@ TEST(PendingChangesFlow, AClickInsideAChangedRecordKeepsItsEdits) {
     app.pressKey(Qt::Key_Escape);
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("meins"));
     app.clickCell(0, 3);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(app.grid.editor)->text(), QStringLiteral("meins"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(app.view.editor)->text(), QStringLiteral("meins"));
 }
 
 TEST(PendingChangesFlow, ClosingAsksAndAnswersAsTheUserChose) {
@@ -414,7 +414,7 @@ TEST(PendingChangesFlow, ClosingWithoutChangesAsksNothingAndAnOpenEditorCountsAs
     QuestionAnswer answer(Answer::Yes);
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("nur getippt"));
     answerEvent(app.loop, {EventKind::CloseRequest, -1, app.window.get(), {}});

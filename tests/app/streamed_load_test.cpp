@@ -41,7 +41,7 @@ TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
     // A record already there is clicked, edited and left while the rest still loads.
     app.clickCell(10, 3);
     app.clickButton(CMD_EDIT);
-    auto* edit = qobject_cast<QLineEdit*>(app.grid.editor);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
     ASSERT_TRUE(edit && edit->isVisible());
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("neu"));
@@ -53,6 +53,10 @@ TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
 
     while (loadSlice(app.loop)) {
     }
+    // The main loop arranges the rows before it waits again, but not under an open editor.
+    app.runPending();
+    EXPECT_TRUE(app.loop.load);
+    app.pressKey(Qt::Key_Escape);
     EXPECT_FALSE(app.loop.load);
     ASSERT_EQ(app.control()->gridRowCount(), kRows);
     for (int row = 0; row < kRows; ++row)

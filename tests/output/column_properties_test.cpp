@@ -21,7 +21,7 @@ TEST(ColumnProperties, ColumnMissingFromTheSchemaShowsNoFacts) {
             cells << list->cellText(9, k);
         propertiesWindow()->close();
     });
-    showColumnProperties(app.grid);
+    showColumnProperties(app.grid, {});
     EXPECT_EQ(cells,
               (QStringList{"10", "0", "Einzelpreis", "", "FLOAT", "", "", "0", "0", "0", "1"}));
 }

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "app/event_loop.h"
+#include "app/table_loading.h"
 #include "app/main_window.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "editing/cell_ref.h"
 #include "editing/grid_view.h"
 #include "platform/grid/grid_model.h"
 #include "platform/grid/grid_control.h"
@@ -55,6 +57,7 @@ class AppFixture {
     // The row and column of the active cell (-1 when none).
     int activeRow() const;
     int activeColumn() const { return view.current.col; }
+    CellRef activeCell() const { return {activeColumn(), activeRow()}; }
     // A cell changed as the user changes it (the record remembers the change).
     void edit(int row, int column, const QString& text);
 };
