@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/pictures/picture_byte_surgery.h"
+#include "platform/pictures/picture_decoder.h"
+#include "platform/pictures/picture_test_formats.h"
+
+namespace {
+
+// ---- JPEG 2000 component layouts ------------------------------------------------------------
+
+struct ComponentLayout {
+    quint32 dx, dy, prec;
+    bool sgnd;
+    std::function<int(int x, int y)> sample;  // in the component's own sample grid
+};
+
+struct Area {
+    quint32 x0, y0, width, height;  // on the reference grid
+};
+
+struct LayoutCase {
+    const char* name;
+    OPJ_CODEC_FORMAT codec;
+    OPJ_COLOR_SPACE space;
+    Area area;
+    std::vector<ComponentLayout> components;
+    std::function<QRgb(int x, int y)> expected;  // ARGB, in output pixels
+    int tolerance = 0;
+};
+
+void ignoreMessage(const char*, void*) {}
+
+// Layouts our own writer never produces, encoded losslessly through a temporary file.
+QByteArray encodeLayout(const LayoutCase& layout) {
+    const auto ceilDiv = [](quint32 a, quint32 b) { return (a + b - 1) / b; };
+    const Area& area = layout.area;
+    std::vector<opj_image_cmptparm_t> parameters(layout.components.size());
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const ComponentLayout& component = layout.components[i];
+        opj_image_cmptparm_t& p = parameters[i];
+        std::memset(&p, 0, sizeof p);
+        p.dx = component.dx;
+        p.dy = component.dy;
+        p.x0 = ceilDiv(area.x0, component.dx);
+        p.y0 = ceilDiv(area.y0, component.dy);
+        p.w = ceilDiv(area.x0 + area.width, component.dx) - p.x0;
+        p.h = ceilDiv(area.y0 + area.height, component.dy) - p.y0;
+        p.prec = component.prec;
+        p.sgnd = component.sgnd;
+    }
+    opj_image_t* image =
+        opj_image_create(OPJ_UINT32(parameters.size()), parameters.data(), layout.space);
+    if (image == nullptr) return {};
+    image->x0 = area.x0;
+    image->y0 = area.y0;
+    image->x1 = area.x0 + area.width;
+    image->y1 = area.y0 + area.height;
+    for (size_t i = 0; i < parameters.size(); ++i)
+        for (quint32 y = 0; y < parameters[i].h; ++y)
+            for (quint32 x = 0; x < parameters[i].w; ++x)
+                image->comps[i].data[y * parameters[i].w + x] =
+                    layout.components[i].sample(int(x), int(y));
+
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);
+    settings.tcp_numlayers = 1;
+    settings.tcp_rates[0] = 0;
+    settings.cp_disto_alloc = 1;
+    settings.numresolution = 2;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layout");
+    opj_codec_t* codec = opj_create_compress(layout.codec);
+    opj_set_error_handler(codec, ignoreMessage, nullptr);
+    opj_set_warning_handler(codec, ignoreMessage, nullptr);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.toLocal8Bit(), OPJ_FALSE);
+    const bool written = opj_setup_encoder(codec, &settings, image) &&
+                         opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                         opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!written) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QRgb gray(int v, int alpha = 255) { return qRgba(v, v, v, alpha); }
+
+ComponentLayout full(quint32 prec, std::function<int(int, int)> sample) {
+    return {1, 1, prec, false, std::move(sample)};
+}
+ComponentLayout signedFull(quint32 prec, std::function<int(int, int)> sample) {
+    return {1, 1, prec, true, std::move(sample)};
+}
+ComponentLayout constant(quint32 step, int value) {
+    return {step, step, 8, false, [=](int, int) { return value; }};
+}
+
+// Y, Cb, Cr of pure red in the full-range encoding JPEG uses.
+constexpr int kRedY = 76, kRedCb = 85, kRedCr = 255;
+
+const LayoutCase kLayouts[] = {
+    {.name = "Gray8",
+     .codec = OPJ_CODEC_JP2,
+     .space = OPJ_CLRSPC_GRAY,
+     .area = {0, 0, 9, 4},
+     .components = {full(8, [](int x, int y) { return x * 30 + y; })},
+     .expected = [](int x, int y) { return gray(x * 30 + y); }},
+    {.name = "Gray4BitStretchesToFullRange",
+     .codec = OPJ_CODEC_J2K,
+     .space = OPJ_CLRSPC_UNSPECIFIED,
+     .area = {0, 0, 16, 2},
+     .components = {full(4, [](int x, int) { return x; })},
+     .expected = [](int x, int) { return gray(x * 17); }},
+    {.name = "SignedGrayIsShiftedUp",
+     .codec = OPJ_CODEC_J2K,
+     .space = OPJ_CLRSPC_UNSPECIFIED,
+     .area = {0, 0, 16, 2},
+     .components = {signedFull(8, [](int x, int) { return x * 17 - 128; })},
+     .expected = [](int x, int) { return gray(x * 17); }},
+    {.name = "GrayWithAlpha",
+     .codec = OPJ_CODEC_JP2,
+     .space = OPJ_CLRSPC_GRAY,
+     .area = {0, 0, 9, 3},
+     .components = {full(8, [](int, int) { return 200; }),
+                    full(8, [](int x, int) { return x * 31; })},
+     .expected = [](int x, int) { return gray(200, x * 31); }},
+    {.name = "Rgb12Bit",
+     .codec = OPJ_CODEC_JP2,
+     .space = OPJ_CLRSPC_SRGB,
+     .area = {0, 0, 5, 5},
+     .components = {full(12, [](int, int) { return 4095; }),
+                    full(12, [](int, int) { return 2048; }),
+                    full(12, [](int x, int) { return x * 1000; })},
+     .expected = [](int x, int) { return qRgb(255, 128, (x * 1000 * 255 + 2047) / 4095); },
+     .tolerance = 1},
+    {.name = "Rgba16Bit",
+     .codec = OPJ_CODEC_JP2,
+     .space = OPJ_CLRSPC_SRGB,
+     .area = {0, 0, 4, 4},
+     .components = {full(16, [](int, int) { return 0; }), full(16, [](int, int) { return 65535; }),
+                    full(16, [](int, int) { return 32768; }),
+                    full(16, [](int, int) { return 16448; })},
+     .expected = [](int, int) { return qRgba(0, 255, 128, 64); },
+     .tolerance = 1},
+    {.name = "SyccWithHalfSizeChroma",
+     .codec = OPJ_CODEC_JP2,
+     .space = OPJ_CLRSPC_SYCC,
+     .area = {0, 0, 7, 5},
+     .components = {full(8, [](int, int) { return kRedY; }), constant(2, kRedCb),
+                    constant(2, kRedCr)},
+     .expected = [](int, int) { return qRgb(255, 0, 0); },
+     .tolerance = 3},
+    {.name = "RawCodestreamWithHalfSizeChromaIsYcc",
+     .codec = OPJ_CODEC_J2K,
+     .space = OPJ_CLRSPC_UNSPECIFIED,
+     .area = {0, 0, 7, 5},
+     .components = {full(8, [](int, int) { return kRedY; }), constant(2, kRedCb),
+                    constant(2, kRedCr)},
+     .expected = [](int, int) { return qRgb(255, 0, 0); },
+     .tolerance = 3},
+    {.name = "NeutralChromaKeepsLuma",
+     .codec = OPJ_CODEC_JP2,
+     .space = OPJ_CLRSPC_SYCC,
+     .area = {0, 0, 9, 3},
+     .components = {full(8, [](int x, int) { return x * 30; }), constant(2, 128), constant(2, 128)},
+     .expected = [](int x, int) { return gray(x * 30); },
+     .tolerance = 1},
+    // An image area that starts off the grid origin, at an odd offset for the chroma planes.
+    {.name = "OffsetOriginWithSubsampling",
+     .codec = OPJ_CODEC_J2K,
+     .space = OPJ_CLRSPC_SYCC,
+     .area = {3, 1, 7, 5},
+     .components = {full(8, [](int x, int y) { return x * 30 + y; }), constant(2, 128),
+                    constant(2, 128)},
+     .expected = [](int x, int y) { return gray(x * 30 + y); },
+     .tolerance = 1},
+    {.name = "SubsampledGrayFillsTheGrid",
+     .codec = OPJ_CODEC_J2K,
+     .space = OPJ_CLRSPC_UNSPECIFIED,
+     .area = {0, 0, 6, 4},
+     .components = {{2, 2, 8, false, [](int x, int y) { return x * 80 + y; }}},
+     .expected = [](int x, int y) { return gray(x / 2 * 80 + y / 2); }},
+};
+
+class PictureJpeg2000Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PictureJpeg2000Layout, DecodesToExpectedPixels) {
+    const LayoutCase& layout = GetParam();
+    const QByteArray bytes = encodeLayout(layout);
+    ASSERT_FALSE(bytes.isEmpty());
+    const DecodedPicture picture = decodePicture(bytes);
+    ASSERT_EQ(picture.format, "JPEG 2000");
+    ASSERT_EQ(picture.image.size(), QSize(int(layout.area.width), int(layout.area.height)));
+    const QImage decoded = picture.image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < decoded.height(); ++y)
+        for (int x = 0; x < decoded.width(); ++x) {
+            const QRgb got = decoded.pixel(x, y);
+            const QRgb want = layout.expected(x, y);
+            EXPECT_LE(channelError(got, want), layout.tolerance) << x << "," << y;
+            EXPECT_LE(std::abs(qAlpha(got) - qAlpha(want)), layout.tolerance) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureLayouts, PictureJpeg2000Layout, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+QByteArray bigEndianBytes(quint64 value, int width) {
+    QByteArray bytes(width, '\0');
+    for (int i = 0; i < width; ++i)
+        bytes[i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+    return bytes;
+}
+
+// A main header and one empty tile: enough for OpenJPEG to set everything up for the picture.
+QByteArray codestreamHeader(quint32 width, quint32 height, quint32 tileWidth, quint32 tileHeight,
+                            int components) {
+    QByteArray siz = bigEndianBytes(0, 2);
+    for (const quint32 field : {width, height, 0u, 0u, tileWidth, tileHeight, 0u, 0u})
+        siz += bigEndianBytes(field, 4);
+    siz += bigEndianBytes(components, 2);
+    for (int i = 0; i < components; ++i)
+        siz += QByteArray("\x07\x01\x01", 3);
+    QByteArray out("\xFF\x4F\xFF\x51", 4);
+    out += bigEndianBytes(siz.size() + 2, 2) + siz;
+    // One layer, no wavelet levels, 64x64 code blocks, reversible; no quantisation.
+    out += QByteArray("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00\x00\x04\x04\x00\x01", 14);
+    out += QByteArray("\xFF\x5C\x00\x04\x40\x40", 6);
+    out += QByteArray("\xFF\x90\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x01\xFF\x93\xFF\xD9", 16);
+    return out;
+}
+
+TEST(PictureDecoder, RefusesHostileCodestreams) {
+    const QByteArray jp2 = encodedSample(PictureFormat::Jpeg2000, 20, 10);
+    const QByteArray codestream = jp2.mid(jp2.indexOf("jp2c") + 4);
+    ASSERT_EQ(decodePicture(codestream).format, "JPEG 2000");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"real codestream claiming 50000x50000",
+         withDeclaredSize(PictureFormat::Jpeg2000, codestream, 50000, 50000)},
+        {"header claiming 50000x50000", codestreamHeader(50000, 50000, 50000, 50000, 1)},
+        // 65535 tiles from 80 bytes: OpenJPEG alone spends seconds and most of a gigabyte.
+        {"one-pixel tiles", codestreamHeader(255, 257, 1, 1, 1)},
+        {"small tiles over a large picture", codestreamHeader(10000, 10000, 64, 64, 3)},
+        {"more components than we show", codestreamHeader(64, 64, 64, 64, 5)},
+        // OpenJPEG sets up every component of every tile: seconds and hundreds of megabytes.
+        {"the most components there can be", codestreamHeader(64, 64, 16, 16, 16384)},
+    };
+    for (const auto& c : cases) {
+        const MeasuredDecode result = decodeMeasured(c.bytes);
+        EXPECT_TRUE(result.picture.image.isNull()) << c.what;
+        EXPECT_LT(result.milliseconds, kQuickMilliseconds) << c.what;
+        EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb) << c.what;
+    }
+}
+
+QByteArray jp2Box(const char* type, const QByteArray& content) {
+    return bigEndianBytes(quint64(content.size()) + 8, 4) + QByteArray(type, 4) + content;
+}
+
+// A JP2 file whose single component indexes a palette with the given colours.
+QByteArray palettedJp2(const std::vector<std::vector<quint8>>& palette, int width, int height) {
+    const LayoutCase layout{
+        .name = "indices",
+        .codec = OPJ_CODEC_J2K,
+        .space = OPJ_CLRSPC_UNSPECIFIED,
+        .area = {0, 0, quint32(width), quint32(height)},
+        .components = {full(8, [&](int x, int) { return x % int(palette.size()); })},
+        .expected = {}};
+    const QByteArray codestream = encodeLayout(layout);
+    const int columns = int(palette[0].size());
+    QByteArray header = bigEndianBytes(height, 4) + bigEndianBytes(width, 4) +
+                        bigEndianBytes(1, 2) + QByteArray("\x07\x07\x00\x00", 4);
+    QByteArray colour = QByteArray("\x01\x00\x00", 3) + bigEndianBytes(16, 4);
+    QByteArray pclr = bigEndianBytes(palette.size(), 2) + bigEndianBytes(columns, 1) +
+                      QByteArray(columns, '\x07');
+    for (const auto& entry : palette)
+        for (const quint8 value : entry)
+            pclr += char(value);
+    QByteArray cmap;
+    for (int i = 0; i < columns; ++i)
+        cmap += QByteArray("\x00\x00\x01", 3) + char(i);
+    return QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12) +
+           jp2Box("ftyp", QByteArray("jp2 \0\0\0\0jp2 ", 12)) +
+           jp2Box("jp2h", jp2Box("ihdr", header) + jp2Box("colr", colour) + jp2Box("pclr", pclr) +
+                              jp2Box("cmap", cmap)) +
+           jp2Box("jp2c", codestream);
+}
+
+TEST(PictureDecoder, AppliesJpeg2000Palette) {
+    const std::vector<std::vector<quint8>> palettes[] = {
+        {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}},
+        {{255, 0, 0, 255}, {0, 0, 255, 0}, {10, 200, 30, 128}},
+    };
+    for (const auto& palette : palettes) {
+        SCOPED_TRACE(palette[0].size());
+        const DecodedPicture picture = decodePicture(palettedJp2(palette, 6, 2));
+        ASSERT_EQ(picture.image.size(), QSize(6, 2));
+        const QImage image = picture.image.convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < 6; ++x) {
+            const auto& entry = palette[x % 3];
+            const QRgb want =
+                qRgba(entry[0], entry[1], entry[2], entry.size() > 3 ? entry[3] : 255);
+            EXPECT_EQ(image.pixel(x, 1), want) << "column " << x;
+        }
+    }
+}
+
+}  // namespace
