@@ -4,8 +4,6 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cstring>
@@ -225,8 +223,8 @@ struct ImageDeleter {
     void operator()(opj_image_t* image) const { opj_image_destroy(image); }
 };
 
-QByteArray encodeJpeg2000(const QImage& source) {
-    if (source.isNull()) return {};
+// Eight-bit red, green and blue components, and alpha when the picture has it.
+std::unique_ptr<opj_image_t, ImageDeleter> toComponents(const QImage& source) {
     const OPJ_UINT32 channels = source.hasAlphaChannel() ? 4 : 3;
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int width = image.width();
@@ -257,6 +255,13 @@ QByteArray encodeJpeg2000(const QImage& source) {
             if (channels == 4) picture->comps[3].data[at] = qAlpha(line[x]);
         }
     }
+    return picture;
+}
+
+QByteArray encodeJpeg2000(const QImage& source) {
+    if (source.isNull()) return {};
+    const std::unique_ptr<opj_image_t, ImageDeleter> picture = toComponents(source);
+    if (!picture) return {};
 
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
@@ -266,7 +271,7 @@ QByteArray encodeJpeg2000(const QImage& source) {
     parameters.tcp_mct = 1;
     // Each resolution level halves the picture; the smallest one must still hold a pixel.
     int resolutions = 1;
-    while (resolutions < 6 && (std::min(width, height) >> resolutions) > 0)
+    while (resolutions < 6 && (std::min(source.width(), source.height()) >> resolutions) > 0)
         ++resolutions;
     parameters.numresolution = resolutions;
 
@@ -294,56 +299,6 @@ QByteArray encodeJpeg2000(const QImage& source) {
                       static_cast<qsizetype>(sink.bytes.size()));
 }
 
-// ---- Sample pictures ----------------------------------------------------------------------
-
-void drawWrench(QPainter& painter) {
-    painter.fillRect(QRectF(0, 0, 100, 100), QColor(170, 210, 240));
-    painter.translate(50, 50);
-    painter.rotate(-45);
-    painter.setPen(QPen(QColor(60, 60, 70), 2));
-    painter.setBrush(QColor(150, 155, 165));
-    QPainterPath handle;
-    handle.addRoundedRect(QRectF(-8, -5, 52, 10), 4, 4);
-    QPainterPath head;
-    head.addEllipse(QPointF(-24, 0), 16, 16);
-    QPainterPath jaw;
-    jaw.addRect(QRectF(-44, -6, 22, 12));
-    painter.drawPath(handle.united(head).subtracted(jaw));
-}
-
-void drawBox(QPainter& painter) {
-    painter.fillRect(QRectF(0, 0, 100, 100), QColor(245, 235, 210));
-    painter.setPen(QPen(QColor(90, 50, 20), 2));
-    painter.setBrush(QColor(200, 140, 70));
-    painter.drawRect(QRectF(18, 38, 46, 46));
-    painter.setBrush(QColor(225, 170, 100));
-    painter.drawPolygon(QPolygonF({{18, 38}, {38, 18}, {84, 18}, {64, 38}}));
-    painter.setBrush(QColor(160, 105, 50));
-    painter.drawPolygon(QPolygonF({{64, 38}, {84, 18}, {84, 64}, {64, 84}}));
-}
-
-void drawApple(QPainter& painter) {
-    painter.fillRect(QRectF(0, 0, 100, 100), QColor(200, 235, 190));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(200, 30, 40));
-    painter.drawEllipse(QRectF(22, 30, 56, 56));
-    painter.setBrush(QColor(100, 60, 30));
-    painter.drawRect(QRectF(48, 16, 4, 18));
-    painter.setBrush(QColor(40, 150, 50));
-    painter.drawEllipse(QRectF(53, 16, 20, 10));
-}
-
-void drawHouse(QPainter& painter) {
-    painter.fillRect(QRectF(0, 0, 100, 100), QColor(255, 240, 150));
-    painter.setPen(QPen(QColor(30, 30, 60), 2));
-    painter.setBrush(QColor(60, 100, 200));
-    painter.drawRect(QRectF(22, 48, 56, 40));
-    painter.setBrush(QColor(200, 50, 40));
-    painter.drawPolygon(QPolygonF({{14, 50}, {50, 14}, {86, 50}}));
-    painter.setBrush(QColor(240, 240, 240));
-    painter.drawRect(QRectF(44, 64, 12, 24));
-}
-
 }  // namespace
 
 QByteArray encodePicture(const QImage& image, PictureFormat format) {
@@ -367,29 +322,4 @@ QByteArray encodePicture(const QImage& image, PictureFormat format) {
             return encodeJpeg2000(image);
     }
     return {};
-}
-
-QImage samplePicture(int width, int height, int variant) {
-    if (width <= 0 || height <= 0) return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width / 100.0, height / 100.0);
-    switch (((variant % 4) + 4) % 4) {
-        case 0:
-            drawWrench(painter);
-            break;
-        case 1:
-            drawBox(painter);
-            break;
-        case 2:
-            drawApple(painter);
-            break;
-        default:
-            drawHouse(painter);
-            break;
-    }
-    return image;
 }
