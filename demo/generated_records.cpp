@@ -137,6 +137,28 @@ void makeArticleName(Random& random, std::string& out) {
     }
 }
 
+// "https://www.example-garten.de/artikel/300017": one of a few shops, then the article number.
+void makeWebAddress(Random& random, std::int64_t artikelNr, std::string& out) {
+    out.assign("https://www.example-");
+    out += random.pick(kShops);
+    out += ".de/artikel/";
+    appendNumber(out, static_cast<std::uint64_t>(artikelNr));
+}
+
+// Two lines: "Lagerplatz: Regal C-07" and "Zuletzt geprüft: 03.11.2019".
+void makeRemark(Random& random, std::string& out) {
+    out.assign("Lagerplatz: Regal ");
+    out += static_cast<char>('A' + random.below(8));
+    out += '-';
+    appendNumber(out, 1 + random.below(40), 2);
+    out += "\nZuletzt geprüft: ";
+    appendNumber(out, 1 + random.below(28), 2);
+    out += '.';
+    appendNumber(out, 1 + random.below(12), 2);
+    out += '.';
+    appendNumber(out, 2015 + random.below(10));
+}
+
 }  // namespace
 
 std::int64_t writeGeneratedRecords(Statement& insert, std::int64_t rows, std::uint64_t seed) {
@@ -166,23 +188,11 @@ std::int64_t writeGeneratedRecords(Statement& insert, std::int64_t rows, std::ui
         const bool ausgemustert = random.below(10) == 0;
         const bool abverkauf = random.below(7) == 0;
 
-        www.assign("https://www.example-");
-        www += random.pick(kShops);
-        www += ".de/artikel/";
-        appendNumber(www, static_cast<std::uint64_t>(artikelNr));
+        makeWebAddress(random, artikelNr, www);
 
         QByteArray bemerkung;
         if (id % 10 == 0) {
-            remark.assign("Lagerplatz: Regal ");
-            remark += static_cast<char>('A' + random.below(8));
-            remark += '-';
-            appendNumber(remark, 1 + random.below(40), 2);
-            remark += "\nZuletzt geprüft: ";
-            appendNumber(remark, 1 + random.below(28), 2);
-            remark += '.';
-            appendNumber(remark, 1 + random.below(12), 2);
-            remark += '.';
-            appendNumber(remark, 2015 + random.below(10));
+            makeRemark(random, remark);
             bemerkung = remarkBytes(QString::fromUtf8(remark.data(), remark.size()));
         }
 
