@@ -39,6 +39,34 @@ bool validEntryBits(int bits) { return bits == 15 || bits == 16 || bits == 24 ||
 
 int bytesFor(int bits) { return (bits + 7) / 8; }
 
+// Bit 3 of the image type marks run-length encoding; the rest names the kind of picture.
+std::optional<Kind> kindOf(int imageType) {
+    switch (imageType & ~8) {
+        case 1:
+            return Kind::ColourMapped;
+        case 2:
+            return Kind::TrueColour;
+        case 3:
+            return Kind::Gray;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Bits per pixel: an index into the map, a colour as map entries hold it, or a gray level with or
+// without opacity.
+bool validDepth(Kind kind, int depth) {
+    switch (kind) {
+        case Kind::ColourMapped:
+            return depth == 8;
+        case Kind::TrueColour:
+            return validEntryBits(depth);
+        case Kind::Gray:
+            return depth == 8 || depth == 16;
+    }
+    return false;
+}
+
 std::optional<Header> parseHeader(const QByteArray& bytes) {
     if (bytes.size() < kHeaderSize) return std::nullopt;
     const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
@@ -48,20 +76,10 @@ std::optional<Header> parseHeader(const QByteArray& bytes) {
     const int imageType = d[2];
     const int descriptor = d[17];
 
+    const std::optional<Kind> kind = kindOf(imageType);
+    if (!kind) return std::nullopt;
     Header h{};
-    switch (imageType & ~8) {
-        case 1:
-            h.kind = Kind::ColourMapped;
-            break;
-        case 2:
-            h.kind = Kind::TrueColour;
-            break;
-        case 3:
-            h.kind = Kind::Gray;
-            break;
-        default:
-            return std::nullopt;
-    }
+    h.kind = *kind;
     h.runLength = (imageType & 8) != 0;
     h.mapFirst = word(3);
     h.mapLength = word(5);
@@ -80,17 +98,7 @@ std::optional<Header> parseHeader(const QByteArray& bytes) {
         return std::nullopt;  // without a known entry size the map cannot be skipped
     }
 
-    switch (h.kind) {
-        case Kind::ColourMapped:
-            if (h.depth != 8) return std::nullopt;
-            break;
-        case Kind::TrueColour:
-            if (!validEntryBits(h.depth)) return std::nullopt;
-            break;
-        case Kind::Gray:
-            if (h.depth != 8 && h.depth != 16) return std::nullopt;
-            break;
-    }
+    if (!validDepth(h.kind, h.depth)) return std::nullopt;
     if (h.width == 0 || h.height == 0) return std::nullopt;
 
     // The two top bits once meant interleaved rows, which nothing writes any more.
