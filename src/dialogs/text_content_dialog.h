@@ -5,6 +5,7 @@
 
 #include "binding/grid_table.h"
 #include "dialogs/content_dialog.h"
+#include "dialogs/text_decoding.h"
 
 class QPlainTextEdit;
 struct Event;
@@ -24,12 +25,6 @@ QString readTextFile();
 // The same for a known path: empty when the file cannot be read, is empty or is too large to be
 // stored (then the user is told).
 QString readTextFile(const QString& path);
-
-// The lines of a text file's bytes, each followed by a line feed. CR LF, a lone LF, a lone CR and
-// a zero character end a line. A byte-order mark names the encoding (UTF-8, UTF-16 LE or BE) and is
-// dropped; without one, bytes that are valid UTF-8 are read as such and all others as
-// Windows-1252, the encoding of older German text files.
-QString decodeTextLines(QByteArrayView bytes);
 
 // One open text dialog, answered one event at a time; textContentDialog runs it to its end.
 class TextContentDialog : public ContentDialog {
