@@ -4,24 +4,6 @@
 
 namespace {
 
-// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F. Its five unassigned bytes there keep
-// their Latin-1 meaning, as browsers read them, so that no byte is lost.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString fromWindows1252(QByteArrayView bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char c : bytes) {
-        const auto b = static_cast<uchar>(c);
-        *out++ = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : char16_t(b);
-    }
-    return text;
-}
-
 // Stateless: a sequence cut off by the end of the file counts as an error, not as pending input.
 // The mark itself has been cut off already; a second one belongs to the text.
 QString decodeStrictly(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* valid) {
@@ -44,7 +26,7 @@ QString decodeText(QByteArrayView bytes) {
     // The whole file is read in one of the two.
     bool valid = false;
     QString text = decodeStrictly(QStringConverter::Utf8, bytes, &valid);
-    return valid ? text : fromWindows1252(bytes);
+    return valid ? text : decodeWindows1252(bytes);
 }
 
 // CR LF, a lone CR and a zero character become one line feed; an open last line gets one too.
@@ -67,6 +49,13 @@ void endLines(QString& text) {
 }
 
 }  // namespace
+
+// Qt's converter already leaves the five unassigned bytes their Latin-1 meaning; the tests hold it
+// to that, byte for byte.
+QString decodeWindows1252(QByteArrayView bytes) {
+    QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
 
 QString decodeTextLines(QByteArrayView bytes) {
     QString text = decodeText(bytes);

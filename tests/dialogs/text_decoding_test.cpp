@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <ios>
 #include <vector>
 
 namespace {
@@ -93,6 +94,32 @@ TEST(TextFileDecodingTest, RecognisesTheEncoding) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decodeTextLines(c.bytes), c.text);
     }
+}
+
+// The table Windows-1252 was read with before Qt's converter: Latin-1 but for 0x80 to 0x9F, where
+// the five unassigned bytes keep their Latin-1 value.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t windows1252(int byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte);
+}
+
+// Every byte alone, then all of them in one text, so that no converter state carries a byte away.
+TEST(TextFileDecodingTest, Windows1252MatchesTheTableForEveryByte) {
+    QByteArray all;
+    QString expected;
+    for (int byte = 0; byte < 256; ++byte) {
+        const QString one = decodeWindows1252(QByteArray(1, char(byte)));
+        ASSERT_EQ(one.size(), 1) << "byte 0x" << std::hex << byte;
+        EXPECT_EQ(one[0].unicode(), windows1252(byte)) << "byte 0x" << std::hex << byte;
+        all += char(byte);
+        expected += QChar(windows1252(byte));
+    }
+    EXPECT_EQ(decodeWindows1252(all), expected);
 }
 
 }  // namespace
