@@ -14,14 +14,23 @@ QString decodeStrictly(QStringConverter::Encoding encoding, QByteArrayView bytes
     return text;
 }
 
+qsizetype markSize(QStringConverter::Encoding encoding) {
+    switch (encoding) {
+        case QStringConverter::Utf8:
+            return 3;
+        case QStringConverter::Utf32LE:
+        case QStringConverter::Utf32BE:
+            return 4;
+        default:
+            return 2;  // UTF-16, the only other encoding a mark names
+    }
+}
+
 QString decodeText(QByteArrayView bytes) {
     // A file that names its encoding is read in it; what does not decode shows as U+FFFD.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return decodeStrictly(QStringConverter::Utf8, bytes.sliced(3), nullptr);
-    if (bytes.startsWith("\xFF\xFE"))
-        return decodeStrictly(QStringConverter::Utf16LE, bytes.sliced(2), nullptr);
-    if (bytes.startsWith("\xFE\xFF"))
-        return decodeStrictly(QStringConverter::Utf16BE, bytes.sliced(2), nullptr);
+    // FF FE 00 00 is the mark of UTF-32 LE, not UTF-16 LE text that starts with a zero character.
+    if (const auto encoding = QStringConverter::encodingForData(bytes))
+        return decodeStrictly(*encoding, bytes.sliced(markSize(*encoding)), nullptr);
     // A UTF-8 file is valid UTF-8 from start to end; German text in Windows-1252 almost never is.
     // The whole file is read in one of the two.
     bool valid = false;

@@ -4,8 +4,8 @@
 #include <QString>
 
 // The lines of a text file's bytes, each followed by a line feed. CR LF, a lone LF, a lone CR and
-// a zero character end a line. A byte-order mark names the encoding (UTF-8, UTF-16 LE or BE) and is
-// dropped; without one, bytes that are valid UTF-8 are read as such and all others as
+// a zero character end a line. A byte-order mark names the encoding (UTF-8, UTF-16 or UTF-32, LE or
+// BE) and is dropped; without one, bytes that are valid UTF-8 are read as such and all others as
 // Windows-1252, the encoding of older German text files.
 QString decodeTextLines(QByteArrayView bytes);
 

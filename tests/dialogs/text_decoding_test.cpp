@@ -89,6 +89,19 @@ TEST(TextFileDecodingTest, RecognisesTheEncoding) {
                     5),
          QStringLiteral("a\uFFFD\n")},
         {"UTF-16 mark alone", QByteArray("\xFF\xFE"), QString()},
+        // UTF-32 with a mark. FF FE 00 00 could also be UTF-16 LE starting with a zero unit, but no
+        // text file starts with an empty line ended by a zero; its mark names UTF-32 LE.
+        {"UTF-32LE", QByteArray("\xFF\xFE\0\0G\0\0\0\xFC\0\0\0\r\0\0\0\n\0\0\0\0\xF6\x01\0", 24),
+         QStringLiteral("Gü\n😀\n")},
+        {"UTF-32BE", QByteArray("\0\0\xFE\xFF\0\0\0G\0\0\0\xFC\0\0\0\r\0\x01\xF6\0", 20),
+         QStringLiteral("Gü\n😀\n")},
+        {"UTF-32LE mark alone", QByteArray("\xFF\xFE\0\0", 4), QString()},
+        {"UTF-32 zero unit ends a line", QByteArray("\xFF\xFE\0\0a\0\0\0\0\0\0\0b\0\0\0", 16),
+         QStringLiteral("a\nb\n")},
+        {"UTF-32 cut inside a unit", QByteArray("\xFF\xFE\0\0a\0\0\0b\0", 10),
+         QStringLiteral("a\uFFFD\n")},
+        {"UTF-16 mark and a unit with a zero low byte", QByteArray("\xFF\xFE\0\x01", 4),
+         QStringLiteral("\u0100\n")},
     };
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
