@@ -88,12 +88,10 @@ struct BoundGrid {
     std::unique_ptr<GridControl> view = std::make_unique<GridControl>();
     explicit BoundGrid(const QString& path) {
         openDB(path, kDatabaseKindSqlite, info);
-        grid.gridControl = view.get();
         grid.model = view->gridModel();
         grid.table = QString::fromLatin1(kTableName);
         grid.idCol = 1;
-        grid.font = makeCellFont();
-        view->setFont(grid.font);
+        view->setFont(makeCellFont());
         view->addColumn(0, QStringLiteral("Datenfenster"), 60);
         for (const ColumnSetting& setting : kColumnSettings) {
             defineGridColumn(grid, info, QString::fromLatin1(setting.name),
@@ -117,7 +115,7 @@ std::pair<double, double> streamedLoad(BoundGrid& bound) {
     double inRead = 0, inEvents = 0;
     QElapsedTimer startClock;
     startClock.start();
-    const bool started = load.start();
+    const bool started = !load.start();
     const double inStart = seconds(startClock);
     if (started) {
         for (;;) {
@@ -135,6 +133,7 @@ std::pair<double, double> streamedLoad(BoundGrid& bound) {
             inEvents += seconds(part);
         }
     }
+    load.arrange();
     if (std::getenv("LOAD_BENCH_PARTS"))
         std::printf("  [start %.3f s, read %.3f s, events %.3f s]\n", inStart, inRead, inEvents);
     if (firstScreen < 0) firstScreen = seconds(timer);

@@ -80,7 +80,7 @@ struct Result {
 
 // Answers a left click on a cell as the main loop does, and paints what it changed.
 double clickCell(EventLoopState& state, int row, int column) {
-    GridControl* grid = state.grid.gridControl;
+    GridControl* grid = state.view.gridControl;
     grid->scrollTo(grid->gridModel()->index(row, column));
     grid->viewport()->repaint();
     const QRect cell = grid->visualRect(grid->gridModel()->index(row, column));
@@ -89,7 +89,7 @@ double clickCell(EventLoopState& state, int row, int column) {
     answerEvent(state,
                 {EventKind::GridClick, -1, grid, grid->viewport()->mapTo(grid, cell.center())});
     prepareWait(state);
-    state.grid.window->repaint();
+    state.view.window->repaint();
     QApplication::processEvents();
     return milliseconds(timer);
 }
@@ -98,11 +98,14 @@ Result measure(const QString& path, int runs) {
     Result result;
     DBInfo info;
     openDB(path, kDatabaseKindSqlite, info);
+    GridModel rows;
     GridTable grid;
+    grid.model = &rows;
+    GridView view;
     std::unique_ptr<MainWindow> window =
         createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                         QString::fromLatin1(kTableName), makeCellFont());
-    defineConfiguredColumns(grid, info, window.get());
+                         view, QString::fromLatin1(kTableName), makeCellFont());
+    defineConfiguredColumns(grid, view, info, window.get());
     QApplication::processEvents();
 
     std::vector<double> bares, loads, paints;
@@ -120,7 +123,7 @@ Result measure(const QString& path, int runs) {
     result.load = median(loads);
     result.firstPaint = median(paints);
 
-    EventLoopState state{info, grid, {}, {}, {}, false, nullptr};
+    EventLoopState state{info, grid, view, {}, false, nullptr};
     clearEvents();
     std::vector<double> viewClicks, editClicks;
     for (int run = 0; run < runs; ++run)
@@ -131,9 +134,9 @@ Result measure(const QString& path, int runs) {
     for (int run = 0; run < runs; ++run) {
         dispatchCommand(state, CMD_ESCAPE);
         editClicks.push_back(clickCell(state, 20 + run, 3));
-        const auto* editor = qobject_cast<const QLineEdit*>(grid.editor);
-        if (!grid.editorShown || !editor ||
-            editor->text().size() != grid.gridControl->cellText(20 + run, 3).size()) {
+        const auto* editor = qobject_cast<const QLineEdit*>(view.editor);
+        if (!view.editorShown || !editor ||
+            editor->text().size() != view.gridControl->cellText(20 + run, 3).size()) {
             std::fprintf(stderr, "the editor did not open with the whole name\n");
             std::exit(1);
         }

@@ -106,7 +106,6 @@ int main(int argc, char** argv) {
     view.resize(1100, 500);
     view.show();
     GridTable grid;
-    grid.gridControl = &view;
     grid.model = view.gridModel();
     grid.model->insertColumnAt(0, QStringLiteral("Datenfenster"));
     grid.idCol = 1;

@@ -1,0 +1,186 @@
+// Whatever holds a record while the program waits for the user (a content dialog, the delete
+// question) holds the record itself: rows that arrive or move meanwhile cannot turn the user's
+// change into a change of another record.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+#include <chrono>
+#include <functional>
+
+#include "binding/row_loading.h"
+#include "binding/row_order.h"
+#include "dialogs/dialog_frame.h"
+#include "picture_writers.h"
+#include "platform/desktop/command_numbers.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+constexpr int kRows = 5000;
+constexpr int kBestand = 8;
+constexpr qint64 kId = 11;
+
+QWidget* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Editor")) return widget;
+    }
+    return nullptr;
+}
+
+// Once the dialog's own loop has read the last row (its idle work goes on while it waits), and
+// `ready` holds, `act` runs on the dialog window.
+void whenAllRowsAreIn(AppFixture& app, std::function<bool(QWidget*)> ready,
+                      std::function<void(QWidget*)> act, int& rowWhenIn) {
+    QTimer::singleShot(0, [&app, ready, act, &rowWhenIn] {
+        QWidget* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [&app, ready, act, &rowWhenIn, poll, dialog] {
+            if ((app.loop.load && app.loop.load->reading()) || !ready(dialog)) return;
+            poll->stop();
+            rowWhenIn = rowOfKey(app.grid, RecordKey::fromInteger(kId));
+            act(dialog);
+        });
+        poll->start(5);
+    });
+}
+
+struct DialogCase {
+    const char* name;
+    int column;
+    std::function<bool(QWidget*)> ready;
+    std::function<void(QWidget*)> act;
+    const char* changed;  // the SQL that reads the change back
+    QVariant expected;
+};
+
+class WaitsKeepRecords : public ::testing::Test {
+  protected:
+    WaitsKeepRecords() : app(lagerRecords(kRows, 101)) {}
+
+    // Sorted by Bestand, then read again: the rows arrive in ID order and are sorted again once
+    // the last one is in. ID 11 stands in row 10 meanwhile.
+    void reloadSortedSlowly() {
+        QTest::mouseClick(app.control()->horizontalHeader()->viewport(), Qt::LeftButton,
+                          Qt::NoModifier, headerPoint(kBestand));
+        app.runPending();
+        ASSERT_EQ(app.grid.orderBy, QStringLiteral("Bestand"));
+        app.finishLoads = false;
+        app.clickButton(CMD_RELOAD);
+        ASSERT_TRUE(app.loop.load);
+        ASSERT_TRUE(app.loop.load->readFor(std::chrono::milliseconds(0)));
+        ASSERT_EQ(rowOfKey(app.grid, RecordKey::fromInteger(kId)), kId - 1);
+    }
+
+    QPoint headerPoint(int column) const {
+        QHeaderView* header = app.control()->horizontalHeader();
+        return {header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                header->height() / 2};
+    }
+
+    // The stored values of every record but ID 11 that the change must not reach.
+    QVariant othersChanged(const char* sql) const {
+        return app.database.scalar(QString::fromLatin1(sql) +
+                                   QStringLiteral(" AND ID <> %1").arg(kId));
+    }
+
+    AppFixture app;
+};
+
+TEST_F(WaitsKeepRecords, AContentDialogTakesOverIntoItsOwnRecordWhileRowsArrive) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("bild.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodePicture(samplePicture(8, 8, 1), PictureFormat::Png));
+    }
+    const auto trigger = [](QWidget* dialog, int command) {
+        dialogButton(dialog, command)->trigger();
+    };
+    const auto always = [](QWidget*) { return true; };
+    const DialogCase cases[] = {
+        {"remark", 4, always,
+         [trigger](QWidget* dialog) {
+             dialog->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Bemerkung"));
+             trigger(dialog, CMD_TAKE_OVER);
+         },
+         "SELECT count(*) FROM Lager WHERE Bemerkung IS NOT NULL", 1},
+        {"picture", 1, always,
+         [trigger](QWidget* dialog) {
+             trigger(dialog, CMD_LOAD_FILE);
+             trigger(dialog, CMD_TAKE_OVER);
+         },
+         "SELECT count(*) FROM Lager WHERE Abbildung IS NOT NULL", 1},
+        {"web address", 11,
+         [](QWidget* dialog) {
+             auto* view = dialog->findChild<QWebEngineView*>();
+             return view && view->url() == QUrl(QStringLiteral("about:blank"));
+         },
+         [trigger](QWidget* dialog) { trigger(dialog, CMD_TAKE_OVER); },
+         "SELECT count(*) FROM Lager WHERE WWW_Infos <> ''", 1},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFileAnswer file(picture);
+        reloadSortedSlowly();
+        app.clickCell(kId - 1, c.column);
+        app.clickButton(CMD_EDIT);
+        ASSERT_TRUE(app.view.editorShown);
+        int rowWhenIn = -1;
+        whenAllRowsAreIn(app, c.ready, c.act, rowWhenIn);
+        QWidget* button = app.view.gadget(c.column);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        app.runPending();  // the dialog runs to its end in here
+
+        EXPECT_EQ(openDialog(), nullptr);
+        EXPECT_EQ(rowWhenIn, kId - 1) << "rows do not move under a dialog";
+        EXPECT_FALSE(app.loop.load) << "once the dialog has ended the rows are sorted";
+        EXPECT_NE(app.activeRow(), kId - 1);
+        EXPECT_EQ(app.key(app.activeRow()), RecordKey::fromInteger(kId))
+            << "the active cell follows its record";
+        app.clickButton(CMD_EDIT);
+        app.clickCell(0, 3);  // leaving the record writes it
+        EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(app.database.scalar(QString::fromLatin1(c.changed) +
+                                      QStringLiteral(" AND ID = %1").arg(kId)),
+                  c.expected);
+        EXPECT_EQ(othersChanged(c.changed), 0);
+    }
+}
+
+// The question names one record; rows that move before it is answered do not make it delete
+// another.
+TEST_F(WaitsKeepRecords, TheDeleteQuestionDeletesTheRecordItAskedAbout) {
+    reloadSortedSlowly();
+    app.clickCell(kId - 1, 3);
+    const QString described = app.control()->cellText(kId - 1, 3);
+    QString asked;
+    setQuestionHandler([&](const QString&, const QString& text, bool, Answer) {
+        asked = text;
+        // Meanwhile the rows move (as a load that ends would sort them).
+        sortRows(app.grid, kBestand, true);
+        return Answer::Yes;
+    });
+    app.clickButton(CMD_DELETE);
+    setQuestionHandler({});
+    EXPECT_TRUE(asked.contains(QStringLiteral("ID=%1").arg(kId))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(described));
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1")
+                                      .arg(kId)),
+              0);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")), kRows - 1);
+    EXPECT_EQ(rowOfKey(app.grid, RecordKey::fromInteger(kId)), -1);
+    EXPECT_EQ(app.control()->gridRowCount(), kRows - 1);
+}
+
+}  // namespace

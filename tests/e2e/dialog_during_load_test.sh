@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sorted by Bestand and read again (F5), the remark dialog of ID 11 opened while the rows still
+# arrive: the load ends inside the dialog, the text typed there is taken over, the record is left,
+# and the remark is in ID 11 — in no record that the sort later put into the dialog's row.
+source "$(dirname "$0")/lib.sh" "$@"
+
+"$DEMO_TOOL" --out "$DB" --rows 1000000 >/dev/null 2>&1 || fail "the demo tool failed"
+id=11
+others=$(others_fingerprint "$id")
+start_program
+window=$(main_window)
+click_at "$window" "$(cell_x 8)" 45           # the title of Bestand: sorted by it
+row=$(row_of_id "$id")                         # where ID 11 stands while the rows arrive by ID
+
+# No waiting for rest from here on: the program is busy until the last row is in.
+xdotool key F5
+sleep 0.5
+xdotool mousemove --window "$window" "$(cell_x 4)" "$(row_y "$row")" click 1
+sleep 0.3
+xdotool key F2                                 # edit mode: the [Memo] button over the cell
+sleep 0.3
+xdotool mousemove --window "$window" "$(cell_button_x 4)" "$(row_y "$row")" click 1
+dialog=$(wait_for_window "^Editor$" 20) || fail "the text dialog did not open"
+wait_until_ready "$dialog"                     # at rest: the load has ended meanwhile
+click_at "$dialog" 400 200
+type_text "Bemerkung während des Ladens"
+press ctrl+s
+wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
+settle
+click_cell "$window" 0 3                       # leaving the record writes it
+close_window "$window"
+wait_program 30
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+
+expected="$(printf 'Bemerkung während des Ladens' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)0000"
+stored=$(sqlite3 "$DB" "SELECT hex(Bemerkung) FROM Lager WHERE ID = $id")
+[ "$stored" = "$expected" ] || fail "ID $id holds '$stored', expected '$expected'"
+[ "$(others_fingerprint "$id")" = "$others" ] || fail "another record changed"
+echo "PASS"
