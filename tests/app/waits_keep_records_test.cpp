@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include "dialogs/dialog_frame.h"
 #include "picture_writers.h"
 #include "platform/desktop/command_numbers.h"
+#include "platform/desktop/event_queue.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -35,23 +37,37 @@ QWidget* openDialog() {
     return nullptr;
 }
 
-// Once the dialog's own loop has read the last row (its idle work goes on while it waits), and
-// `ready` holds, `act` runs on the dialog window.
-void whenAllRowsAreIn(AppFixture& app, std::function<bool(QWidget*)> ready,
-                      std::function<void(QWidget*)> act, int& rowWhenIn) {
-    QTimer::singleShot(0, [&app, ready, act, &rowWhenIn] {
-        QWidget* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        auto* poll = new QTimer(dialog);
-        QObject::connect(poll, &QTimer::timeout, dialog, [&app, ready, act, &rowWhenIn, poll, dialog] {
-            if ((app.loop.load && app.loop.load->reading()) || !ready(dialog)) return;
-            poll->stop();
+// Once a dialog is open and its own loop has read the last row (the load's idle work goes on
+// while it waits), and `ready` holds, `act` runs on the dialog window. A dialog still open after a
+// minute is closed, so that a failing test ends.
+class WhenAllRowsAreIn {
+  public:
+    WhenAllRowsAreIn(AppFixture& app, std::function<bool(QWidget*)> ready,
+                     std::function<void(QWidget*)> act) {
+        clock_.start();
+        QObject::connect(&poll_, &QTimer::timeout, [this, &app, ready, act] {
+            QWidget* dialog = openDialog();
+            if (dialog && clock_.elapsed() > 60000) {
+                ADD_FAILURE() << "the dialog did not end";
+                postEvent({EventKind::CloseRequest, -1, dialog, {}, -1, -1});
+                return;
+            }
+            if (acted_ || !dialog || (app.loop.load && app.loop.load->reading()) || !ready(dialog))
+                return;
+            acted_ = true;
             rowWhenIn = rowOfKey(app.grid, RecordKey::fromInteger(kId));
             act(dialog);
         });
-        poll->start(5);
-    });
-}
+        poll_.start(5);
+    }
+
+    int rowWhenIn = -1;
+
+  private:
+    QTimer poll_;
+    QElapsedTimer clock_;
+    bool acted_ = false;
+};
 
 struct DialogCase {
     const char* name;
@@ -135,14 +151,13 @@ TEST_F(WaitsKeepRecords, AContentDialogTakesOverIntoItsOwnRecordWhileRowsArrive)
         app.clickCell(kId - 1, c.column);
         app.clickButton(CMD_EDIT);
         ASSERT_TRUE(app.view.editorShown);
-        int rowWhenIn = -1;
-        whenAllRowsAreIn(app, c.ready, c.act, rowWhenIn);
+        WhenAllRowsAreIn dialogAction(app, c.ready, c.act);
         QWidget* button = app.view.gadget(c.column);
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         app.runPending();  // the dialog runs to its end in here
 
         EXPECT_EQ(openDialog(), nullptr);
-        EXPECT_EQ(rowWhenIn, kId - 1) << "rows do not move under a dialog";
+        EXPECT_EQ(dialogAction.rowWhenIn, kId - 1) << "rows do not move under a dialog";
         EXPECT_FALSE(app.loop.load) << "once the dialog has ended the rows are sorted";
         EXPECT_NE(app.activeRow(), kId - 1);
         EXPECT_EQ(app.key(app.activeRow()), RecordKey::fromInteger(kId))
@@ -175,9 +190,9 @@ TEST_F(WaitsKeepRecords, TheDeleteQuestionDeletesTheRecordItAskedAbout) {
     EXPECT_TRUE(asked.contains(QStringLiteral("ID=%1").arg(kId))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(described));
     EXPECT_TRUE(app.messages.empty());
-    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1")
-                                      .arg(kId)),
-              0);
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1").arg(kId)),
+        0);
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")), kRows - 1);
     EXPECT_EQ(rowOfKey(app.grid, RecordKey::fromInteger(kId)), -1);
     EXPECT_EQ(app.control()->gridRowCount(), kRows - 1);

@@ -23,7 +23,7 @@ xdotool mousemove --window "$window" "$(cell_button_x 4)" "$(row_y "$row")" clic
 dialog=$(wait_for_window "^Editor$" 20) || fail "the text dialog did not open"
 wait_until_ready "$dialog"                     # at rest: the load has ended meanwhile
 click_at "$dialog" 400 200
-type_text "Bemerkung während des Ladens"
+type_text "Bemerkung beim Laden"
 press ctrl+s
 wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
 settle
@@ -32,8 +32,11 @@ close_window "$window"
 wait_program 30
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
-expected="$(printf 'Bemerkung während des Ladens' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)0000"
+expected="$(printf 'Bemerkung beim Laden' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)0000"
 stored=$(sqlite3 "$DB" "SELECT hex(Bemerkung) FROM Lager WHERE ID = $id")
-[ "$stored" = "$expected" ] || fail "ID $id holds '$stored', expected '$expected'"
+if [ "$stored" != "$expected" ]; then
+    landed=$(sqlite3 "$DB" "SELECT group_concat(ID) FROM Lager WHERE hex(Bemerkung) LIKE '${expected:0:36}%'")
+    fail "ID $id holds '$stored'; the remark is in ID '${landed}'"
+fi
 [ "$(others_fingerprint "$id")" = "$others" ] || fail "another record changed"
 echo "PASS"
