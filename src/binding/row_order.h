@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 struct GridTable;
 
 // Sorts the rows already in the grid by one column, without reading the file again. Rows move
@@ -13,7 +10,8 @@ struct GridTable;
 // exactly in 64 bits, reals by value, the two mixed correctly; a number is what writing the cell
 // would store (numberValue), and "Inf"/"-Inf" as SQLite shows infinities. A date is a dd.MM.yyyy
 // text or the number of seconds shown for a date outside the years 1 to 9999.
-// Every other column orders its texts in German dictionary order (germanSortKey), empty first.
+// Every other column orders its texts in German dictionary order (germanSortKey in
+// german_order.h), empty first.
 //
 // Rows whose values are equal in that order stand in the order of their records' IDs (RecordKey
 // order), whatever order they had before. "Apfel", "apfel" and "Äpfel" are one value, so they
@@ -22,12 +20,3 @@ struct GridTable;
 // that hold no number or date first, then the values from the largest down, empty cells last.
 // Equal values still stand in ascending ID order.
 void sortRows(GridTable& grid, int column, bool descending);
-
-// A text's place in German dictionary order as bytes: two texts are in that order as their keys
-// are in byte order. Case and accents do not count (A = a = Ä = á), ß counts as "ss", æ as "ae",
-// œ as "oe", ø as "o"; spaces come before punctuation, punctuation before digits, digits before
-// letters, digit by digit ("10" before "9"). This is the order of the German collation of the
-// Unicode algorithm at its first level, exact for Latin-1 and Latin Extended-A and for every
-// letter that decomposes into one of those; other scripts follow the Latin letters by code point,
-// other symbols stand just before the currency signs.
-std::string germanSortKey(std::string_view utf8);

@@ -1,0 +1,136 @@
+#include "binding/value_order.h"
+
+#include <QChar>
+#include <QString>
+#include <QtGlobal>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <limits>
+#include <string>
+
+#include "binding/dates.h"
+
+namespace {
+
+constexpr std::uint64_t kExact = std::uint64_t{1} << 63;
+
+std::uint64_t orderOfDouble(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value + 0.0);  // -0 as 0
+    // Infinities stay between the empty and the text keys.
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+ValueKey realKey(double value) { return {orderOfDouble(value), kExact}; }
+
+ValueKey integerKey(qint64 value) {
+    const double rounded = static_cast<double>(value);
+    // Rounding moves an integer by at most 1024; 2^63 itself is one past the largest qint64.
+    const qint64 rest = rounded >= 9223372036854775808.0
+                            ? value - std::numeric_limits<qint64>::max() - 1
+                            : value - static_cast<qint64>(rounded);
+    return {orderOfDouble(rounded), kExact + static_cast<std::uint64_t>(rest)};
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t digitsAt(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - at;
+}
+
+double readReal(std::string_view digits, bool negative) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large is infinite, as SQLite stores it; too small is 0.
+        const bool tiny = digits.find("e-") != std::string_view::npos ||
+                          digits.find("E-") != std::string_view::npos || digits.front() == '0' ||
+                          digits.front() == '.';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<ValueKey> numberKey(std::string_view text, bool decimalComma) {
+    std::string_view body = text;
+    const bool negative = !body.empty() && body.front() == '-';
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+    if (body.empty()) return std::nullopt;
+    if (body == "Inf")
+        return realKey(negative ? -std::numeric_limits<double>::infinity()
+                                : std::numeric_limits<double>::infinity());
+    const std::size_t whole = digitsAt(body, 0);
+    if (whole == body.size()) {
+        qint64 value = 0;
+        const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+        if (error == std::errc()) return integerKey(value);
+        return realKey(readReal(body, negative));
+    }
+    std::size_t at = whole;
+    if (body[at] == '.' || (decimalComma && body[at] == ',')) {
+        const bool comma = body[at] == ',';
+        const std::size_t fraction = digitsAt(body, at + 1);
+        if (whole == 0 && fraction == 0) return std::nullopt;
+        at += 1 + fraction;
+        if (comma) {
+            if (at != body.size()) return std::nullopt;
+            std::string point(body);
+            point[whole] = '.';
+            return realKey(readReal(point, negative));
+        }
+    } else if (whole == 0) {
+        return std::nullopt;
+    }
+    if (at < body.size() && (body[at] == 'e' || body[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < body.size() && (body[exponent] == '+' || body[exponent] == '-')) ++exponent;
+        const std::size_t digits = digitsAt(body, exponent);
+        if (digits == 0) return std::nullopt;
+        at = exponent + digits;
+    }
+    if (at != body.size()) return std::nullopt;
+    return realKey(readReal(body, negative));
+}
+
+std::optional<ValueKey> dateKey(std::string_view text) {
+    // The shape every loaded date has is read here, a good deal faster than through a QString.
+    constexpr std::size_t kDateLength = 10;
+    if (text.size() == kDateLength && text[2] == '.' && text[5] == '.') {
+        int fields[3] = {0, 0, 0};
+        bool digits = true;
+        for (std::size_t k = 0, field = 0; k < kDateLength; ++k) {
+            if (k == 2 || k == 5) {
+                ++field;
+            } else if (isDigit(text[k])) {
+                fields[field] = fields[field] * 10 + (text[k] - '0');
+            } else {
+                digits = false;
+            }
+        }
+        const std::chrono::year_month_day date{std::chrono::year(fields[2]),
+                                               std::chrono::month(static_cast<unsigned>(fields[1])),
+                                               std::chrono::day(static_cast<unsigned>(fields[0]))};
+        if (digits && fields[2] >= 1 && date.ok()) {
+            constexpr qint64 kSecondsPerDay = 86400;
+            return integerKey(std::chrono::sys_days(date).time_since_epoch().count() *
+                              kSecondsPerDay);
+        }
+    }
+    // Other shapes a user may type (1.2.2020) before the record is read again.
+    constexpr std::size_t kLongestDate = 10;
+    if (text.size() <= kLongestDate && isDigit(text.front())) {
+        char16_t wide[kLongestDate];
+        for (std::size_t k = 0; k < text.size(); ++k)
+            wide[k] = static_cast<unsigned char>(text[k]);
+        const qint64 seconds = textToDate(QString::fromRawData(
+            reinterpret_cast<const QChar*>(wide), static_cast<qsizetype>(text.size())));
+        if (seconds != kNoDate) return integerKey(seconds);
+    }
+    return numberKey(text, false);
+}
