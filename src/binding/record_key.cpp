@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cmath>
+#include <compare>
 #include <cstring>
 
 #include "binding/database.h"
@@ -31,6 +33,102 @@ T readRaw(std::string_view stored) {
     T value{};
     if (stored.size() >= 1 + sizeof(T)) std::memcpy(&value, stored.data() + 1, sizeof(T));
     return value;
+}
+
+// A key's value as the one comparison of keys reads it, from a key or from its compact form
+// without copying its bytes.
+struct KeyParts {
+    RecordKey::Type type = RecordKey::Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string_view bytes;
+};
+
+KeyParts partsOf(const RecordKey& key) {
+    return {key.type, key.integer, key.real,
+            std::string_view(key.bytes.constData(), static_cast<std::size_t>(key.bytes.size()))};
+}
+
+KeyParts partsOf(std::string_view stored) {
+    if (stored.empty()) return {};
+    const auto type = static_cast<RecordKey::Type>(stored.front());
+    switch (type) {
+        case RecordKey::Type::Integer:
+            return {type, RecordKey::integerOf(stored), 0, {}};
+        case RecordKey::Type::Real:
+            return {type, 0, readRaw<double>(stored), {}};
+        case RecordKey::Type::Text:
+        case RecordKey::Type::Blob:
+            return {type, 0, 0, stored.substr(1)};
+        default:
+            return {};
+    }
+}
+
+// SQLite's order of storage classes; integers and reals are one class, numbers.
+int classRank(RecordKey::Type type) {
+    switch (type) {
+        case RecordKey::Type::Integer:
+        case RecordKey::Type::Real:
+            return 1;
+        case RecordKey::Type::Text:
+            return 2;
+        case RecordKey::Type::Blob:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// An integer against a real by value, exactly: the integer is never rounded to a double. A NaN
+// (SQLite stores none) counts as larger than every number, so that the order stays total.
+std::strong_ordering integerAgainstReal(qint64 integer, double real) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(real) || real >= kTwoTo63) return std::strong_ordering::less;
+    if (real < -kTwoTo63) return std::strong_ordering::greater;
+    const auto whole = static_cast<qint64>(real);
+    if (integer != whole) return integer <=> whole;
+    // The integer is the real's whole part, so the double holds it exactly; the fraction decides.
+    const auto exact = static_cast<double>(integer);
+    if (exact < real) return std::strong_ordering::less;
+    if (exact > real) return std::strong_ordering::greater;
+    return std::strong_ordering::equal;
+}
+
+std::strong_ordering realAgainstReal(double a, double b) {
+    if (a < b) return std::strong_ordering::less;
+    if (a > b) return std::strong_ordering::greater;
+    if (std::isnan(a) != std::isnan(b))
+        return std::isnan(a) ? std::strong_ordering::greater : std::strong_ordering::less;
+    // Equal values (-0.0 and 0.0) or two NaNs: the bits tell them apart, the sign first.
+    return std::bit_cast<qint64>(a) <=> std::bit_cast<qint64>(b);
+}
+
+std::strong_ordering compareNumbers(const KeyParts& a, const KeyParts& b) {
+    using Type = RecordKey::Type;
+    if (a.type == Type::Integer && b.type == Type::Integer) return a.integer <=> b.integer;
+    if (a.type == Type::Real && b.type == Type::Real) return realAgainstReal(a.real, b.real);
+    // Of an integer and a real of the same value the integer comes first.
+    if (a.type == Type::Integer) {
+        const std::strong_ordering order = integerAgainstReal(a.integer, b.real);
+        return order != 0 ? order : std::strong_ordering::less;
+    }
+    const std::strong_ordering order = integerAgainstReal(b.integer, a.real);
+    return order != 0 ? 0 <=> order : std::strong_ordering::greater;
+}
+
+std::strong_ordering compareParts(const KeyParts& a, const KeyParts& b) {
+    const int rank = classRank(a.type);
+    if (rank != classRank(b.type)) return rank <=> classRank(b.type);
+    switch (rank) {
+        case 0:
+            return std::strong_ordering::equal;
+        case 1:
+            return compareNumbers(a, b);
+        default:
+            // Byte by byte, then the shorter first: memcmp and length, as SQLite compares.
+            return a.bytes.compare(b.bytes) <=> 0;
+    }
 }
 
 }  // namespace
@@ -146,22 +244,9 @@ QString RecordKey::display() const {
 }
 
 std::strong_ordering RecordKey::operator<=>(const RecordKey& other) const {
-    if (type != other.type) return type <=> other.type;
-    switch (type) {
-        case Type::Integer:
-            return integer <=> other.integer;
-        case Type::Real:
-            // Ordered by bit pattern: a key is matched exactly as read, never as "close enough".
-            return std::bit_cast<quint64>(real) <=> std::bit_cast<quint64>(other.real);
-        case Type::Text:
-        case Type::Blob: {
-            const int order = bytes.compare(other.bytes);
-            return order < 0   ? std::strong_ordering::less
-                   : order > 0 ? std::strong_ordering::greater
-                               : std::strong_ordering::equal;
-        }
-        case Type::Null:
-            break;
-    }
-    return std::strong_ordering::equal;
+    return compareParts(partsOf(*this), partsOf(other));
+}
+
+std::strong_ordering RecordKey::compareStored(std::string_view a, std::string_view b) {
+    return compareParts(partsOf(a), partsOf(b));
 }

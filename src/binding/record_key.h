@@ -48,6 +48,12 @@ struct RecordKey {
     // How messages name the record: 5, 'K-21', NULL.
     QString display() const;
 
+    // Keys order as SQLite orders values: NULL, then numbers by value (integers and reals mixed,
+    // exactly), then texts, then blobs, texts and blobs byte by byte. Keys of the same value
+    // that the file tells apart stay apart: an integer before the real of its value, -0.0 before
+    // 0.0.
     std::strong_ordering operator<=>(const RecordKey& other) const;
+    // The same order on keys in their compact form, without decoding them into keys.
+    static std::strong_ordering compareStored(std::string_view a, std::string_view b);
     bool operator==(const RecordKey& other) const { return (*this <=> other) == 0; }
 };

@@ -18,31 +18,8 @@ namespace {
 
 // ID order, on the keys as the rows store them: the order of RecordKey.
 
-char keyType(std::string_view stored) {
-    if (stored.empty()) return static_cast<char>(RecordKey::Type::Null);
-    switch (static_cast<RecordKey::Type>(stored.front())) {
-        case RecordKey::Type::Integer:
-        case RecordKey::Type::Real:
-        case RecordKey::Type::Text:
-        case RecordKey::Type::Blob:
-            return stored.front();
-        default:
-            return static_cast<char>(RecordKey::Type::Null);
-    }
-}
-
-std::strong_ordering compareKeys(std::string_view a, std::string_view b) {
-    const char type = keyType(a);
-    if (type != keyType(b)) return type <=> keyType(b);
-    // Text and blob keys compare as their bytes, which saves decoding them into copies.
-    if (type == static_cast<char>(RecordKey::Type::Text) ||
-        type == static_cast<char>(RecordKey::Type::Blob))
-        return a.substr(1).compare(b.substr(1)) <=> 0;
-    return RecordKey::decode(a) <=> RecordKey::decode(b);
-}
-
 bool isIntegerKey(std::string_view stored) {
-    return keyType(stored) == static_cast<char>(RecordKey::Type::Integer);
+    return !stored.empty() && stored.front() == static_cast<char>(RecordKey::Type::Integer);
 }
 
 // The rows in the order of their records' IDs; empty when they stand in that order already (rows
@@ -63,7 +40,7 @@ std::vector<std::uint32_t> rowsInIdOrder(const CellStore& cells) {
             previousId = id;
         } else {
             integers = false;
-            ordered = ordered && compareKeys(previous, key) <= 0;
+            ordered = ordered && RecordKey::compareStored(previous, key) <= 0;
         }
         previous = key;
     }
@@ -84,7 +61,7 @@ std::vector<std::uint32_t> rowsInIdOrder(const CellStore& cells) {
         rows[row] = row;
     }
     std::sort(rows.begin(), rows.end(), [&keys](std::uint32_t a, std::uint32_t b) {
-        const std::strong_ordering order = compareKeys(keys[a], keys[b]);
+        const std::strong_ordering order = RecordKey::compareStored(keys[a], keys[b]);
         return order != 0 ? order < 0 : a < b;
     });
     return rows;

@@ -181,20 +181,30 @@ TEST(SortRows, EqualValuesStandInIdOrderAfterChangedRecords) {
     EXPECT_EQ(ids(app), expected);
 }
 
-// The keys of one table may be of every storage class; equal values follow RecordKey's order.
+// The keys of one table may be of every storage class; equal values stand in the order of their
+// keys, which is SQLite's order of values.
 TEST(SortRows, EqualValuesFollowTheOrderOfKeysOfEveryType) {
     GridFixture app(untyped(kSchema) + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Artikel) VALUES (3, 'gleich'), ('x', 'gleich'), (2.5, 'gleich'),
-                                               (x'01', 'gleich'), (1, 'gleich'), ('a', 'Gleich');
+            (x'01', 'gleich'), (1, 'gleich'), ('a', 'Gleich'), (-2.5, 'gleich'), (1.0, 'gleich'),
+            (-1, 'gleich'), (NULL, 'gleich'), ('B', 'gleich'), (x'', 'gleich'),
+            (9007199254740993, 'gleich'), (9007199254740992.0, 'gleich'), (-1e300, 'gleich');
     )sql"));
-    ASSERT_EQ(app.rows(), 6);
-    sortRows(app.grid, columnNamed(app, "Artikel"), false);
-    std::vector<RecordKey> keys;
-    for (int row = 0; row < app.rows(); ++row)
-        keys.push_back(app.key(row));
-    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-    EXPECT_EQ(keys.front().type, RecordKey::Type::Blob);
-    EXPECT_EQ(keys.back(), RecordKey::fromText("x"));
+    // Type and value of each key: NULL, the numbers by value (an integer before a real of its
+    // value), texts by their bytes, blobs.
+    const QString expected = QStringLiteral(
+        "n:NULL r:-1.0000000000000001e+300 r:-2.5 i:-1 i:1 r:1 r:2.5 i:3 r:9007199254740992 "
+        "i:9007199254740993 t:'B' t:'a' t:'x' b:x'' b:x'01'");
+    for (const bool descending : {false, true}) {
+        sortRows(app.grid, columnNamed(app, "Artikel"), descending);
+        QStringList keys;
+        for (int row = 0; row < app.rows(); ++row) {
+            const RecordKey key = app.key(row);
+            keys << QString(QLatin1Char(static_cast<char>(key.type))) + QLatin1Char(':') +
+                        key.display();
+        }
+        EXPECT_EQ(keys.join(QLatin1Char(' ')), expected);
+    }
 }
 
 // Long texts equal to their last character, or to one before it.
