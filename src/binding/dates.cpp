@@ -5,6 +5,13 @@
 
 namespace {
 
+constexpr qint64 kSecondsPerDay = 86400;
+// 0001-01-01 and 9999-12-31 as days from 1970-01-01.
+constexpr qint64 kFirstDay = -719162;
+constexpr qint64 kLastDay = 2932896;
+// The longest text parseDate takes: dd.MM.yyyy.
+constexpr qsizetype kLongestDateText = 10;
+
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 qint64 daysFromCivil(int y, int m, int d) {
     y -= m <= 2;
@@ -15,58 +22,88 @@ qint64 daysFromCivil(int y, int m, int d) {
     return static_cast<qint64>(era) * 146097 + doe - 719468;
 }
 
-void civilFromDays(qint64 z, int& y, int& m, int& d) {
+CivilDate civilFromDays(qint64 z) {
     z += 719468;
     const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
     const qint64 doe = z - era * 146097;
     const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const qint64 mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+    CivilDate date;
+    date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    date.year = static_cast<int>(yoe + era * 400 + (date.month <= 2));
+    return date;
 }
 
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+bool exists(const CivilDate& date) {
+    static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return false;
+    if (date.day < 1 || date.day > kDaysInMonth[date.month - 1]) return false;
+    return date.month != 2 || date.day != 29 || isLeapYear(date.year);
+}
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 // Reads 1..maxDigits ASCII digits at pos; false when there is none.
-bool readNumber(const QString& text, qsizetype& pos, int maxDigits, int& value) {
+bool readNumber(std::string_view text, std::size_t& pos, int maxDigits, int& value) {
     value = 0;
     int digits = 0;
-    while (digits < maxDigits && pos < text.size()) {
-        const QChar c = text.at(pos);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-        value = value * 10 + (c.unicode() - '0');
+    while (digits < maxDigits && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
         ++pos;
         ++digits;
     }
     return digits > 0;
 }
 
-}  // namespace
-
-namespace {
-
-constexpr qint64 kSecondsPerDay = 86400;
-// 0001-01-01 and 9999-12-31 as days from 1970-01-01.
-constexpr qint64 kFirstDay = -719162;
-constexpr qint64 kLastDay = 2932896;
-
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+bool readPoint(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size() || text[pos] != '.') return false;
+    ++pos;
+    return true;
+}
 
 }  // namespace
+
+std::optional<CivilDate> civilOfStored(qint64 value) {
+    if (value == kNoDate) return std::nullopt;
+    const qint64 days = floorDiv(value, kSecondsPerDay);
+    if (days < kFirstDay || days > kLastDay) return std::nullopt;
+    return civilFromDays(days);
+}
+
+qint64 storedOfCivil(const CivilDate& date) {
+    if (!exists(date)) return kNoDate;
+    return daysFromCivil(date.year, date.month, date.day) * kSecondsPerDay;
+}
+
+std::optional<CivilDate> parseDate(std::string_view text) {
+    std::size_t pos = 0;
+    CivilDate date;
+    if (!readNumber(text, pos, 2, date.day) || !readPoint(text, pos) ||
+        !readNumber(text, pos, 2, date.month) || !readPoint(text, pos) ||
+        !readNumber(text, pos, 4, date.year) || pos != text.size() || !exists(date))
+        return std::nullopt;
+    return date;
+}
+
+QDate qdateOfStored(qint64 value) {
+    const std::optional<CivilDate> date = civilOfStored(value);
+    return date ? QDate(date->year, date->month, date->day) : QDate();
+}
 
 int dateToChars(qint64 value, char* out) {
-    if (value == kNoDate) return 0;
-    const qint64 days = floorDiv(value, kSecondsPerDay);
-    if (days < kFirstDay || days > kLastDay) {
+    const std::optional<CivilDate> date = civilOfStored(value);
+    if (!date) {
+        if (value == kNoDate) return 0;
         // No calendar date: shown as stored rather than as some other date.
         const QByteArray digits = QByteArray::number(value);
         std::copy(digits.begin(), digits.end(), out);
         return static_cast<int>(digits.size());
     }
-    int y = 0, m = 0, d = 0;
-    civilFromDays(days, y, m, d);
+    const auto [y, m, d] = *date;
     out[0] = static_cast<char>('0' + d / 10);
     out[1] = static_cast<char>('0' + d % 10);
     out[2] = '.';
@@ -86,21 +123,14 @@ QString dateToText(qint64 value) {
 }
 
 qint64 textToDate(const QString& text) {
-    if (text.isEmpty()) return kNoDate;
-    qsizetype pos = 0;
-    int day = 1, month = 1, year = 1970;
-    if (!readNumber(text, pos, 2, day)) return kNoDate;
-    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return kNoDate;
-    ++pos;
-    if (!readNumber(text, pos, 2, month)) return kNoDate;
-    if (pos >= text.size() || text.at(pos) != QLatin1Char('.')) return kNoDate;
-    ++pos;
-    if (!readNumber(text, pos, 4, year)) return kNoDate;
-    if (pos != text.size()) return kNoDate;
-
-    static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1]) return kNoDate;
-    if (month == 2 && day == 29 && !isLeapYear(year)) return kNoDate;
-    if (year < 1) return kNoDate;
-    return daysFromCivil(year, month, day) * kSecondsPerDay;
+    if (text.size() > kLongestDateText) return kNoDate;
+    char narrow[kLongestDateText];
+    // Characters beyond ASCII become one that no date holds.
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text.at(k).unicode();
+        narrow[k] = c < 0x80 ? static_cast<char>(c) : '\x7f';
+    }
+    const std::optional<CivilDate> date =
+        parseDate(std::string_view(narrow, static_cast<std::size_t>(text.size())));
+    return date ? storedOfCivil(*date) : kNoDate;
 }

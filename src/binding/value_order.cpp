@@ -1,11 +1,8 @@
 #include "binding/value_order.h"
 
-#include <QChar>
-#include <QString>
 #include <QtGlobal>
 #include <bit>
 #include <charconv>
-#include <chrono>
 #include <limits>
 #include <string>
 
@@ -99,38 +96,8 @@ std::optional<ValueKey> numberKey(std::string_view text, bool decimalComma) {
 }
 
 std::optional<ValueKey> dateKey(std::string_view text) {
-    // The shape every loaded date has is read here, a good deal faster than through a QString.
-    constexpr std::size_t kDateLength = 10;
-    if (text.size() == kDateLength && text[2] == '.' && text[5] == '.') {
-        int fields[3] = {0, 0, 0};
-        bool digits = true;
-        for (std::size_t k = 0, field = 0; k < kDateLength; ++k) {
-            if (k == 2 || k == 5) {
-                ++field;
-            } else if (isDigit(text[k])) {
-                fields[field] = fields[field] * 10 + (text[k] - '0');
-            } else {
-                digits = false;
-            }
-        }
-        const std::chrono::year_month_day date{std::chrono::year(fields[2]),
-                                               std::chrono::month(static_cast<unsigned>(fields[1])),
-                                               std::chrono::day(static_cast<unsigned>(fields[0]))};
-        if (digits && fields[2] >= 1 && date.ok()) {
-            constexpr qint64 kSecondsPerDay = 86400;
-            return integerKey(std::chrono::sys_days(date).time_since_epoch().count() *
-                              kSecondsPerDay);
-        }
-    }
-    // Other shapes a user may type (1.2.2020) before the record is read again.
-    constexpr std::size_t kLongestDate = 10;
-    if (text.size() <= kLongestDate && isDigit(text.front())) {
-        char16_t wide[kLongestDate];
-        for (std::size_t k = 0; k < text.size(); ++k)
-            wide[k] = static_cast<unsigned char>(text[k]);
-        const qint64 seconds = textToDate(QString::fromRawData(
-            reinterpret_cast<const QChar*>(wide), static_cast<qsizetype>(text.size())));
-        if (seconds != kNoDate) return integerKey(seconds);
-    }
+    // Read from the cell's bytes as they are: a good deal faster than through a QString.
+    if (const std::optional<CivilDate> date = parseDate(text))
+        return integerKey(storedOfCivil(*date));
     return numberKey(text, false);
 }

@@ -15,14 +15,7 @@ namespace {
 
 const QDate kFirstDate(100, 1, 1);
 const QDate kLastDate(9999, 12, 31);
-const QDate kEpoch(1970, 1, 1);
 const QString kFormat = QStringLiteral("dd.MM.yyyy");
-
-QDate dateOfStored(qint64 stored) {
-    qint64 days = stored / 86400;
-    if (stored % 86400 < 0) --days;  // a time of day before 1970 belongs to the day before
-    return kEpoch.addDays(days);
-}
 
 }  // namespace
 
@@ -69,13 +62,7 @@ DateEditor::DateEditor(QWidget* parent)
     connect(calendar_, &QCalendarWidget::activated, this, pick);
 }
 
-void DateEditor::setStoredDate(qint64 storedDate) {
-    if (storedDate == kNoDate) {
-        field_->clear();
-        return;
-    }
-    setDate(dateOfStored(storedDate));
-}
+void DateEditor::setStoredDate(qint64 storedDate) { setDate(qdateOfStored(storedDate)); }
 
 void DateEditor::setDate(const QDate& date) {
     if (!date.isValid() || date < kFirstDate || date > kLastDate) {
@@ -92,10 +79,8 @@ std::optional<QString> DateEditor::value() const {
     QString digits = typed;
     digits.remove(QLatin1Char('.'));
     if (digits.trimmed().isEmpty()) return QString();
-    const qint64 stored = textToDate(typed);
-    if (stored == kNoDate) return std::nullopt;
-    const QDate date = dateOfStored(stored);
-    if (date < kFirstDate || date > kLastDate) return std::nullopt;
+    const QDate date = qdateOfStored(textToDate(typed));
+    if (!date.isValid() || date < kFirstDate || date > kLastDate) return std::nullopt;
     return date.toString(kFormat);
 }
 
