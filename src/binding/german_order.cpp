@@ -296,7 +296,7 @@ class TextSort {
             }
         }
         std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
-                  entries_.begin() + static_cast<std::ptrdiff_t>(end), byKeyAndPosition);
+                  entries_.begin() + static_cast<std::ptrdiff_t>(end), ByKeyAndPosition{});
         for (std::uint32_t run = begin; run < end;) {
             std::uint32_t runEnd = run + 1;
             while (runEnd < end && sameKey(entries_[runEnd], entries_[run]))

@@ -30,11 +30,14 @@ struct SortEntry {
 };
 static_assert(sizeof(SortEntry) == 24);
 
-inline bool byKeyAndPosition(const SortEntry& a, const SortEntry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.position < b.position;
-}
+// The order of entries; an object rather than a function, so that std::sort inlines it.
+struct ByKeyAndPosition {
+    bool operator()(const SortEntry& a, const SortEntry& b) const {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return a.position < b.position;
+    }
+};
 
 // The cells of the column a sort orders by, reached by the rows' positions in ID order.
 struct ColumnTexts {

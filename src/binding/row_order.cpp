@@ -86,7 +86,7 @@ void sortByValue(std::span<SortEntry> entries, const ColumnTexts& texts, GridKin
         }
         entries[position] = {value.key ^ flip, value.detail ^ flip, 0, position};
     }
-    std::sort(entries.begin(), entries.end(), byKeyAndPosition);
+    std::sort(entries.begin(), entries.end(), ByKeyAndPosition{});
     const std::uint64_t textKey = kTextKey ^ flip;
     auto isValue = [textKey](const SortEntry& e) { return e.high != textKey; };
     auto first = entries.begin();
