@@ -65,6 +65,29 @@ bool readPoint(std::string_view text, std::size_t& pos) {
     return true;
 }
 
+qint64 storedOfExisting(const CivilDate& date) {
+    return daysFromCivil(date.year, date.month, date.day) * kSecondsPerDay;
+}
+
+// dd.MM.yyyy, the shape every stored date is shown in: the sort reads a column of them, so the
+// shape is read in one go. The fields in out; false when a field is no number.
+bool readShownShape(std::string_view text, CivilDate& out) {
+    const auto digit = [text](std::size_t at) { return static_cast<unsigned>(text[at] - '0'); };
+    const unsigned d[8] = {digit(0), digit(1), digit(3), digit(4),
+                           digit(6), digit(7), digit(8), digit(9)};
+    // One test for all eight, without a branch for each.
+    bool number = true;
+    for (const unsigned one : d)
+        number &= one <= 9;
+    out = {static_cast<int>(d[4] * 1000 + d[5] * 100 + d[6] * 10 + d[7]),
+           static_cast<int>(d[2] * 10 + d[3]), static_cast<int>(d[0] * 10 + d[1])};
+    return number;
+}
+
+bool isShownShape(std::string_view text) {
+    return text.size() == 10 && text[2] == '.' && text[5] == '.';
+}
+
 }  // namespace
 
 std::optional<CivilDate> civilOfStored(qint64 value) {
@@ -75,13 +98,16 @@ std::optional<CivilDate> civilOfStored(qint64 value) {
 }
 
 qint64 storedOfCivil(const CivilDate& date) {
-    if (!exists(date)) return kNoDate;
-    return daysFromCivil(date.year, date.month, date.day) * kSecondsPerDay;
+    return exists(date) ? storedOfExisting(date) : kNoDate;
 }
 
 std::optional<CivilDate> parseDate(std::string_view text) {
-    std::size_t pos = 0;
     CivilDate date;
+    if (isShownShape(text)) {
+        if (!readShownShape(text, date) || !exists(date)) return std::nullopt;
+        return date;
+    }
+    std::size_t pos = 0;
     if (!readNumber(text, pos, 2, date.day) || !readPoint(text, pos) ||
         !readNumber(text, pos, 2, date.month) || !readPoint(text, pos) ||
         !readNumber(text, pos, 4, date.year) || pos != text.size() || !exists(date))
@@ -122,6 +148,15 @@ QString dateToText(qint64 value) {
     return QString::fromLatin1(buffer, dateToChars(value, buffer));
 }
 
+qint64 utf8ToDate(std::string_view utf8) {
+    // The sort's inner step: the shown shape without the detour through an optional.
+    CivilDate date;
+    if (isShownShape(utf8))
+        return readShownShape(utf8, date) && exists(date) ? storedOfExisting(date) : kNoDate;
+    const std::optional<CivilDate> parsed = parseDate(utf8);
+    return parsed ? storedOfExisting(*parsed) : kNoDate;
+}
+
 qint64 textToDate(const QString& text) {
     if (text.size() > kLongestDateText) return kNoDate;
     char narrow[kLongestDateText];
@@ -130,7 +165,5 @@ qint64 textToDate(const QString& text) {
         const char16_t c = text.at(k).unicode();
         narrow[k] = c < 0x80 ? static_cast<char>(c) : '\x7f';
     }
-    const std::optional<CivilDate> date =
-        parseDate(std::string_view(narrow, static_cast<std::size_t>(text.size())));
-    return date ? storedOfCivil(*date) : kNoDate;
+    return utf8ToDate(std::string_view(narrow, static_cast<std::size_t>(text.size())));
 }

@@ -17,6 +17,8 @@ QString dateToText(qint64 value);
 int dateToChars(qint64 value, char* out);
 // The stored value of a date text, or kNoDate when the text is empty or no valid date.
 qint64 textToDate(const QString& text);
+// The same for a text in UTF-8, as a cell holds it (the sort's path).
+qint64 utf8ToDate(std::string_view utf8);
 
 // A day of the Gregorian calendar, also before its introduction.
 struct CivilDate {

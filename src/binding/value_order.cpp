@@ -97,7 +97,7 @@ std::optional<ValueKey> numberKey(std::string_view text, bool decimalComma) {
 
 std::optional<ValueKey> dateKey(std::string_view text) {
     // Read from the cell's bytes as they are: a good deal faster than through a QString.
-    if (const std::optional<CivilDate> date = parseDate(text))
-        return integerKey(storedOfCivil(*date));
+    const qint64 stored = utf8ToDate(text);
+    if (stored != kNoDate) return integerKey(stored);
     return numberKey(text, false);
 }

@@ -60,19 +60,44 @@ TEST(CivilDates, TextsGiveTheirDayOrNone) {
         qint64 stored;
     };
     const Case cases[] = {
-        {"29.02.2000", 951782400},  {"29.02.1900", kNoDate},      {"29.02.2100", kNoDate},
-        {"29.02.2004", 1078012800}, {"28.02.1900", -2203977600},  {"01.01.0001", -62135596800},
-        {"1.1.1", -62135596800},    {"31.12.9999", 253402214400}, {"01.01.0000", kNoDate},
-        {"1.2.2020", 1580515200},   {"01.2.20", -61533388800},    {"31.12.1969", -86400},
-        {"31.04.2000", kNoDate},    {"00.01.2000", kNoDate},      {"01.00.2000", kNoDate},
-        {"01.02.2020 ", kNoDate},   {" 01.02.2020", kNoDate},     {"01.02.20201", kNoDate},
-        {"001.02.2020", kNoDate},   {"01.02.", kNoDate},          {"", kNoDate},
-        {"0１.02.2020", kNoDate},   {"1,2.2020", kNoDate},
+        // Leap days: every fourth year, not every hundredth, every four hundredth.
+        {"29.02.2000", 951782400},
+        {"29.02.2004", 1078012800},
+        {"29.02.1900", kNoDate},
+        {"29.02.2100", kNoDate},
+        {"28.02.1900", -2203977600},
+        {"31.12.1969", -86400},
+        // The calendar's first and last day; there is no year 0.
+        {"01.01.0001", -62135596800},
+        {"1.1.1", -62135596800},
+        {"31.12.9999", 253402214400},
+        {"01.01.0000", kNoDate},
+        // Shorter fields as typed.
+        {"1.2.2020", 1580515200},
+        {"01.2.20", -61533388800},
+        // Days that do not exist.
+        {"31.04.2000", kNoDate},
+        {"31.02.2020", kNoDate},
+        {"00.01.2000", kNoDate},
+        {"01.00.2000", kNoDate},
+        // Anything else in or around the fields.
+        {"01.02.2020 ", kNoDate},
+        {" 01.02.2020", kNoDate},
+        {"01.02.20201", kNoDate},
+        {"001.02.2020", kNoDate},
+        {"0a.02.2020", kNoDate},
+        {"01.02.2O20", kNoDate},
+        {"01.02.-020", kNoDate},
+        {"0１.02.2020", kNoDate},
+        {"1,2.2020", kNoDate},
+        {"01.02.", kNoDate},
+        {"", kNoDate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::optional<CivilDate> day = parseDate(c.text);
         EXPECT_EQ(day ? storedOfCivil(*day) : kNoDate, c.stored);
+        EXPECT_EQ(utf8ToDate(c.text), c.stored);
         EXPECT_EQ(textToDate(QString::fromUtf8(c.text)), c.stored);
     }
 }
