@@ -67,89 +67,95 @@ QStringList enumItems(const QString& typeParam) {
     return list.split(QLatin1Char(','));
 }
 
-QWidget* createGridEditor(const GridColumn& column, QWidget* window, const QFont& font) {
-    QWidget* parent = window;
-    QWidget* control = nullptr;
+namespace {
 
+QComboBox* makeList(QWidget* parent, const QStringList& items) {
+    auto* list = new QComboBox(parent);
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    return list;
+}
+
+QTextEdit* makeMultiLineEditor(QWidget* parent) {
+    auto* text = new QTextEdit(parent);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setLineWrapMode(QTextEdit::WidgetWidth);
+    text->setAcceptRichText(false);
+    text->setTabChangesFocus(false);
+    // Tab is typed into this editor rather than stepping to the next column.
+    text->setProperty(kTakesTabProperty, true);
+    return text;
+}
+
+// The control a value is typed or picked in; none for the columns edited in a dialog.
+QWidget* makeFieldEditor(const GridColumn& column, QWidget* parent) {
+    const auto withHint = [](QWidget* control, const char* type) {
+        control->setToolTip(QString::fromLatin1(type) + kEditingHint);
+        return control;
+    };
     switch (column.kind) {
         case GridKind::String: {
             auto* edit = new QLineEdit(parent);
             // A text field's default limit would cut a long text without a word.
             edit->setMaxLength(std::numeric_limits<int>::max());
-            edit->setToolTip(QStringLiteral("Typ: STRING;") + kEditingHint);
-            control = edit;
-            break;
+            return withHint(edit, "Typ: STRING;");
         }
         case GridKind::Integer:
-            control = new NumberLineEdit(false, column.TypeParam, parent);
-            control->setToolTip(QStringLiteral("Typ: INTEGER ") + kEditingHint);
-            break;
-        case GridKind::Date:
-            control = createDateEditor(parent);
-            control->setToolTip(QStringLiteral("Typ: DATE ") + kEditingHint);
-            break;
-        case GridKind::Enum: {
-            auto* list = new QComboBox(parent);
-            list->addItems(enumItems(column.TypeParam));
-            list->setCurrentIndex(-1);
-            list->setToolTip(QStringLiteral("Typ: ENUM ") + kEditingHint);
-            control = list;
-            break;
-        }
+            return withHint(new NumberLineEdit(false, column.TypeParam, parent), "Typ: INTEGER ");
         case GridKind::Float:
-            control = new NumberLineEdit(true, column.TypeParam, parent);
-            control->setToolTip(QStringLiteral("TYP: FLOAT ") + kEditingHint);
-            break;
-        case GridKind::Boolean: {
-            auto* list = new QComboBox(parent);
-            list->addItems({QStringLiteral("JA"), QStringLiteral("NEIN")});
-            list->setCurrentIndex(-1);
-            list->setToolTip(QStringLiteral("Typ: BOOLEAN ") + kEditingHint);
-            control = list;
-            break;
-        }
-        case GridKind::Edit: {
-            auto* text = new QTextEdit(parent);
-            text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            text->setLineWrapMode(QTextEdit::WidgetWidth);
-            text->setAcceptRichText(false);
-            text->setTabChangesFocus(false);
-            // Tab is typed into this editor rather than stepping to the next column.
-            text->setProperty(kTakesTabProperty, true);
-            control = text;
-            break;
-        }
-        case GridKind::Edit1:
-            control = makeButton(parent, QStringLiteral("[Memo]"));
-            control->setToolTip(
-                QStringLiteral("Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe"));
-            break;
-        case GridKind::Url:
-            control = makeButton(parent, QStringLiteral("[URL]"));
-            control->setToolTip(QStringLiteral("URL auswählen"));
-            break;
-        case GridKind::Pic:
-            control = makeButton(parent, QStringLiteral("[PIC]"));
-            control->setToolTip(QStringLiteral("Bild auswählen"));
-            break;
-        case GridKind::Blob:
-            control = makeButton(parent, QStringLiteral("[BLOB]"));
-            control->setToolTip(QStringLiteral("BLOB auswählen"));
-            break;
-        case GridKind::Unknown:
-            showMessage(QStringLiteral("Unbekannter Spaltentyp"),
-                        column.GridType + QStringLiteral("  ???"));
-            break;
+            return withHint(new NumberLineEdit(true, column.TypeParam, parent), "TYP: FLOAT ");
+        case GridKind::Date:
+            return withHint(createDateEditor(parent), "Typ: DATE ");
+        case GridKind::Enum:
+            return withHint(makeList(parent, enumItems(column.TypeParam)), "Typ: ENUM ");
+        case GridKind::Boolean:
+            return withHint(makeList(parent, {QStringLiteral("JA"), QStringLiteral("NEIN")}),
+                            "Typ: BOOLEAN ");
+        case GridKind::Edit:
+            return makeMultiLineEditor(parent);
+        default:
+            return nullptr;
     }
+}
 
-    if (control) {
-        if (column.kind != GridKind::Edit) control->setFont(font);
-        const bool sized = !column.actBtn && column.kind != GridKind::Edit;
-        control->setGeometry(0, 0, sized ? kFieldWidth : 0, 0);
-        control->setObjectName(QStringLiteral("editor_") + column.ColName);
-        control->hide();
-        control->setEnabled(false);
+// The button that opens a column's dialog.
+QWidget* makeDialogButton(const GridColumn& column, QWidget* parent) {
+    const auto button = [parent](const char* label, const QString& tooltip) {
+        QWidget* control = makeButton(parent, QString::fromLatin1(label));
+        control->setToolTip(tooltip);
+        return control;
+    };
+    switch (column.kind) {
+        case GridKind::Edit1:
+            return button("[Memo]",
+                          QStringLiteral("Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe"));
+        case GridKind::Url:
+            return button("[URL]", QStringLiteral("URL auswählen"));
+        case GridKind::Pic:
+            return button("[PIC]", QStringLiteral("Bild auswählen"));
+        case GridKind::Blob:
+            return button("[BLOB]", QStringLiteral("BLOB auswählen"));
+        default:
+            return nullptr;
     }
+}
+
+}  // namespace
+
+QWidget* createGridEditor(const GridColumn& column, QWidget* window, const QFont& font) {
+    QWidget* control = editedInDialog(column.kind) ? makeDialogButton(column, window)
+                                                   : makeFieldEditor(column, window);
+    if (!control) {
+        showMessage(QStringLiteral("Unbekannter Spaltentyp"),
+                    column.GridType + QStringLiteral("  ???"));
+        return nullptr;
+    }
+    if (column.kind != GridKind::Edit) control->setFont(font);
+    const bool sized = !column.actBtn && column.kind != GridKind::Edit;
+    control->setGeometry(0, 0, sized ? kFieldWidth : 0, 0);
+    control->setObjectName(QStringLiteral("editor_") + column.ColName);
+    control->hide();
+    control->setEnabled(false);
     return control;
 }

@@ -223,8 +223,7 @@ TEST(EventLoop, ClicksQueuedWhileAnEditorOpensAreIgnored) {
     app.runPending();
     EXPECT_EQ(app.activeCell(), (CellRef{3, 0}));
     EXPECT_TRUE(app.view.gadget(3)->isVisible());
-    EXPECT_TRUE(
-        qobject_cast<QLineEdit*>(app.view.gadget(3))->text().endsWith(QLatin1Char('X')));
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(app.view.gadget(3))->text().endsWith(QLatin1Char('X')));
 }
 
 }  // namespace

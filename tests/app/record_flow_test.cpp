@@ -10,61 +10,13 @@
 #include <QTest>
 #include <functional>
 
+#include "app/record_flow.h"
 #include "platform/desktop/command_numbers.h"
 #include "support/app_fixture.h"
 
-// How records reach the file as the user works in the window: edits written when a record is
-// left, by every way of leaving it; failed writes kept and retried; the questions at closing and
-// deleting; contents written only into their own record.
+// How records reach the file as the user works in the window: failed writes kept and retried, new
+// and deleted records, contents written only into their own record.
 namespace {
-
-const QString kSchema = QString::fromLatin1(kLagerSchema);
-
-QVariant stored(const AppFixture& app, qint64 id, const char* column) {
-    return app.database.scalar(
-        QStringLiteral("SELECT %1 FROM Lager WHERE ID=%2").arg(QLatin1String(column)).arg(id));
-}
-
-// Every value of every record, types included, but the given record's.
-QString othersFingerprint(const AppFixture& app, qint64 id) {
-    QString all;
-    for (const auto& row : app.database.rows(
-             QStringLiteral(
-                 "SELECT ID, quote(Abbildung), quote(ausgemustert), quote(Artikel), "
-                 "quote(Bemerkung), quote(ArtikelNr), quote(Kaufdatum), quote(Zustand), "
-                 "quote(Bestand), quote(Einzelpreis), quote(Abverkauf), quote(WWW_Infos) "
-                 "FROM Lager WHERE ID <> %1 ORDER BY ID")
-                 .arg(id))) {
-        for (const QVariant& value : row)
-            all += value.toString() + QLatin1Char('|');
-        all += QLatin1Char('\n');
-    }
-    return all;
-}
-
-QString storedText(const AppFixture& app, qint64 id, const char* column) {
-    return app.database
-        .scalar(
-            QStringLiteral("SELECT %1 FROM Lager WHERE ID=%2").arg(QLatin1String(column)).arg(id))
-        .toString();
-}
-
-// Types into the open editor over the active cell and confirms with Return.
-void typeAndConfirm(AppFixture& app, const QString& text) {
-    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
-    ASSERT_TRUE(edit && edit->isVisible());
-    edit->selectAll();
-    edit->insert(text);
-    app.pressKey(Qt::Key_Return);
-}
-
-void pickSortColumn(AppFixture& app, const QString& name) {
-    QComboBox* sortBox = app.window->sortBox();
-    const int index = sortBox->findText(name);
-    sortBox->setCurrentIndex(index);
-    emit sortBox->activated(index);
-    app.runPending();
-}
 
 TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     AppFixture app(kSchema + QStringLiteral(R"sql(
@@ -82,7 +34,8 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     app.clickCell(1, 3);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
-    EXPECT_TRUE(app.messages.messages()[0].second.startsWith(QStringLiteral("UPDATE \"Lager\" SET ")));
+    EXPECT_TRUE(
+        app.messages.messages()[0].second.startsWith(QStringLiteral("UPDATE \"Lager\" SET ")));
     EXPECT_TRUE(app.messages.messages()[0].second.endsWith(QStringLiteral("\ngesperrt")));
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("verboten"))
@@ -268,159 +221,6 @@ TEST_F(ContentSafety, TheLoadedRecordItselfIsWrittenWithItsContents) {
     app.clickCell(1, 3);
     EXPECT_EQ(stored(app, 1, "Abbildung"), QByteArray("NEW-PICTURE"));
     EXPECT_EQ(stored(app, 2, "Abbildung"), pictureB);
-}
-
-// Everything that moves rows or leaves a record writes the changed record first; no other record
-// changes.
-TEST(PendingChangesFlow, EveryWayOfLeavingARecordWritesItFirst) {
-    struct Case {
-        const char* name;
-        std::function<void(AppFixture&)> leave;
-    };
-    const Case cases[] = {
-        {"click on another record", [](AppFixture& app) { app.clickCell(6, 3); }},
-        {"sort pick", [](AppFixture& app) { pickSortColumn(app, QStringLiteral("Bestand")); }},
-        {"reload", [](AppFixture& app) { app.clickButton(CMD_RELOAD); }},
-        {"new record", [](AppFixture& app) { app.clickButton(CMD_NEW); }},
-        {"delete of another record",
-         [](AppFixture& app) {
-             QuestionAnswer yes(Answer::Yes);
-             app.control()->selectGridRow(6);
-             app.clickButton(CMD_DELETE);
-         }},
-        {"edit mode off and on for another record",
-         [](AppFixture& app) {
-             app.clickButton(CMD_EDIT);
-             app.control()->selectGridRow(6);
-             app.clickButton(CMD_EDIT);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppFixture app(lagerRecords(8));
-        const QString others = othersFingerprint(app, 3);
-        app.clickCell(2, 3);
-        app.clickButton(CMD_EDIT);
-        typeAndConfirm(app, QStringLiteral("geändert"));
-        EXPECT_EQ(app.status(4), QStringLiteral("ID 3 geändert"));
-        c.leave(app);
-        EXPECT_TRUE(app.messages.empty());
-        EXPECT_EQ(storedText(app, 3, "Artikel"), QStringLiteral("geändert"));
-        if (QString(c.name).startsWith(QLatin1String("delete"))) {
-            EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")), 7);
-        } else if (QString(c.name).startsWith(QLatin1String("new"))) {
-            EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")), 9);
-        } else {
-            EXPECT_EQ(othersFingerprint(app, 3), others);
-        }
-        EXPECT_FALSE(app.grid.pending.anyChanges());
-        EXPECT_EQ(app.status(4), QString());
-    }
-}
-
-// A write that fails keeps the edits and the mark; a reload shows them over what it reads, and
-// the next time the user leaves a record the write is tried again.
-TEST(PendingChangesFlow, FailedWriteKeepsItsEditsThroughReloadsUntilItLands) {
-    AppFixture app(lagerRecords(5) + QStringLiteral(R"sql(
-        CREATE TRIGGER guard BEFORE UPDATE ON Lager BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;
-    )sql"));
-    app.clickCell(1, 3);
-    app.clickButton(CMD_EDIT);
-    typeAndConfirm(app, QStringLiteral("bleibt"));
-    app.clickButton(CMD_RELOAD);
-    ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("saveGridRow : Error"));
-    EXPECT_EQ(app.control()->cellText(1, 3), QStringLiteral("bleibt"))
-        << "the reload shows the edit over the stored text";
-    pickSortColumn(app, QStringLiteral("Bestand"));
-    const int row = rowOfKey(app.grid, RecordKey::fromInteger(2));
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(app.control()->cellText(row, 3), QStringLiteral("bleibt"));
-    EXPECT_EQ(app.status(4), QStringLiteral("ID 2 geändert"));
-    EXPECT_EQ(storedText(app, 2, "Artikel"), QStringLiteral("Artikel 2"));
-
-    app.database.exec(QStringLiteral("DROP TRIGGER guard"));
-    app.messages.clear();
-    app.clickCell(row == 0 ? 1 : 0, 3);
-    EXPECT_TRUE(app.messages.empty());
-    EXPECT_EQ(storedText(app, 2, "Artikel"), QStringLiteral("bleibt"));
-    EXPECT_FALSE(app.grid.pending.anyChanges());
-}
-
-// A click inside a record with changes never reads it again: the stored values would cover the
-// edits.
-TEST(PendingChangesFlow, AClickInsideAChangedRecordKeepsItsEdits) {
-    AppFixture app(lagerRecords(3));
-    app.clickCell(0, 3);
-    app.clickButton(CMD_EDIT);
-    typeAndConfirm(app, QStringLiteral("meins"));
-    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von außen' WHERE ID = 1"));
-    app.clickCell(0, 8);
-    app.pressKey(Qt::Key_Escape);
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("meins"));
-    app.clickCell(0, 3);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(app.view.editor)->text(), QStringLiteral("meins"));
-}
-
-TEST(PendingChangesFlow, ClosingAsksAndAnswersAsTheUserChose) {
-    struct Case {
-        Answer answer;
-        bool failingWrite;
-        bool ends;
-        const char* stored;
-    };
-    const Case cases[] = {
-        {Answer::Yes, false, true, "geändert"},
-        {Answer::No, false, true, "Artikel 1"},
-        {Answer::Cancel, false, false, "Artikel 1"},
-        {Answer::Yes, true, false, "Artikel 1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.answer) * 10 + c.failingWrite);
-        AppFixture app(lagerRecords(3));
-        if (c.failingWrite) {
-            app.database.exec(QStringLiteral(
-                "CREATE TRIGGER guard BEFORE UPDATE ON Lager BEGIN SELECT RAISE(ABORT, 'nein'); "
-                "END;"));
-        }
-        app.clickCell(0, 3);
-        app.clickButton(CMD_EDIT);
-        typeAndConfirm(app, QStringLiteral("geändert"));
-        QuestionAnswer answer(c.answer);
-        answerEvent(app.loop, {EventKind::CloseRequest, -1, app.window.get(), {}});
-        ASSERT_EQ(answer.asked().size(), 1u);
-        EXPECT_EQ(answer.asked()[0].title, QStringLiteral("Änderungen speichern?"));
-        EXPECT_TRUE(answer.asked()[0].offerCancel);
-        EXPECT_EQ(answer.asked()[0].defaultAnswer, Answer::Yes);
-        EXPECT_EQ(app.loop.ended, c.ends);
-        EXPECT_EQ(storedText(app, 1, "Artikel"), QString::fromUtf8(c.stored));
-        if (!c.ends) {
-            EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("geändert"));
-        }
-    }
-}
-
-TEST(PendingChangesFlow, ClosingWithoutChangesAsksNothingAndAnOpenEditorCountsAsReturn) {
-    {
-        AppFixture app(lagerRecords(2));
-        QuestionAnswer answer(Answer::Cancel);
-        app.clickCell(0, 3);
-        app.clickButton(CMD_EDIT);
-        answerEvent(app.loop, {EventKind::CloseRequest, -1, app.window.get(), {}});
-        EXPECT_TRUE(answer.asked().empty());
-        EXPECT_TRUE(app.loop.ended);
-    }
-    AppFixture app(lagerRecords(2));
-    QuestionAnswer answer(Answer::Yes);
-    app.clickCell(0, 3);
-    app.clickButton(CMD_EDIT);
-    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("nur getippt"));
-    answerEvent(app.loop, {EventKind::CloseRequest, -1, app.window.get(), {}});
-    EXPECT_EQ(answer.asked().size(), 1u);
-    EXPECT_TRUE(app.loop.ended);
-    EXPECT_EQ(storedText(app, 1, "Artikel"), QStringLiteral("nur getippt"));
 }
 
 // Where New cannot make a record the grid finds again, its button is off and says why, and the
