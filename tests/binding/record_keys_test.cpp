@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "binding/row_writing.h"
 #include "support/grid_fixture.h"
@@ -131,8 +135,9 @@ TEST(WriteProof, ARecordGoneBeforeTheSaveIsReportedAndTheEditsStay) {
     const std::vector<DbError> failures = writePendingChanges(app.db(), app.grid, &first);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, SQLITE_NOTFOUND);
-    EXPECT_EQ(failures[0].text(), QStringLiteral("UPDATE \"Lager\" SET \"Artikel\"=? WHERE \"ID\"=?\n"
-                                                 "Datensatz ID=5 nicht gefunden"));
+    EXPECT_EQ(failures[0].text(),
+              QStringLiteral("UPDATE \"Lager\" SET \"Artikel\"=? WHERE \"ID\"=?\n"
+                             "Datensatz ID=5 nicht gefunden"));
     EXPECT_TRUE(app.changed(1));
     EXPECT_EQ(app.cell(1, 3), QStringLiteral("meins"));
     EXPECT_EQ(pendingSummary(app.grid), QStringLiteral("ID 5 geändert"));
@@ -184,6 +189,35 @@ TEST(LockWait, TheObserverHearsOfTheWaitAndTheWriteLandsAfterIt) {
     EXPECT_FALSE(told.back());
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
               QStringLiteral("neu"));
+}
+
+// Two programs write the same table at once: the second waits for the first to commit and then
+// lands; neither change is lost and no write fails for the lock.
+TEST(LockWait, TwoWritersOfTheSameTableBothLand) {
+    GridFixture app(QString::fromLatin1(kLagerSchema) +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
+    std::promise<void> locked;
+    std::thread other([&app, &locked] {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(app.database.path()).constData(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Lager SET Artikel = 'andere' WHERE ID = 2;",
+                     nullptr, nullptr, nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    locked.get_future().wait();
+    QElapsedTimer waited;
+    waited.start();
+    app.edit(0, 3, QStringLiteral("meine"));
+    const bool saved = app.save(0);
+    const qint64 elapsed = waited.elapsed();
+    other.join();
+    EXPECT_TRUE(saved) << (app.saveError ? app.saveError->text().toStdString() : std::string());
+    EXPECT_GE(elapsed, 200) << "the write waited for the other program";
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT group_concat(Artikel) FROM Lager")),
+              QStringLiteral("meine,andere"));
 }
 
 }  // namespace

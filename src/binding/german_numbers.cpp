@@ -1,0 +1,104 @@
+#include "binding/german_numbers.h"
+
+#include <QList>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+const QString kGermanDecimalForms = QStringLiteral("1234,56 oder 1.234,56 oder 1234.56");
+
+namespace {
+
+bool allDigits(QStringView text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    }
+    return true;
+}
+
+// 1.234.567: a first group of one to three digits, then groups of exactly three.
+bool thousandsGroups(QStringView whole) {
+    const auto groups = whole.split(QLatin1Char('.'));
+    if (groups.size() < 2 || groups.first().size() > 3 || !allDigits(groups.first())) return false;
+    for (qsizetype i = 1; i < groups.size(); ++i) {
+        if (groups.at(i).size() != 3 || !allDigits(groups.at(i))) return false;
+    }
+    return true;
+}
+
+std::optional<double> readDouble(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size()) return std::nullopt;
+    // Beyond the largest double is no number to store.
+    if (error == std::errc::result_out_of_range || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Splits off a leading sign; `negative` tells which.
+QStringView unsigned_(QStringView text, bool& negative) {
+    negative = false;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<double> parseGermanDecimal(QStringView text) {
+    bool negative = false;
+    const QStringView body = unsigned_(text.trimmed(), negative);
+    const qsizetype comma = body.indexOf(QLatin1Char(','));
+    const qsizetype points = body.count(QLatin1Char('.'));
+    QStringView whole = body;
+    QStringView fraction;
+    if (comma >= 0) {
+        // A decimal comma, the points before it (if any) grouping thousands.
+        whole = body.left(comma);
+        fraction = body.mid(comma + 1);
+        if (fraction.contains(QLatin1Char(',')) || fraction.contains(QLatin1Char('.')))
+            return std::nullopt;
+        if (points > 0 && !thousandsGroups(whole)) return std::nullopt;
+    } else if (points == 1) {
+        whole = body.left(body.indexOf(QLatin1Char('.')));
+        fraction = body.mid(whole.size() + 1);
+        // Three digits after a single point read as grouping to a German eye.
+        if (fraction.size() == 3 && !whole.isEmpty() && whole.size() <= 3) return std::nullopt;
+    } else if (points > 1) {
+        if (!thousandsGroups(whole)) return std::nullopt;
+    }
+    QString digits = whole.toString();
+    digits.remove(QLatin1Char('.'));
+    if ((!digits.isEmpty() && !allDigits(digits)) || (!fraction.isEmpty() && !allDigits(fraction)))
+        return std::nullopt;
+    if (digits.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    std::string number = negative ? "-" : "";
+    number += digits.isEmpty() ? std::string("0") : digits.toStdString();
+    if (!fraction.isEmpty()) number += "." + fraction.toString().toStdString();
+    return readDouble(number);
+}
+
+std::optional<qint64> parseGermanInteger(QStringView text) {
+    const QStringView trimmed = text.trimmed();
+    bool negative = false;
+    if (!allDigits(unsigned_(trimmed, negative))) return std::nullopt;
+    const QByteArray latin = trimmed.toLatin1();
+    const char* first = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(first, latin.constData() + latin.size(), value);
+    if (error != std::errc() || end != latin.constData() + latin.size()) return std::nullopt;
+    return value;
+}
+
+QString formatGermanDecimal(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc()) return {};
+    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}

@@ -1,0 +1,84 @@
+#include "binding/german_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+TEST(GermanNumbers, DecimalEntriesAreTakenAsMeantOrRefused) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1234,56", 1234.56},
+        {"1.234,56", 1234.56},
+        {"1234.56", 1234.56},
+        {"-1.234,5", -1234.5},
+        {" 39,95 ", 39.95},
+        {"+7", 7},
+        {",5", 0.5},
+        {"12,", 12},
+        {"12.5", 12.5},
+        {"1.234.567", 1234567},
+        {"1.234.567,8", 1234567.8},
+        {"0,1", 0.1},
+        {"1.234", std::nullopt},  // 1234 or 1.234: refused
+        {"1,234.56", std::nullopt},
+        {"1.23,4", std::nullopt},
+        {"12,3,4", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {",", std::nullopt},
+        {"1e5", std::nullopt},
+        {"Akku 18 V", std::nullopt},
+        {"1 234", std::nullopt},
+        {"1e400", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto value = parseGermanDecimal(QString::fromLatin1(c.text));
+        EXPECT_EQ(value.has_value(), c.value.has_value()) << c.text;
+        if (value && c.value) {
+            EXPECT_DOUBLE_EQ(*value, *c.value) << c.text;
+        }
+    }
+}
+
+TEST(GermanNumbers, WholeNumbersWithinSixtyFourBits) {
+    EXPECT_EQ(parseGermanInteger(u"42"), 42);
+    EXPECT_EQ(parseGermanInteger(u" -7 "), -7);
+    EXPECT_EQ(parseGermanInteger(u"+9223372036854775807"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(parseGermanInteger(u"-9223372036854775808"), std::numeric_limits<qint64>::min());
+    for (const char16_t* refused : {u"9223372036854775808", u"1.234", u"12,5", u"", u"x1"})
+        EXPECT_FALSE(parseGermanInteger(refused)) << QString::fromUtf16(refused).toStdString();
+}
+
+// Shown with a decimal comma, never more or fewer digits than the value needs to read back.
+TEST(GermanNumbers, DecimalsShowInTheShortestFormThatReadsBack) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {129.9, "129,9"},
+        {12.5, "12,5"},
+        {0.0, "0"},
+        {-0.25, "-0,25"},
+        {1234567, "1234567"},
+        {1e300, "1e+300"},
+        {0.1 + 0.2, "0,30000000000000004"},
+    };
+    for (const Case& c : cases) {
+        const QString text = formatGermanDecimal(c.value);
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+        if (!text.contains(QLatin1Char('e'))) {
+            EXPECT_EQ(parseGermanDecimal(text), c.value);
+        }
+    }
+}
+
+}  // namespace
