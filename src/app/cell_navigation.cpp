@@ -1,6 +1,7 @@
 #include "app/cell_navigation.h"
 
 #include <QAction>
+#include <algorithm>
 
 #include "app/error_reports.h"
 #include "app/event_loop.h"
@@ -114,6 +115,30 @@ void answerEditorClick(EventLoopState& state) {
     }
 }
 
+void openActiveEditor(EventLoopState& state, const QString& typed) {
+    GridView& view = state.view;
+    if (!view.editMode || view.editorShown || currentRow(state.grid, view) < 0 ||
+        view.current.col < 0)
+        return;
+    readRecordForEditing(state);
+    openEditor(state.grid, view);
+    if (view.editorShown && !typed.isEmpty()) typeIntoEditor(view.editor, typed);
+}
+
+void moveRows(EventLoopState& state, int rows) {
+    if (!settleEditor(state)) return;
+    const int row = currentRow(state.grid, state.view);
+    const int last = state.view.gridControl->gridRowCount() - 1;
+    if (row < 0 || last < 0) return;
+    answerKeySelect(state, std::clamp(row + rows, 0, last), state.view.current.col);
+}
+
+int pageRows(const EventLoopState& state) {
+    const GridControl* control = state.view.gridControl;
+    const int height = control->rowHeightPx();
+    return height > 0 ? std::max(1, control->viewport()->height() / height) : 1;
+}
+
 void switchEditMode(EventLoopState& state) {
     GridTable& grid = state.grid;
     GridView& view = state.view;
@@ -121,6 +146,7 @@ void switchEditMode(EventLoopState& state) {
     QAction* edit = editButton(view);
     if (edit && edit->isChecked()) {
         view.editMode = true;
+        view.gridControl->setTypingStartsEditing(true);
         if (selected < 0) return;
         // A row chosen by keyboard becomes the active row, so that the record read now is the one
         // the editor lies over and the one written back when the user leaves it.
@@ -137,6 +163,7 @@ void switchEditMode(EventLoopState& state) {
         return;
     }
     view.editMode = false;
+    view.gridControl->setTypingStartsEditing(false);
     if (selected < 0) return;
     state.prevCell = view.current;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 #include "editing/grid_view.h"
 
@@ -16,6 +17,13 @@ void answerKeySelect(EventLoopState& state, int row, int column);
 // A click on the button editor of the active cell opens the column's dialog for its record.
 void answerEditorClick(EventLoopState& state);
 void switchEditMode(EventLoopState& state);
+// In edit mode: opens the active cell's editor (Return on it, or a character typed into the grid,
+// which then starts the editor's text).
+void openActiveEditor(EventLoopState& state, const QString& typed = {});
+// Takes an open editor's value, then moves the active cell by rows (a page is the rows in view).
+void moveRows(EventLoopState& state, int rows);
+// Moves by the rows the grid shows at once.
+int pageRows(const EventLoopState& state);
 
 // After the rows moved, the record the user is in is selected where it stands now, in sight.
 void followCurrentRecord(EventLoopState& state);

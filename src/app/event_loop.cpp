@@ -76,9 +76,22 @@ void dispatchCommand(EventLoopState& state, int command) {
             printGrid(grid);
             break;
         case CMD_ENTER:
+            // Return takes an open editor's value; on a cell without one, edit mode opens it.
+            if (!view.editorShown) {
+                openActiveEditor(state);
+                break;
+            }
             if (!activeEditor(state)) break;
             state.prevCell = view.current;
             closeEditor(grid, view, true);
+            break;
+        case CMD_ROW_UP:
+        case CMD_ROW_DOWN:
+            moveRows(state, command == CMD_ROW_UP ? -1 : 1);
+            break;
+        case CMD_PAGE_UP:
+        case CMD_PAGE_DOWN:
+            moveRows(state, command == CMD_PAGE_UP ? -pageRows(state) : pageRows(state));
             break;
         case CMD_TAB:
             nextColumn(grid, view);
@@ -107,8 +120,10 @@ void startEventLoop(EventLoopState& state) {
                             grid.newRefusal);
     }
     view.current = {};
+    state.startCellPlaced = false;
     state.prevCell = {};
     view.editMode = false;
+    view.gridControl->setTypingStartsEditing(false);
     view.newMode = false;
     grid.pending.clear();
     for (const int command : {CMD_PROPERTIES, CMD_RELOAD})
@@ -122,6 +137,13 @@ void startEventLoop(EventLoopState& state) {
 
 void prepareWait(EventLoopState& state) {
     settleLoad(state);
+    // The first record's first cell is where the user starts, as soon as the first rows show.
+    if (!state.startCellPlaced && !state.view.current.key &&
+        state.view.gridControl->gridRowCount() > 0) {
+        state.view.current = cellOfRow(state.grid, 0, 0);
+        state.view.gridControl->selectGridRow(0);
+    }
+    if (state.view.current.key) state.startCellPlaced = true;
     // Keyboard moves go on from the active cell, wherever clicks, Tab or a dialog left it.
     if (!state.view.editorShown)
         state.view.gridControl->setCurrentCell(currentRow(state.grid, state.view),
@@ -140,14 +162,21 @@ void answerEvent(EventLoopState& state, const Event& event) {
             if (event.source == view.window) resizeGrid(view.window, view);
             break;
         case EventKind::GridClick:
-            // A second click queued before the first opened an editor is stale: while an editor
-            // is open the grid takes no clicks.
-            if (event.source == view.gridControl && !view.editorShown)
+            // A click elsewhere takes an open editor's value first, as Return would; a value
+            // refused keeps the editor and the active cell.
+            if (event.source != view.gridControl) break;
+            if (settleEditor(state)) {
                 answerCellClick(state, event.position);
+            } else {
+                view.gridControl->selectGridRow(currentRow(state.grid, view));
+            }
             break;
         case EventKind::GridKeySelect:
-            if (event.source == view.gridControl && !view.editorShown)
+            if (event.source == view.gridControl && settleEditor(state))
                 answerKeySelect(state, event.row, event.column);
+            break;
+        case EventKind::GridTyped:
+            if (event.source == view.gridControl) openActiveEditor(state, event.text);
             break;
         case EventKind::SortBoxPick:
             answerSortPick(state);
@@ -168,7 +197,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
 }
 
 void runEventLoop(DBInfo& database, GridTable& grid, GridView& view) {
-    EventLoopState state{database, grid, view, {}, false, nullptr};
+    EventLoopState state{database, grid, view, {}, false, false, nullptr};
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);

@@ -17,6 +17,8 @@ struct EventLoopState {
     GridView& view;
     RecordCell prevCell;
     bool ended = false;
+    // Whether the user has a cell yet: the first record's first cell, once the first rows show.
+    bool startCellPlaced = false;
     // The table while it loads in slices between events; none once its rows are arranged.
     std::unique_ptr<TableLoad> load;
 };

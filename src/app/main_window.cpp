@@ -30,11 +30,30 @@ constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 240;
 
 // A multi-line editor that types Tab itself is marked with this property (see markTakesTab).
-bool takesTab(QWidget* widget) {
+bool hasProperty(QWidget* widget, const char* property) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property(kTakesTabProperty).toBool()) return true;
+        if (w->property(property).toBool()) return true;
     }
     return false;
+}
+
+bool takesTab(QWidget* widget) { return hasProperty(widget, kTakesTabProperty); }
+
+// Up, Down, Bild auf and Bild ab in a one-line cell editor move to another row, as in the grid.
+int rowMoveCommand(QWidget* widget, int key) {
+    if (!hasProperty(widget, kCellEditorProperty) || takesTab(widget)) return -1;
+    switch (key) {
+        case Qt::Key_Up:
+            return CMD_ROW_UP;
+        case Qt::Key_Down:
+            return CMD_ROW_DOWN;
+        case Qt::Key_PageUp:
+            return CMD_PAGE_UP;
+        case Qt::Key_PageDown:
+            return CMD_PAGE_DOWN;
+        default:
+            return -1;
+    }
 }
 
 }  // namespace
@@ -180,8 +199,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (modifiers != Qt::NoModifier) return false;
-    int command = -1;
-    switch (key->key()) {
+    int command = rowMoveCommand(widget, key->key());
+    switch (command >= 0 ? 0 : key->key()) {
+        case 0:
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             command = CMD_ENTER;

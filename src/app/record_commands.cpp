@@ -49,7 +49,11 @@ void addRecord(EventLoopState& state) {
         }
     }
     state.view.gridControl->setFocus();
-    if (made.row >= 0) state.view.gridControl->selectGridRow(made.row);
+    if (made.row < 0) return;
+    // The new record is where the user goes on: the status bar and the arrow keys start there.
+    state.prevCell = state.view.current;
+    state.view.current = cellOfRow(grid, made.row, std::max(state.view.current.col, 0));
+    state.view.gridControl->selectGridRow(made.row);
 }
 
 void deleteRecord(EventLoopState& state, const RecordKey& key) {

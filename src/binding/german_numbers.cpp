@@ -94,11 +94,16 @@ std::optional<qint64> parseGermanInteger(QStringView text) {
     return value;
 }
 
+int germanDecimalChars(double value, char* out) {
+    const auto [end, error] = std::to_chars(out, out + kGermanDecimalCapacity, value);
+    if (error != std::errc()) return 0;
+    for (char* c = out; c != end; ++c) {
+        if (*c == '.') *c = ',';
+    }
+    return static_cast<int>(end - out);
+}
+
 QString formatGermanDecimal(double value) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc()) return {};
-    QString text = QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
+    char buffer[kGermanDecimalCapacity];
+    return QString::fromLatin1(buffer, germanDecimalChars(value, buffer));
 }

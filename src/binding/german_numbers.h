@@ -19,6 +19,9 @@ std::optional<qint64> parseGermanInteger(QStringView text);
 // A decimal number in the shortest form that reads back as the same value, with a decimal comma
 // and no grouping: 129,9; 12,5; 0,30000000000000004; 1e+300.
 QString formatGermanDecimal(double value);
+// The same as characters: room for kGermanDecimalCapacity; gives their count.
+inline constexpr int kGermanDecimalCapacity = 32;
+int germanDecimalChars(double value, char* out);
 
 // The forms a decimal entry may take, for the message that refuses another.
 extern const QString kGermanDecimalForms;

@@ -13,6 +13,7 @@
 
 #include "binding/database.h"
 #include "binding/dates.h"
+#include "binding/german_numbers.h"
 #include "binding/grid_table.h"
 #include "binding/row_order.h"
 #include "platform/grid/grid_model.h"
@@ -33,7 +34,7 @@ void showPendingRecord(GridTable& grid, int row, const PendingRecord& record, bo
 
 }  // namespace
 
-enum class CellSource { Text, Date, ContentLength, Content };
+enum class CellSource { Text, Date, Decimal, ContentLength, Content };
 
 // Turns one result row into the cell texts of a grid row and its key, the same way for the full
 // load and the single-row load. The texts stay valid until the next step of the statement.
@@ -45,12 +46,14 @@ class RowReader {
         labels_.resize(count);
         cells_.resize(count);
         dates_.resize(count);
+        decimals_.resize(count);
         for (std::size_t k = 0; k < count; ++k) {
             const GridColumn& column = grid.column(static_cast<int>(k));
             sources_[k] = column.isBLOB
                               ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
-                          : column.kind == GridKind::Date ? CellSource::Date
-                                                          : CellSource::Text;
+                          : column.kind == GridKind::Date  ? CellSource::Date
+                          : column.kind == GridKind::Float ? CellSource::Decimal
+                                                           : CellSource::Text;
             labels_[k] = contentLabel(column.kind);
         }
         idColumn_ = grid.idColumn();
@@ -67,6 +70,9 @@ class RowReader {
                     break;
                 case CellSource::Date:
                     cells_[k] = dateCell(row, column, dates_[k]);
+                    break;
+                case CellSource::Decimal:
+                    cells_[k] = decimalCell(row, column, decimals_[k]);
                     break;
                 case CellSource::ContentLength:
                     cells_[k] =
@@ -105,10 +111,20 @@ class RowReader {
         }
     }
 
+    // A stored real shows in German form, exactly; whatever else a decimal column holds shows as
+    // it is stored.
+    static std::string_view decimalCell(sqlite3_stmt* row, int column,
+                                        std::array<char, kGermanDecimalCapacity>& buffer) {
+        if (sqlite3_column_type(row, column) != SQLITE_FLOAT) return text(row, column);
+        return {buffer.data(), static_cast<std::size_t>(germanDecimalChars(
+                                   sqlite3_column_double(row, column), buffer.data()))};
+    }
+
     std::vector<CellSource> sources_;
     std::vector<std::string_view> labels_;
     std::vector<std::string_view> cells_;
     std::vector<std::array<char, kDateCharsCapacity>> dates_;
+    std::vector<std::array<char, kGermanDecimalCapacity>> decimals_;
     std::string key_;
     int idColumn_ = -1;
 };

@@ -48,7 +48,11 @@ std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QStri
 }
 
 DbValue cellValue(const GridColumn& column, const QString& text) {
-    if (column.kind == GridKind::Date) return DbValue::fromInteger(textToDate(text));
+    // No date is NULL, as the file marks a missing date, unless the column forbids NULL.
+    if (column.kind == GridKind::Date) {
+        const qint64 date = textToDate(text);
+        return date == kNoDate && !column.notNull ? DbValue::null() : DbValue::fromInteger(date);
+    }
     if (isQuotedType(column.GridType)) return DbValue::fromText(text);
     return numberValue(text, column.kind);
 }
@@ -60,7 +64,8 @@ DbValue numberValue(const QString& text, GridKind kind) {
     static const QRegularExpression integerLiteral(QStringLiteral("^[+-]?[0-9]+$"));
     static const QRegularExpression realLiteral(
         QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    static const QRegularExpression commaDecimal(QStringLiteral("^[+-]?([0-9]+,[0-9]*|,[0-9]+)$"));
+    static const QRegularExpression commaDecimal(
+        QStringLiteral("^[+-]?([0-9]+,[0-9]*|,[0-9]+)([eE][+-]?[0-9]+)?$"));
     if (integerLiteral.match(text).hasMatch()) {
         bool fits = false;
         const qint64 value = text.toLongLong(&fits);

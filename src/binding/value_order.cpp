@@ -70,17 +70,12 @@ std::optional<ValueKey> numberKey(std::string_view text, bool decimalComma) {
         return realKey(readReal(body, negative));
     }
     std::size_t at = whole;
+    bool comma = false;
     if (body[at] == '.' || (decimalComma && body[at] == ',')) {
-        const bool comma = body[at] == ',';
+        comma = body[at] == ',';
         const std::size_t fraction = digitsAt(body, at + 1);
         if (whole == 0 && fraction == 0) return std::nullopt;
         at += 1 + fraction;
-        if (comma) {
-            if (at != body.size()) return std::nullopt;
-            std::string point(body);
-            point[whole] = '.';
-            return realKey(readReal(point, negative));
-        }
     } else if (whole == 0) {
         return std::nullopt;
     }
@@ -92,6 +87,11 @@ std::optional<ValueKey> numberKey(std::string_view text, bool decimalComma) {
         at = exponent + digits;
     }
     if (at != body.size()) return std::nullopt;
+    if (comma) {
+        std::string point(body);
+        point[whole] = '.';
+        return realKey(readReal(point, negative));
+    }
     return realKey(readReal(body, negative));
 }
 

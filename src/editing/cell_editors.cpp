@@ -155,6 +155,7 @@ QWidget* createGridEditor(const GridColumn& column, QWidget* window, const QFont
     const bool sized = !column.actBtn && column.kind != GridKind::Edit;
     control->setGeometry(0, 0, sized ? kFieldWidth : 0, 0);
     control->setObjectName(QStringLiteral("editor_") + column.ColName);
+    control->setProperty(kCellEditorProperty, true);
     control->hide();
     control->setEnabled(false);
     return control;

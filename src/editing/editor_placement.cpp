@@ -122,7 +122,7 @@ bool placeEditor(GridTable& table, GridView& view) {
     view.editor = editor;
     view.editorShown = true;
 
-    control->setEnabled(false);
+    // The grid stays usable: a click or a move elsewhere takes the editor's value first.
     editor->setEnabled(true);
     editor->show();
     editor->raise();
@@ -150,6 +150,24 @@ bool commitEditor(GridTable& table, GridView& view) {
         return false;
     }
     return true;
+}
+
+void typeIntoEditor(QWidget* editor, const QString& text) {
+    if (auto* date = qobject_cast<DateEditor*>(editor)) editor = date->field();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->selectAll();
+        line->insert(text);
+    } else if (auto* list = qobject_cast<QComboBox*>(editor)) {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
+                list->setCurrentIndex(i);
+                break;
+            }
+        }
+    } else if (auto* multiLine = qobject_cast<QTextEdit*>(editor)) {
+        multiLine->selectAll();
+        multiLine->insertPlainText(text);
+    }
 }
 
 void refreshEditor(GridTable& table, GridView& view) {

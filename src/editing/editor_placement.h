@@ -50,6 +50,10 @@ void hideEditor(GridView& view, QWidget* editor);
 // gives false.
 bool closeEditor(GridTable& table, GridView& view, bool commit);
 
+// A character typed into the grid starts the editing of the cell just opened: it replaces the
+// editor's text (a list picks the first choice it begins).
+void typeIntoEditor(QWidget* editor, const QString& text);
+
 // The text an editor holds, as it goes into the cell; nullopt when it holds no valid value.
 std::optional<QString> editorValue(const QWidget* editor);
 // Fills an editor with a cell's text.

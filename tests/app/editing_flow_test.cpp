@@ -96,7 +96,7 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         QWidget* editor = app.view.gadget(c.column);
         ASSERT_TRUE(app.view.editorShown);
         EXPECT_TRUE(editor->isVisible());
-        EXPECT_FALSE(app.control()->isEnabled());
+        EXPECT_TRUE(app.control()->isEnabled()) << "the grid answers while an editor is open";
         EXPECT_TRUE(editor->hasFocus());
         const QRect cell = cellInWindow(app, c.row, c.column);
         if (app.grid.column(c.column).actBtn) {

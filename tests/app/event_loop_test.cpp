@@ -20,15 +20,17 @@ bool enabled(const AppFixture& app, int command) {
     return app.window->toolbarButton(command)->isEnabled();
 }
 
+// The first record's first cell is active at start: the first Down goes to the second record.
 TEST(EventLoop, StateRightAfterStart) {
     AppFixture app(lagerRecords(3));
-    EXPECT_EQ(app.status(0), QString());
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (0 , 0 )"));
     EXPECT_EQ(app.status(1), QString());
     EXPECT_EQ(app.status(2), QStringLiteral("Edit-OF  New-OF"));
     EXPECT_EQ(app.status(3), QString());
     EXPECT_EQ(app.status(4), QString());
-    EXPECT_FALSE(enabled(app, CMD_DELETE));
-    EXPECT_FALSE(enabled(app, CMD_EDIT));
+    EXPECT_EQ(app.control()->selectedRow(), 0);
+    EXPECT_TRUE(enabled(app, CMD_DELETE));
+    EXPECT_TRUE(enabled(app, CMD_EDIT));
     for (int command : {CMD_NEW, CMD_PROPERTIES, CMD_RELOAD, CMD_PRINT})
         EXPECT_TRUE(enabled(app, command));
     EXPECT_EQ(app.window->sortBox()->currentText(), QStringLiteral("ID"));
@@ -65,7 +67,7 @@ TEST(EventLoop, ClicksMoveTheActiveAndPreviousCell) {
     AppFixture app(lagerRecords(8));
     app.clickCell(2, 3);
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (2 , 3 )"));
-    EXPECT_EQ(app.status(1), QString());
+    EXPECT_EQ(app.status(1), QStringLiteral("prev(Row,Col) : (0 , 0 )"));
     EXPECT_EQ(app.activeRow(), 2);
     EXPECT_EQ(app.activeColumn(), 3);
     EXPECT_FALSE(app.view.editorShown) << "an editor opens in edit mode only";
@@ -141,8 +143,9 @@ TEST(EventLoop, ShortcutsWithoutAnEditorChangeNothing) {
     app.control()->setFocus();
     app.pressKey(Qt::Key_Return);
     app.pressKey(Qt::Key_Escape);
-    EXPECT_EQ(app.status(0), QString());
+    EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (0 , 0 )"));
     EXPECT_EQ(app.status(1), QString());
+    EXPECT_FALSE(app.view.editorShown) << "outside edit mode Return opens no editor";
     // Tab steps the active column in view mode and keeps the focus on the grid.
     app.clickCell(0, 2);
     app.pressKey(Qt::Key_Tab);
@@ -212,18 +215,21 @@ TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
 
 namespace {
 
-TEST(EventLoop, ClicksQueuedWhileAnEditorOpensAreIgnored) {
+// A click on another cell while an editor is open takes the editor's value first, as Return
+// would, and then goes there; in edit mode the editor opens on the cell clicked.
+TEST(EventLoop, AClickWhileAnEditorIsOpenTakesItsValueFirst) {
     AppFixture app(lagerRecords(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     QTest::keyClicks(app.view.gadget(3), QStringLiteral("X"));
-    const QRect other = app.control()->visualRect(app.control()->gridModel()->index(3, 5));
-    postEvent({EventKind::GridClick, -1, app.control(),
-               app.control()->viewport()->mapTo(app.control(), other.center())});
-    app.runPending();
-    EXPECT_EQ(app.activeCell(), (CellRef{3, 0}));
-    EXPECT_TRUE(app.view.gadget(3)->isVisible());
-    EXPECT_TRUE(qobject_cast<QLineEdit*>(app.view.gadget(3))->text().endsWith(QLatin1Char('X')));
+    app.clickCell(3, 5);
+    EXPECT_EQ(app.activeCell(), (CellRef{5, 3}));
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Artikel 1X"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
+              QStringLiteral("Artikel 1X"))
+        << "the record left is written";
+    EXPECT_TRUE(app.view.gadget(5)->isVisible());
+    EXPECT_FALSE(app.view.gadget(3)->isVisible());
 }
 
 }  // namespace

@@ -32,16 +32,16 @@ TEST(FullLoad, ShowsStoredValuesAsTheGridTypesSay) {
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(rowTexts(grid, 0),
               (QStringList{"1", "[PIC]", "JA", "Gießkanne 'Grün'", "[TXT]", "4711", "17.03.2018",
-                           "gebraucht", "12", "7.5", "NEIN", "https://example.org/a"}));
+                           "gebraucht", "12", "7,5", "NEIN", "https://example.org/a"}));
     // NULL shows empty, a NULL date too.
     EXPECT_EQ(rowTexts(grid, 1), (QStringList{"2", "", "", "", "", "", "", "", "", "", "", ""}));
     // Zero-length contents show no label; -1 is "no date".
     EXPECT_EQ(rowTexts(grid, 2),
-              (QStringList{"3", "", "", "", "", "-12", "", "", "0", "1.0e+300", "", ""}));
+              (QStringList{"3", "", "", "", "", "-12", "", "", "0", "1e+300", "", ""}));
     // Text in a content column still counts as content; the whole text stays in its cell.
     EXPECT_EQ(rowTexts(grid, 3),
               (QStringList{"4", "[PIC]", "x", "Zeile 1\nZeile 2", "[TXT]", "9223372036854775807",
-                           "19.01.2038", "neu", "1", "-0.25", "JA", ""}));
+                           "19.01.2038", "neu", "1", "-0,25", "JA", ""}));
     // Dates count in 64 bits and before 1970; a text another program stored shows as it is.
     EXPECT_EQ(grid.cellText(4, 6), QStringLiteral("08.02.2106"));
     EXPECT_EQ(grid.cellText(5, 6), QStringLiteral("12.06.1952"));

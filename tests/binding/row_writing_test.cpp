@@ -35,11 +35,11 @@ TEST(SaveRow, CellTextsBecomeTheValuesOfTheirKind) {
     const QString awkward = QStringLiteral("O'Neil \"Profi\" C:\\Pfad ") + QChar(0) +
                             QStringLiteral(" \U0001F527 Ende");
     const Case cases[] = {
-        {9, "12.5", 12.5, "real", "12.5"},
-        {9, "1e3", 1000.0, "real", "1000.0"},
-        {9, ".5", 0.5, "real", "0.5"},
+        {9, "12.5", 12.5, "real", "12,5"},
+        {9, "1e3", 1000.0, "real", "1000"},
+        {9, ".5", 0.5, "real", "0,5"},
         {9, "", QVariant(), "null", ""},
-        {9, "39,95", 39.95, "real", "39.95"},
+        {9, "39,95", 39.95, "real", "39,95"},
         {8, "42", qint64(42), "integer", "42"},
         {8, "-7", qint64(-7), "integer", "-7"},
         {8, "99999999999999999999", 1e20, "real", "1.0e+20"},
@@ -48,9 +48,9 @@ TEST(SaveRow, CellTextsBecomeTheValuesOfTheirKind) {
         {6, "17.03.2018", qint64(1521244800), "integer", "17.03.2018"},
         {6, "12.06.1952", qint64(-553996800), "integer", "12.06.1952"},
         {6, "01.01.0001", qint64(-62135596800), "integer", "01.01.0001"},
-        // A date left empty stays NULL; a text that is no date is the file's "no date".
+        // A date left empty stays NULL; a text that is no date is no date, NULL where allowed.
         {6, "", QVariant(), "null", ""},
-        {6, "31.02.2018", qint64(-1), "integer", ""},
+        {6, "31.02.2018", QVariant(), "null", ""},
         {3, "O'Neil", QStringLiteral("O'Neil"), "text", "O'Neil"},
         {3, "", QStringLiteral(""), "text", ""},
         {3, awkward, awkward, "text", awkward},
@@ -103,8 +103,8 @@ TEST(NewRecord, ShowsTheDeclaredDefaultsAndTheNewKey) {
     EXPECT_EQ(made.row, 1);
     EXPECT_FALSE(made.error);
     ASSERT_EQ(app.rows(), 2);
-    const QStringList expected = {"5000000001", "",    "NEIN", "",    "",     "",
-                                  "",           "neu", "0",    "0.0", "NEIN", ""};
+    const QStringList expected = {"5000000001", "",    "NEIN", "",  "",     "",
+                                  "",           "neu", "0",    "0", "NEIN", ""};
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(app.cell(1, k), expected[k]) << k;
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(5000000001LL));

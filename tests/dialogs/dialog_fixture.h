@@ -83,7 +83,7 @@ class DialogGridTest : public ::testing::Test {
         view.current = cellOfRow(grid, kRow, column);
         ASSERT_TRUE(placeEditor(grid, view));
         ASSERT_TRUE(view.editorShown);
-        ASSERT_FALSE(view.gridControl->isEnabled());
+        ASSERT_TRUE(view.gridControl->isEnabled()) << "the grid answers while an editor is open";
     }
 
     GridColumn& column(int index) { return grid.column(index); }

@@ -131,9 +131,9 @@ TEST(GridPrinting, PrintsAShortGridOnOnePage) {
     EXPECT_EQ(PdfPrint::lines(print.pages().value(0)).join(QLatin1Char('\n')).toStdString(),
               (QStringList{kTitleLine,
                            QStringLiteral("1      |[PIC]  |NEIN   |Schraub|       |       |17.03.2|"
-                                          "neu    |0      |0.0    |NEIN   |       |"),
+                                          "neu    |0      |0      |NEIN   |       |"),
                            QStringLiteral("2      |       |NEIN   |Zange  |       |       |14.11.2|"
-                                          "neu    |0      |0.0    |NEIN   |       |")})
+                                          "neu    |0      |0      |NEIN   |       |")})
                   .join(QLatin1Char('\n'))
                   .toStdString());
     EXPECT_TRUE(app.messages.empty());
@@ -198,27 +198,27 @@ TEST_F(ManyRowsPrinting, ContinuesOnAsManyPagesAsTheRowsNeed) {
     const Expected expected[] = {
         {0, 1,
          QStringLiteral("1      |       |JA     |Teil 1 |       |       |17.03.2|gebrauc|1      "
-                        "|2.5    |NEIN   "
+                        "|2,5    |NEIN   "
                         "|www.exa|")},
         {0, 63,
          QStringLiteral("63     |       |JA     |Teil 63|       |       |17.03.2|gebrauc|63     "
-                        "|2.5    |NEIN   "
+                        "|2,5    |NEIN   "
                         "|www.exa|")},
         {1, 1,
          QStringLiteral("64     |       |JA     |Teil 64|       |       |17.03.2|gebrauc|64     "
-                        "|2.5    |NEIN   "
+                        "|2,5    |NEIN   "
                         "|www.exa|")},
         {1, 63,
          QStringLiteral("126    |       |JA     |Teil 12|       |       |17.03.2|gebrauc|126    "
-                        "|2.5    |NEIN   "
+                        "|2,5    |NEIN   "
                         "|www.exa|")},
         {7, 1,
          QStringLiteral("442    |       |JA     |Teil 44|       |       |17.03.2|gebrauc|442    "
-                        "|2.5    |NEIN   "
+                        "|2,5    |NEIN   "
                         "|www.exa|")},
         {7, 59,
          QStringLiteral("500    |       |JA     |Teil 50|       |       |17.03.2|gebrauc|500    "
-                        "|2.5    |NEIN   "
+                        "|2,5    |NEIN   "
                         "|www.exa|")},
     };
     for (const Expected& e : expected) {

@@ -13,6 +13,12 @@ inline constexpr int CMD_TAB = 40;
 inline constexpr int CMD_ESCAPE = 41;
 // Shift+Tab: the editor steps back one column.
 inline constexpr int CMD_BACKTAB = 42;
+// Up, Down, Bild auf and Bild ab while a one-line editor is open: its value is taken, then the
+// active cell moves as those keys move it in the grid.
+inline constexpr int CMD_ROW_UP = 43;
+inline constexpr int CMD_ROW_DOWN = 44;
+inline constexpr int CMD_PAGE_UP = 45;
+inline constexpr int CMD_PAGE_DOWN = 46;
 
 // Commands of the content dialogs.
 inline constexpr int CMD_URL_ENTER = 17;

@@ -10,6 +10,8 @@ inline constexpr int MAIN_STATUSBAR = 38;
 
 // A multi-line editor that types Tab itself carries this property set to true.
 inline constexpr char kTakesTabProperty[] = "takesTab";
+// Every editor laid over a grid cell carries this property set to true.
+inline constexpr char kCellEditorProperty[] = "cellEditor";
 
 // Some controls are known by a fixed number rather than a handle; the number is kept on the
 // control.

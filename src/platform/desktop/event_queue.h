@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@ enum class EventKind {
     ControlClick,   // a push button (`source`) was clicked
     CloseRequest,   // the user asked to close the source window
     IdleDone,       // the work done while waiting has ended (see setIdleWork)
+    GridTyped,      // a character typed into the grid: `text` holds it (see GridControl)
 };
 
 struct Event {
@@ -27,6 +29,7 @@ struct Event {
     QPoint position;
     int row = -1;
     int column = -1;
+    QString text = {};
 };
 
 void postEvent(const Event& event);

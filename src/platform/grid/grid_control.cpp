@@ -69,6 +69,12 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GridControl::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    if (typingStartsEditing_ && isEnabled() && !typed.isEmpty() && typed.front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        postEvent({EventKind::GridTyped, -1, this, {}, -1, -1, typed});
+        return;
+    }
     const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
     const QModelIndex now = currentIndex();

@@ -36,6 +36,9 @@ class GridControl : public QTableView {
     void setCurrentCell(int row, int column);
     // Shows on a column's title that the rows are sorted by it (-1: by none shown).
     void showSortColumn(int column, bool descending);
+    // On, a character typed into the grid is posted as a GridTyped event (editing starts with
+    // it); off, it jumps to the next row that starts with what was typed.
+    void setTypingStartsEditing(bool on) { typingStartsEditing_ = on; }
 
     // Geometry, from the view's live state.
     int columnWidthPx(int column) const;
@@ -60,4 +63,5 @@ class GridControl : public QTableView {
 
   private:
     GridModel* model_;
+    bool typingStartsEditing_ = false;
 };
