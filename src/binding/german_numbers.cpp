@@ -95,7 +95,13 @@ std::optional<qint64> parseGermanInteger(QStringView text) {
 }
 
 int germanDecimalChars(double value, char* out) {
-    const auto [end, error] = std::to_chars(out, out + kGermanDecimalCapacity, value);
+    // Plain digits for the sizes prices and stocks have (1000000, not 1e+06); only what would
+    // need a long row of zeros takes an exponent.
+    const double size = std::fabs(value);
+    const bool plain = size == 0 || (size >= 1e-5 && size < 1e16);
+    const auto [end, error] =
+        plain ? std::to_chars(out, out + kGermanDecimalCapacity, value, std::chars_format::fixed)
+              : std::to_chars(out, out + kGermanDecimalCapacity, value);
     if (error != std::errc()) return 0;
     for (char* c = out; c != end; ++c) {
         if (*c == '.') *c = ',';

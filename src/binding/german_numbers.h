@@ -17,7 +17,8 @@ std::optional<double> parseGermanDecimal(QStringView text);
 std::optional<qint64> parseGermanInteger(QStringView text);
 
 // A decimal number in the shortest form that reads back as the same value, with a decimal comma
-// and no grouping: 129,9; 12,5; 0,30000000000000004; 1e+300.
+// and no grouping: 129,9; 12,5; 1000000; 0,30000000000000004; an exponent only for the very large
+// and the very small (1e+300, 1e-07).
 QString formatGermanDecimal(double value);
 // The same as characters: room for kGermanDecimalCapacity; gives their count.
 inline constexpr int kGermanDecimalCapacity = 32;
