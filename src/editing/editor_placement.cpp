@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "binding/dates.h"
+#include "binding/german_numbers.h"
 #include "binding/grid_table.h"
 #include "binding/row_writing.h"
 #include "editing/date_editor.h"
@@ -18,10 +19,19 @@ namespace {
 
 constexpr int kMultiLineEditorSize = 300;
 
-// What the user typed into a date editor, for the message that refuses it.
-QString editorTypedText(const QWidget* editor) {
+// Tells the user why the editor's entry cannot go into the column; the entry stays as typed.
+void reportRefusedEntry(const QWidget* editor, const GridColumn& column) {
+    if (const auto* number = qobject_cast<const NumberLineEdit*>(editor)) {
+        showMessage(QStringLiteral("Zahl ungültig"),
+                    QStringLiteral("'%1' ist in '%2' keine eindeutige Zahl. Möglich: %3")
+                        .arg(number->text(), column.ColName, kGermanDecimalForms));
+        return;
+    }
     const auto* date = qobject_cast<const DateEditor*>(editor);
-    return date ? date->text() : QString();
+    showMessage(QStringLiteral("Datum ungültig"),
+                QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ eingeben "
+                               "(Jahr 100 bis 9999) oder das Feld leeren.")
+                    .arg(date ? date->text() : QString()));
 }
 
 // The width of a button editor's label.
@@ -62,6 +72,11 @@ QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int l
 }
 
 std::optional<QString> editorValue(const QWidget* editor) {
+    // A cell's text the user left untouched goes back as it came, also one no entry could give
+    // (1e+300, or what the file held).
+    if (const auto* number = qobject_cast<const NumberLineEdit*>(editor);
+        number && number->takesFraction() && !number->holdsProgramText())
+        return decimalEntryValue(number->text());
     if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
     if (const auto* list = qobject_cast<const QComboBox*>(editor)) {
         return list->currentIndex() >= 0 ? list->currentText() : QString();
@@ -138,10 +153,7 @@ bool commitEditor(GridTable& table, GridView& view) {
     if (target.isBLOB || target.actBtn) return true;
     const std::optional<QString> value = editorValue(view.editor);
     if (!value) {
-        showMessage(QStringLiteral("Datum ungültig"),
-                    QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ eingeben "
-                                   "(Jahr 100 bis 9999) oder das Feld leeren.")
-                        .arg(editorTypedText(view.editor)));
+        reportRefusedEntry(view.editor, target);
         return false;
     }
     // The whole value goes into the active cell, line breaks included; no other cell changes.

@@ -1,73 +1,85 @@
 #include "editing/number_editor.h"
 
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
-#include "editing/cell_editors.h"
+#include "binding/german_numbers.h"
 
 namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+bool isSign(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); }
 
 bool isGroupingSpace(QChar c) {
     return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
-// Thousands groups: every group after the first has exactly three digits.
-bool groupsOfThree(const QStringList& groups) {
-    if (groups.isEmpty() || groups.first().isEmpty()) return false;
-    for (qsizetype i = 1; i < groups.size(); ++i) {
-        if (groups.at(i).size() != 3) return false;
+bool allDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// A pasted text without the spaces around it and those that group thousands.
+QString withoutSpaces(const QString& text) {
+    QString kept;
+    for (const QChar c : text.trimmed()) {
+        if (!isGroupingSpace(c)) kept += c;
+    }
+    return kept;
+}
+
+// Whether the characters put in at `at` may stand in a decimal entry: digits, points and commas,
+// and a sign only at the very start and not before another one.
+bool decimalCharacters(const QString& input, qsizetype at, qsizetype count) {
+    for (qsizetype k = at; k < at + count; ++k) {
+        const QChar c = input.at(k);
+        if (isDigit(c) || c == QLatin1Char('.') || c == QLatin1Char(',')) continue;
+        if (isSign(c) && k == 0 && (input.size() == 1 || !isSign(input.at(1)))) continue;
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
-std::optional<QString> pastedNumber(const QString& text, bool fraction) {
-    QString t;
-    for (const QChar c : text.trimmed()) {
-        if (!isGroupingSpace(c)) t += c;
-    }
+std::optional<QString> pastedInteger(const QString& text) {
+    QString t = withoutSpaces(text);
     QString sign;
-    if (!t.isEmpty() && (t.front() == QLatin1Char('-') || t.front() == QLatin1Char('+'))) {
+    if (!t.isEmpty() && isSign(t.front())) {
         if (t.front() == QLatin1Char('-')) sign = QStringLiteral("-");
         t.remove(0, 1);
     }
-    static const QRegularExpression digitsAndSeparators(QStringLiteral("^[0-9.,]+$"));
-    if (t.isEmpty() || !digitsAndSeparators.match(t).hasMatch()) return std::nullopt;
+    if (allDigits(t)) return sign + t;
+    // Grouped: one kind of separator, at least twice (a single one may be a decimal separator),
+    // a first group of one to three digits and then groups of three.
+    const QChar grouping = t.contains(QLatin1Char('.')) ? QLatin1Char('.') : QLatin1Char(',');
+    const QStringList groups = t.split(grouping);
+    if (groups.size() < 3 || groups.first().size() > 3) return std::nullopt;
+    for (qsizetype k = 0; k < groups.size(); ++k) {
+        if (!allDigits(groups.at(k)) || (k > 0 && groups.at(k).size() != 3)) return std::nullopt;
+    }
+    return sign + groups.join(QString());
+}
 
-    QString whole = t;
-    QString part;
-    const qsizetype lastPoint = t.lastIndexOf(QLatin1Char('.'));
-    const qsizetype lastComma = t.lastIndexOf(QLatin1Char(','));
-    const qsizetype points = t.count(QLatin1Char('.'));
-    const qsizetype commas = t.count(QLatin1Char(','));
-    qsizetype decimal = -1;
-    if (points > 0 && commas > 0) {
-        decimal = std::max(lastPoint, lastComma);
-    } else if (points == 1) {
-        decimal = lastPoint;
-    } else if (commas == 1) {
-        decimal = lastComma;
-    }
-    if (decimal >= 0) {
-        whole = t.left(decimal);
-        part = t.mid(decimal + 1);
-        if (part.contains(QLatin1Char('.')) || part.contains(QLatin1Char(','))) return std::nullopt;
-    }
-    if (whole.contains(QLatin1Char('.')) || whole.contains(QLatin1Char(','))) {
-        const QChar grouping =
-            whole.contains(QLatin1Char('.')) ? QLatin1Char('.') : QLatin1Char(',');
-        const QStringList groups = whole.split(grouping);
-        if (whole.contains(grouping == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.')) ||
-            !groupsOfThree(groups))
-            return std::nullopt;
-        whole = groups.join(QString());
-    }
-    if (decimal >= 0 && !fraction) return std::nullopt;
-    if (whole.isEmpty() && part.isEmpty()) return std::nullopt;
-    return decimal >= 0 ? sign + whole + QLatin1Char('.') + part : sign + whole;
+std::optional<QString> decimalEntryValue(const QString& typed) {
+    if (typed.trimmed().isEmpty()) return QString();
+    std::optional<double> value = parseGermanDecimal(typed);
+    if (!value) return std::nullopt;
+    // "-0" is the zero the user meant.
+    if (*value == 0) value = 0.0;
+    const QString shortest = formatGermanDecimal(*value);
+    if (!shortest.contains(QLatin1Char('e'))) return shortest;
+    // Typed without an exponent, read back without one: 1000000 rather than 1e+06, 0,0001 rather
+    // than 1e-04 (the same digits, in the shortest plain form that reads back as the same value).
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, *value, std::chars_format::fixed);
+    if (error != std::errc()) return shortest;
+    QString plain = QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
+    plain.replace(QLatin1Char('.'), QLatin1Char(','));
+    return plain;
 }
 
 class NumberLineEdit::Validator : public QValidator {
@@ -92,26 +104,22 @@ class NumberLineEdit::Validator : public QValidator {
                input.at(input.size() - 1 - suffix) == before_.at(before_.size() - 1 - suffix))
             ++suffix;
         const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        // Deleting is always allowed, also in a text that is no number (as the file held it).
+        if (inserted.isEmpty()) return Acceptable;
+        std::optional<QString> put = inserted;
         if (inserted.size() > 1) {
-            const std::optional<QString> number = pastedNumber(inserted, edit_->fraction_);
-            if (!number) return Invalid;
-            input = input.left(prefix) + *number + input.right(suffix);
-            pos = static_cast<int>(prefix + number->size());
+            put = edit_->fraction_ ? withoutSpaces(inserted) : pastedInteger(inserted);
+            if (!put) return Invalid;
+            input = input.left(prefix) + *put + input.right(suffix);
+            pos = static_cast<int>(prefix + put->size());
         }
         if (edit_->fraction_) {
-            QString typed = input;
-            typed.replace(QLatin1Char(','), QLatin1Char('.'));
-            input = filterFloatText(typed, pos);
-            pos = std::clamp(pos, 0, static_cast<int>(input.size()));
-            return Acceptable;
+            return decimalCharacters(input, prefix, put->size()) ? Acceptable : Invalid;
         }
-        // Deleting is always allowed, also in a text that is no number (as the file held it).
-        if (inserted.size() == 1) {
-            const QChar c = inserted.front();
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? Acceptable : Invalid;
-        }
-        static const QRegularExpression integer(QStringLiteral("^-?[0-9]*$"));
-        return inserted.isEmpty() || integer.match(input).hasMatch() ? Acceptable : Invalid;
+        if (inserted.size() == 1) return isDigit(inserted.front()) ? Acceptable : Invalid;
+        // A pasted number goes only where it keeps the whole text a number.
+        const QString digits = input.startsWith(QLatin1Char('-')) ? input.mid(1) : input;
+        return digits.isEmpty() || allDigits(digits) ? Acceptable : Invalid;
     }
 
   private:
@@ -131,6 +139,7 @@ NumberLineEdit::NumberLineEdit(bool fraction, const QString& text, QWidget* pare
 void NumberLineEdit::setProgramText(const QString& text) {
     auto* rules = static_cast<Validator*>(const_cast<QValidator*>(validator()));
     rules->setProgramChange(true);
+    programText_ = text;
     setText(text);
     rules->setProgramChange(false);
 }
@@ -141,11 +150,9 @@ void NumberLineEdit::keyPressEvent(QKeyEvent* event) {
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint();
     if (!fraction_ && printable &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        for (const QChar c : typed) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-                event->accept();
-                return;
-            }
+        if (!std::all_of(typed.begin(), typed.end(), isDigit)) {
+            event->accept();
+            return;
         }
     }
     QLineEdit::keyPressEvent(event);

@@ -61,7 +61,8 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
         {"FLOAT", "NumberLineEdit", "TYP: FLOAT ", false, true},
         {"BOOLEAN", "QComboBox", "Typ: BOOLEAN ", false, true},
         {"EDIT", "QTextEdit", "", false, false},
-        {"EDIT1", "QPushButton", "Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe", true, true},
+        {"EDIT1", "QPushButton", "Typ: mehrzeiliger Text <ESC> Abbruch der Dateneingabe", true,
+         true},
         {"URL", "QPushButton", "URL auswählen", true, true},
         {"PIC", "QPushButton", "Bild auswählen", true, true},
         {"BLOB", "QPushButton", "BLOB auswählen", true, true},
@@ -83,10 +84,8 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
             EXPECT_EQ(column.GadgetID->font().pointSize(), 8);
         }
     }
-    EXPECT_EQ(qobject_cast<QPushButton*>(host.editors[7])->text(),
-              QStringLiteral("[Memo]"));
-    EXPECT_EQ(qobject_cast<QPushButton*>(host.editors[9])->text(),
-              QStringLiteral("[PIC]"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(host.editors[7])->text(), QStringLiteral("[Memo]"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(host.editors[9])->text(), QStringLiteral("[PIC]"));
     auto* yesNo = qobject_cast<QComboBox*>(host.editors[5]);
     ASSERT_EQ(yesNo->count(), 2);
     EXPECT_EQ(yesNo->itemText(0), QStringLiteral("JA"));
@@ -155,6 +154,8 @@ TEST(CellEditors, DecimalFilter) {
 }
 
 // What the number editors make of typing and pasting; text the program sets stays as it is.
+// Decimals keep every digit, point, comma and leading sign as it comes (whether they make a
+// number is judged when the value is taken); whole numbers take a pasted text only when it is one.
 TEST(CellEditors, NumberEditorsTakeTypedAndPastedNumbersOnly) {
     struct Case {
         const char* type;
@@ -165,17 +166,18 @@ TEST(CellEditors, NumberEditorsTakeTypedAndPastedNumbersOnly) {
     };
     const Case cases[] = {
         {"FLOAT", "12,50", "", "", "12,50"},
-        {"FLOAT", "12,50", "9", "", "12.509"},
-        {"FLOAT", "", "-1.2.3a4", "", "-1.234"},
-        {"FLOAT", "", "39,95", "", "39.95"},
-        {"FLOAT", "", "", "39,95", "39.95"},
-        {"FLOAT", "", "", "1.234,56", "1234.56"},
-        {"FLOAT", "", "", "1,234.56", "1234.56"},
-        {"FLOAT", "", "", " -0,5 ", "-0.5"},
+        {"FLOAT", "12,50", "9", "", "12,509"},
+        {"FLOAT", "", "1.234,56", "", "1.234,56"},
+        {"FLOAT", "", "-1.2.3a4", "", "-1.2.34"},
+        {"FLOAT", "", "--1+", "", "-1"},
+        {"FLOAT", "", "+5", "", "+5"},
+        {"FLOAT", "", "", "1.234,56", "1.234,56"},
+        {"FLOAT", "", "", "1,234.56", "1,234.56"},
+        {"FLOAT", "", "", " -1 234,5 ", "-1234,5"},
+        {"FLOAT", "12", "", "-5", "12"},
         {"FLOAT", "7.5", "", "Akku-Bohrschrauber 18 V", "7.5"},
         {"FLOAT", "7.5", "", "x7.5y", "7.5"},
         {"FLOAT", "7.5", "", "1e5", "7.5"},
-        {"FLOAT", "7.5", "", "1.23.4", "7.5"},
         {"INTEGER", "", "1a-2.3 4", "", "1234"},
         {"INTEGER", "-7", "5", "", "-75"},
         {"INTEGER", "12", "", "Akku-Bohrschrauber 18 V", "12"},

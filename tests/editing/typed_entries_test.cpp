@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "binding/grid_table.h"
+#include "editing/cell_editors.h"
+#include "editing/date_editor.h"
+#include "editing/editor_placement.h"
+#include "editing/grid_view.h"
+#include "editing/number_editor.h"
+#include "platform/grid/grid_control.h"
+#include "support/grid_fixture.h"
+
+// What a typed entry puts into its cell and the file, or how it is refused: the message names
+// the entry, the editor stays open with it, and the cell and the record stay as they were.
+namespace {
+
+constexpr int kPriceColumn = 9;
+
+class TypedEntryTest : public ::testing::Test {
+  protected:
+    TypedEntryTest()
+        : app(QString::fromLatin1(kLagerSchema) +
+              QStringLiteral(
+                  "INSERT INTO Lager (ID, Kaufdatum, Einzelpreis) VALUES (1, 0, 2.5);")) {
+        window.resize(1100, 400);
+        view.window = &window;
+        view.gridControl = new GridControl(&window, &app.model);
+        view.gridControl->setGeometry(0, 0, 1100, 400);
+        for (const GridColumn& column : app.grid.columns)
+            view.editors.push_back(createGridEditor(column, &window, window.font()));
+        window.show();
+    }
+
+    // Opens the cell's editor in the first row (holding `cellText` when given), replaces what it
+    // shows by `typed` key by key (none: leaves it untouched) and takes it over. Gives whether
+    // it was taken; the editor stays as the take-over left it.
+    bool enter(int column, const char* cellText, const char* typed) {
+        if (cellText) app.model.setCell(0, column, QString::fromUtf8(cellText));
+        view.editMode = true;
+        view.current = cellOfRow(app.grid, 0, column);
+        EXPECT_TRUE(placeEditor(app.grid, view));
+        if (typed) {
+            auto* date = qobject_cast<DateEditor*>(view.editor);
+            QLineEdit* field = date ? date->field() : qobject_cast<QLineEdit*>(view.editor);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, QString::fromUtf8(typed));
+        }
+        return commitEditor(app.grid, view);
+    }
+
+    // What the editor holds, as typed.
+    QString shown() const {
+        if (auto* date = qobject_cast<DateEditor*>(view.editor)) return date->text();
+        return qobject_cast<QLineEdit*>(view.editor)->text();
+    }
+
+    void finish() {
+        closeEditor(app.grid, view, false);
+        app.messages.clear();
+    }
+
+    GridFixture app;
+    QWidget window;
+    GridView view;
+};
+
+TEST_F(TypedEntryTest, DecimalsAreTakenAsMeantOrRefused) {
+    struct Case {
+        const char* cell;   // the cell's text before, if set
+        const char* typed;  // none: the field is left as filled
+        std::optional<const char*> taken;
+        const char* stored;  // quote() of the file's value after writing, if checked
+    };
+    const Case cases[] = {
+        {nullptr, "1.234,56", "1234,56", "1234.56"},
+        {nullptr, "1234,56", "1234,56", "1234.56"},
+        {nullptr, "1234.56", "1234,56", "1234.56"},
+        {nullptr, "-1.000.000", "-1000000", "-1000000.0"},
+        {nullptr, "+,5", "0,5", "0.5"},
+        {nullptr, "-0", "0", "0.0"},
+        {nullptr, "0,1", "0,1", "0.1"},
+        {nullptr, "0,0001", "0,0001", "0.0001"},
+        {nullptr, "0,000015", "0,000015", "1.5e-05"},
+        {nullptr, "12kg", "12", "12.0"},  // letters never reach the field
+        {nullptr, "", "", "NULL"},
+        {nullptr, "1.234", std::nullopt, nullptr},
+        {nullptr, "12.345", std::nullopt, nullptr},
+        {nullptr, "1,234.56", std::nullopt, nullptr},
+        {nullptr, "1.2.3", std::nullopt, nullptr},
+        {nullptr, "1,2,3", std::nullopt, nullptr},
+        {nullptr, "1.23,4", std::nullopt, nullptr},
+        {nullptr, "-", std::nullopt, nullptr},
+        {nullptr, ",", std::nullopt, nullptr},
+        // What the cell showed goes back untouched, also where no entry could give it.
+        {"1e+300", nullptr, "1e+300", nullptr},
+        {"1.234", nullptr, "1.234", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed: ") + (c.typed ? c.typed : "(nothing)"));
+        const QString before = app.cell(0, kPriceColumn);
+        const bool taken = enter(kPriceColumn, c.cell, c.typed);
+        EXPECT_EQ(taken, c.taken.has_value());
+        if (c.taken) {
+            EXPECT_TRUE(app.messages.empty());
+            EXPECT_EQ(app.cell(0, kPriceColumn), QString::fromUtf8(*c.taken));
+            if (c.stored) {
+                EXPECT_TRUE(app.save(0));
+                EXPECT_EQ(
+                    app.database.scalar(QStringLiteral("SELECT quote(Einzelpreis) FROM Lager"))
+                        .toString(),
+                    QString::fromLatin1(c.stored));
+            }
+        } else {
+            const QString typed = QString::fromUtf8(c.typed);
+            ASSERT_EQ(app.messages.messages().size(), 1u);
+            EXPECT_EQ(app.messages.messages()[0],
+                      std::make_pair(QStringLiteral("Zahl ungültig"),
+                                     QStringLiteral("'%1' ist in 'Einzelpreis' keine eindeutige "
+                                                    "Zahl. Möglich: 1234,56 oder 1.234,56 oder "
+                                                    "1234.56")
+                                         .arg(typed)));
+            EXPECT_EQ(shown(), typed) << "the editor keeps the entry for a correction";
+            EXPECT_EQ(app.cell(0, kPriceColumn), c.cell ? QString::fromUtf8(c.cell) : before);
+            EXPECT_FALSE(app.changed(0));
+        }
+        finish();
+    }
+}
+
+}  // namespace
