@@ -3,10 +3,13 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
+#include <string_view>
 
 #include "binding/dates.h"
 #include "binding/grid_table.h"
@@ -25,12 +28,15 @@ DateEditor::DateEditor(QWidget* parent)
       button_(new QToolButton(this)),
       popup_(new QFrame(this, Qt::Popup)),
       calendar_(new QCalendarWidget(popup_)) {
-    // Digits in place, the points fixed: the field reads like the date it holds.
-    field_->setInputMask(QStringLiteral("99.99.9999;_"));
+    // Plain text, no input mask: a mask would drop a fifth year digit without a word. What the
+    // field holds is judged when it is taken over.
+    field_->setMaxLength(std::numeric_limits<int>::max());
+    field_->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
     field_->setFrame(false);
+    field_->installEventFilter(this);
     button_->setArrowType(Qt::DownArrow);
     button_->setFocusPolicy(Qt::NoFocus);
-    button_->setToolTip(QStringLiteral("Kalender"));
+    button_->setToolTip(QStringLiteral("Kalender (F4 oder Alt+Unten)"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -53,10 +59,11 @@ DateEditor::DateEditor(QWidget* parent)
     calendar_->setMinimumWidth(calendar_->sizeHint().width() * 5 / 4);
 
     connect(button_, &QToolButton::clicked, this, &DateEditor::showCalendar);
+    // However the calendar closes (a pick, Escape, a click elsewhere), typing goes on in the field.
+    popup_->installEventFilter(this);
     const auto pick = [this](const QDate& date) {
         setDate(date);
         popup_->hide();
-        field_->setFocus();
     };
     connect(calendar_, &QCalendarWidget::clicked, this, pick);
     connect(calendar_, &QCalendarWidget::activated, this, pick);
@@ -75,13 +82,35 @@ void DateEditor::setDate(const QDate& date) {
 QString DateEditor::text() const { return field_->text(); }
 
 std::optional<QString> DateEditor::value() const {
-    const QString typed = field_->text();
-    QString digits = typed;
-    digits.remove(QLatin1Char('.'));
-    if (digits.trimmed().isEmpty()) return QString();
-    const QDate date = qdateOfStored(textToDate(typed));
-    if (!date.isValid() || date < kFirstDate || date > kLastDate) return std::nullopt;
+    const QString typed = field_->text().trimmed();
+    if (typed.isEmpty()) return QString();
+    // Characters beyond Latin-1 become '?', which no date holds.
+    const QByteArray latin = typed.toLatin1();
+    const std::optional<CivilDate> day =
+        parseDate(std::string_view(latin.constData(), latin.size()));
+    if (!day) return std::nullopt;
+    const QDate date(day->year, day->month, day->day);
+    if (date < kFirstDate || date > kLastDate) return std::nullopt;
     return date.toString(kFormat);
+}
+
+bool DateEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popup_ && event->type() == QEvent::Hide) {
+        if (field_->isVisible()) field_->setFocus();
+        return false;
+    }
+    if (watched != field_ ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool opens = (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+                       (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
+    if (!opens) return false;
+    // Claimed before any window shortcut of the same key.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) showCalendar();
+    return true;
 }
 
 void DateEditor::showCalendar() {

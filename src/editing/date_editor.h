@@ -10,10 +10,11 @@ class QFrame;
 class QLineEdit;
 class QToolButton;
 
-// The editor of DATE cells: a field that shows and takes day.month.year (dd.MM.yyyy) for every
-// year from 100 to 9999, and a button that drops down a calendar to pick a day from. An empty
-// field is no date. What the user types is taken as it stands: a date that does not exist
-// (31.02.2018) is refused when the value is taken over, never turned into another date.
+// The editor of DATE cells: a field that shows dd.MM.yyyy and takes d.m.yyyy or dd.mm.yyyy for
+// every year from 100 to 9999, and a button (or F4, or Alt+Down) that drops down a calendar to
+// pick a day from by mouse or keyboard. An empty field is no date. The field takes whatever is
+// typed and cuts nothing: a date that does not exist (31.02.2018), a fifth digit of the year or a
+// letter is refused when the value is taken over, never turned into another date.
 class DateEditor : public QWidget {
     Q_OBJECT
   public:
@@ -34,6 +35,9 @@ class DateEditor : public QWidget {
     void showCalendar();
 
     QSize sizeHint() const override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QLineEdit* field_;

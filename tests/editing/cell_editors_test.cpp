@@ -93,7 +93,6 @@ TEST(CellEditors, OneHiddenDisabledControlPerGridType) {
     EXPECT_EQ(yesNo->currentIndex(), -1);
     EXPECT_FALSE(yesNo->isEditable());
     auto* date = qobject_cast<DateEditor*>(host.editors[2]);
-    EXPECT_EQ(date->field()->inputMask(), QStringLiteral("99.99.9999;_"));
     EXPECT_EQ(date->value(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     // The calendar speaks German and its weeks begin on Monday.
     EXPECT_EQ(date->calendar()->firstDayOfWeek(), Qt::Monday);

@@ -19,6 +19,7 @@
 // the entry, the editor stays open with it, and the cell and the record stay as they were.
 namespace {
 
+constexpr int kDateColumn = 6;
 constexpr int kPriceColumn = 9;
 
 class TypedEntryTest : public ::testing::Test {
@@ -128,6 +129,47 @@ TEST_F(TypedEntryTest, DecimalsAreTakenAsMeantOrRefused) {
             EXPECT_EQ(shown(), typed) << "the editor keeps the entry for a correction";
             EXPECT_EQ(app.cell(0, kPriceColumn), c.cell ? QString::fromUtf8(c.cell) : before);
             EXPECT_FALSE(app.changed(0));
+        }
+        finish();
+    }
+}
+
+TEST_F(TypedEntryTest, DatesOfTheYears100To9999AreTakenWholeOrRefused) {
+    struct Case {
+        const char* typed;
+        std::optional<const char*> taken;
+    };
+    const Case cases[] = {
+        {"1.2.2020", "01.02.2020"},
+        {"29.02.2024", "29.02.2024"},
+        {"29.02.2023", std::nullopt},
+        {"31.04.2021", std::nullopt},
+        {"31.02.2018", std::nullopt},
+        {"1.1.10000", std::nullopt},  // never cut to 01.01.1000
+        {"31.12.9999", "31.12.9999"},
+        {"1.1.100", "01.01.0100"},
+        {"31.12.99", std::nullopt},  // never read as 1999
+        {"31.12.0099", std::nullopt},
+        {"1.1.2O20", std::nullopt},
+        {"heute", std::nullopt},
+        {"1.1.2020.", std::nullopt},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString before = app.cell(0, kDateColumn);
+        const bool taken = enter(kDateColumn, nullptr, c.typed);
+        EXPECT_EQ(taken, c.taken.has_value());
+        if (c.taken) {
+            EXPECT_TRUE(app.messages.empty());
+            EXPECT_EQ(app.cell(0, kDateColumn), QString::fromLatin1(*c.taken));
+        } else {
+            ASSERT_EQ(app.messages.messages().size(), 1u);
+            EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Datum ungültig"));
+            EXPECT_TRUE(app.messages.messages()[0].second.startsWith(
+                QLatin1Char('\'') + QString::fromLatin1(c.typed) + QStringLiteral("' ist")));
+            EXPECT_EQ(shown(), QString::fromLatin1(c.typed)) << "nothing typed is cut";
+            EXPECT_EQ(app.cell(0, kDateColumn), before);
         }
         finish();
     }
