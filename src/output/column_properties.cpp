@@ -1,6 +1,7 @@
 #include "output/column_properties.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QStringList>
 
 #include "platform/desktop/event_queue.h"
@@ -72,6 +73,10 @@ void showColumnProperties(const GridTable& grid, std::span<QWidget* const> edito
         list->resizeColumnToContents(k);
         if (list->columnWidth(k) < given) list->setColumnWidth(k, given);
     }
+
+    // Escape closes the window as its close box does, through a close request.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(escape, &QShortcut::activated, &window, [&window] { window.close(); });
 
     window.show();
     // Every event goes to this window until a close request of any window arrives; the main window
