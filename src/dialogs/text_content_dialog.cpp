@@ -116,6 +116,7 @@ TextContentDialog::TextContentDialog(GridTable& table, GridView& view, const Rec
 
     const GridColumn& record = table_.column(column_);
     if (record.blobMem) initialText_ = bufferToText(*record.blobMem);
+    storedText_ = initialText_;
     showText(initialText_);
     editor_->setFocus();
 }
@@ -127,6 +128,22 @@ QString TextContentDialog::editorText() const {
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
     }
     return text;
+}
+
+bool TextContentDialog::answer(const Event& event) {
+    if (event.kind == EventKind::CloseRequest && isOpen() && frame_.owns(event) &&
+        editorText() != storedText_ &&
+        askQuestion(QStringLiteral("Änderungen verwerfen?"),
+                    QStringLiteral("Änderungen verwerfen?"), false, Answer::No) != Answer::Yes) {
+        editor_->setFocus();
+        return true;
+    }
+    return ContentDialog::answer(event);
+}
+
+void TextContentDialog::run() {
+    while (answer(waitEvent())) {
+    }
 }
 
 void TextContentDialog::answerCommand(int command) {
@@ -165,8 +182,9 @@ void TextContentDialog::takeOver() {
     // An empty text removes the content; the dialog stays open for another text.
     std::optional<ContentBuffer> content;
     if (!text.isEmpty()) content = textToBuffer(text);
-    if (taken(takeOverContent(table_, key_, column_, std::move(content))) && !text.isEmpty())
-        finish();
+    if (!taken(takeOverContent(table_, key_, column_, std::move(content)))) return;
+    storedText_ = text;
+    if (!text.isEmpty()) finish();
 }
 
 void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {

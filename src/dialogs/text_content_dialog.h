@@ -35,6 +35,13 @@ class TextContentDialog : public ContentDialog {
     // The editor's text as a take-over stores it.
     QString editorText() const;
 
+    // As every content dialog answers, except that a close request (Escape or the close box)
+    // while the text differs from the stored one first asks whether to discard the changes; "Nein"
+    // keeps the dialog open with the text. These stand in for ContentDialog's answer and run,
+    // which a close request always ends.
+    bool answer(const Event& event);
+    void run();
+
   protected:
     void answerCommand(int command) override;
 
@@ -44,4 +51,6 @@ class TextContentDialog : public ContentDialog {
 
     QPlainTextEdit* editor_;
     QString initialText_;
+    // What the record holds now: the initial text, or none after an empty take-over.
+    QString storedText_;
 };

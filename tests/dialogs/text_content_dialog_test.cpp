@@ -4,8 +4,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
+#include <optional>
 #include <vector>
 
 #include "dialogs/content_files.h"
@@ -220,15 +222,68 @@ TEST_F(TextDialogTest, RestoreWithoutContentEmptiesTheEditor) {
     EXPECT_FALSE(column(kTextColumn).blobMem);
 }
 
-TEST_F(TextDialogTest, CloseLeavesCellAndContentAsTheyWere) {
-    store(QStringLiteral("alt"));
-    const ContentBuffer before = *column(kTextColumn).blobMem;
-    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
-    dialog.editor()->setPlainText(QStringLiteral("verworfen"));
-    EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
-    EXPECT_EQ(column(kTextColumn).blobMem, before);
-    EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
-    expectGridHandedBack(kTextColumn);
+// Escape and the close box ask before changes are discarded: "Ja" closes and leaves the cell and
+// its content as they were, "Nein" keeps the dialog with the text. A text as stored closes at once.
+TEST_F(TextDialogTest, ClosingAsksBeforeChangesAreDiscarded) {
+    enum class Close { Escape, CloseBox };
+    struct Case {
+        const char* name;
+        Close close;
+        const char* shown;             // the editor's text when closing; the stored text is "alt"
+        std::optional<Answer> answer;  // none: nothing is asked
+    };
+    const Case cases[] = {
+        {"unchanged, Escape", Close::Escape, "alt", std::nullopt},
+        {"unchanged, close box", Close::CloseBox, "alt", std::nullopt},
+        {"changed, Escape, Ja", Close::Escape, "verworfen", Answer::Yes},
+        {"changed, Escape, Nein", Close::Escape, "behalten", Answer::No},
+        {"changed, close box, Ja", Close::CloseBox, "verworfen", Answer::Yes},
+        {"changed, close box, Nein", Close::CloseBox, "behalten", Answer::No},
+        {"emptied, Escape, Nein", Close::Escape, "", Answer::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openCell(kTextColumn);
+        store(QStringLiteral("alt"));
+        const ContentBuffer before = *column(kTextColumn).blobMem;
+        QuestionAnswer questions(c.answer.value_or(Answer::No));
+        TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
+        dialog.editor()->setPlainText(QString::fromUtf8(c.shown));
+        dialog.window()->activateWindow();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.window(); }, 5000));
+        clearEvents();
+        if (c.close == Close::Escape) {
+            QTest::keyClick(dialog.editor(), Qt::Key_Escape);
+        } else {
+            dialog.window()->close();
+        }
+        const std::optional<Event> request = takeEvent();
+        ASSERT_TRUE(request && request->kind == EventKind::CloseRequest);
+        const bool stays = c.answer == Answer::No;
+        EXPECT_EQ(dialog.answer(*request), stays);
+
+        ASSERT_EQ(questions.asked().size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            const QuestionAnswer::Question& question = questions.asked()[0];
+            EXPECT_EQ(question.title, QStringLiteral("Änderungen verwerfen?"));
+            EXPECT_EQ(question.text, QStringLiteral("Änderungen verwerfen?"));
+            EXPECT_FALSE(question.offerCancel);
+            EXPECT_EQ(question.defaultAnswer, Answer::No);
+        }
+        EXPECT_EQ(column(kTextColumn).blobMem, before);
+        EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
+        if (stays) {
+            EXPECT_TRUE(dialog.window()->isVisible());
+            EXPECT_EQ(dialog.editorText(), QString::fromUtf8(c.shown));
+            EXPECT_FALSE(mainWindow()->isEnabled());
+            // Asked again, "Ja" ends it.
+            questions.setAnswer(Answer::Yes);
+            EXPECT_FALSE(dialog.answer(*request));
+            EXPECT_EQ(column(kTextColumn).blobMem, before);
+        }
+        expectGridHandedBack(kTextColumn);
+    }
 }
 
 TEST_F(TextDialogTest, IgnoresEventsOfOtherWindows) {
@@ -291,6 +346,23 @@ TEST_F(TextDialogTest, RunsItsOwnLoopUntilTakeOver) {
     textContentDialog(grid, view, rowKey(), kTextColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(openDialogWindow(), nullptr);
+    ASSERT_TRUE(column(kTextColumn).blobMem);
+    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
+    expectGridHandedBack(kTextColumn);
+}
+
+// The dialog's own loop asks too: after "Nein" the text is still there to be taken over.
+TEST_F(TextDialogTest, RunsItsOwnLoopAskingBeforeChangesAreDiscarded) {
+    store(QStringLiteral("alt"));
+    QuestionAnswer questions(Answer::No);
+    DialogWatchdog watchdog;
+    whileDialogRuns([](QWidget* dialog) {
+        dialog->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("neu"));
+        dialog->close();
+        dialogButton(dialog, CMD_TAKE_OVER)->trigger();
+    });
+    textContentDialog(grid, view, rowKey(), kTextColumn);
+    EXPECT_EQ(questions.asked().size(), 1u);
     ASSERT_TRUE(column(kTextColumn).blobMem);
     EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
     expectGridHandedBack(kTextColumn);
