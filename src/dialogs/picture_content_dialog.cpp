@@ -133,11 +133,19 @@ void PictureContentDialog::answerCommand(int command) {
 void PictureContentDialog::show(const std::optional<ContentBuffer>& buffer) {
     DecodedPicture decoded;
     if (buffer) decoded = decodePicture(*buffer);
+    workingIsPicture_ = !decoded.image.isNull();
     pictureView_->setPicture(decoded.image);
     description_->setText(pictureDescription(decoded.format, decoded.image.size()));
 }
 
 void PictureContentDialog::takeOver() {
+    // Bytes that show no picture are never stored; taking over what was stored changes nothing.
+    if (working_ && !workingIsPicture_ && working_ != initial_) {
+        showMessage(QStringLiteral("Kein Bild"),
+                    QStringLiteral("Die Datei ist kein Bild: Ihre Bytes lassen sich nicht als Bild "
+                                   "anzeigen. Das gespeicherte Bild bleibt unverändert."));
+        return;
+    }
     // No picture removes the content; the dialog stays open for another one.
     const bool removed = !working_;
     if (taken(takeOverContent(table_, key_, column_, working_)) && !removed) finish();

@@ -14,6 +14,7 @@ struct Event;
 
 // Shows the picture of a record's PIC cell and lets the user replace it by an image file's bytes;
 // only the cell text and the column's content buffer change, and the record remembers the change.
+// Bytes that are no picture are shown as "kein Bild" and never taken over.
 void pictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
 
 // Asks for a file and gives all its bytes; none when cancelled, unreadable, empty or too large.
@@ -52,4 +53,6 @@ class PictureContentDialog : public ContentDialog {
     QLabel* description_;
     std::optional<ContentBuffer> initial_;
     std::optional<ContentBuffer> working_;
+    // Whether the working copy shows as a picture.
+    bool workingIsPicture_ = false;
 };

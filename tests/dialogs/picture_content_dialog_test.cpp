@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "dialogs/content_files.h"
@@ -95,19 +96,68 @@ TEST_F(PictureDialogTest, TakeOverHandsTheBytesToTheColumnAndEnds) {
     expectGridHandedBack(kPictureColumn);
 }
 
-TEST_F(PictureDialogTest, BytesThatAreNoPictureShowNothingButAreStored) {
+// Bytes that are no picture (a text file named .png) show "kein Bild" and are refused on
+// take-over with a message: the dialog stays open, the stored picture and the cell stay as they
+// were. What is stored may be taken over as it is (that changes nothing).
+TEST_F(PictureDialogTest, BytesThatAreNoPictureAreNeverTakenOver) {
+    const QByteArray png = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
     const QByteArray garbage("\x89PNG kein Bild", 13);
-    const QString path = writeFile(dir, "kaputt.png", garbage);
-    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
-    OpenFileAnswer answer(path);
-    EXPECT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
-    EXPECT_EQ(answer.lastFilter(), kImageFilter);
-    EXPECT_TRUE(dialog.view()->picture().isNull());
-    EXPECT_EQ(dialog.description(), QStringLiteral("kein Bild"));
-    EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_EQ(column(kPictureColumn).blobMem, garbage);
-    EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
-    EXPECT_TRUE(messages.empty());
+    const QString garbageFile = writeFile(dir, "kaputt.png", garbage);
+    const QString textFile = writeFile(dir, "notiz.png", QByteArray("nur Text\n"));
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> stored;
+        QString loaded;  // the file loaded before the take-over, if any
+        bool restore;    // then the stored picture restored
+        bool refused;
+    };
+    const Case cases[] = {
+        {"picture stored, no picture loaded", png, garbageFile, false, true},
+        {"nothing stored, text file loaded", std::nullopt, textFile, false, true},
+        {"no picture loaded, then restored", png, garbageFile, true, false},
+        {"no picture stored, taken over as it is", garbage, QString(), false, false},
+        {"no picture stored, another loaded", garbage, textFile, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        openCell(kPictureColumn);
+        if (c.stored) {
+            store(*c.stored);
+        } else {
+            column(kPictureColumn).blobMem.reset();
+            view.gridControl->setCellValue(kRow, kPictureColumn, QString());
+        }
+        const QString cellBefore = cell(kPictureColumn);
+        PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
+        if (!c.loaded.isEmpty()) {
+            OpenFileAnswer answer(c.loaded);
+            ASSERT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+            EXPECT_TRUE(dialog.view()->picture().isNull());
+            EXPECT_EQ(dialog.description(), QStringLiteral("kein Bild"));
+        }
+        if (c.restore) {
+            ASSERT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
+        }
+
+        EXPECT_EQ(dialog.answer(command(dialog, CMD_TAKE_OVER)), c.refused);
+        EXPECT_EQ(column(kPictureColumn).blobMem, c.stored);
+        EXPECT_EQ(cell(kPictureColumn), cellBefore);
+        EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
+        if (c.refused) {
+            ASSERT_EQ(messages.messages().size(), 1u);
+            EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Kein Bild"));
+            EXPECT_EQ(messages.messages()[0].second,
+                      QStringLiteral("Die Datei ist kein Bild: Ihre Bytes lassen sich nicht als "
+                                     "Bild anzeigen. Das gespeicherte Bild bleibt unverändert."));
+            EXPECT_TRUE(dialog.window()->isVisible());
+            EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+            EXPECT_EQ(column(kPictureColumn).blobMem, c.stored);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        expectGridHandedBack(kPictureColumn);
+    }
 }
 
 TEST_F(PictureDialogTest, LoadingAFileMakesExactlyItsBytesTheWorkingCopy) {
