@@ -158,7 +158,7 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
         {3, type("O'Neil"), Qt::Key_Return, "O'Neil"},
         {3, type("verworfen"), Qt::Key_Escape, "Artikel 2"},
         {3, type("weiter"), Qt::Key_Tab, "weiter"},
-        {9, type("1.2.3"), Qt::Key_Return, "1.23"},
+        {9, type("1.234,5"), Qt::Key_Return, "1234,5"},
         {9, type("-4x"), Qt::Key_Return, "-4"},
         {5, type("12a"), Qt::Key_Return, "12"},
         {7, pick(1), Qt::Key_Return, "gebraucht"},
