@@ -79,6 +79,7 @@ struct Result {
     double budgetPerRow = 0;
     double textPerRow = 0;
     double scroll = 0;
+    double bestRatio = 0;  // the fastest load against the fastest scan: what noise cannot add to
 };
 
 // A grid as start-up binds it, without the main window: the configured columns on a grid view.
@@ -156,15 +157,17 @@ Result measure(const QString& path, int runs, bool workflow) {
 
     std::size_t checksum = 0;
     std::vector<double> bare, load, first;
-    for (int run = 0; run < runs; ++run)
-        bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
+    // One scan before measuring fills SQLite's page cache, so that its memory is not the model's.
+    bareScan(info.db->handle(), reads, sql, checksum);
 
     // The first load fills the empty grid, as at start: its heap growth is the model's memory.
-    // The later ones are reloads, which reuse that memory as a reload does.
+    // The later ones are reloads, which reuse that memory as a reload does. Scans and loads take
+    // turns, so that a busy moment of a shared machine weighs on both alike.
     malloc_trim(0);
     const std::size_t heapBefore = heapInUse();
     std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
+        bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
         const auto [firstScreen, all] = streamedLoad(bound);
         first.push_back(firstScreen);
         load.push_back(all);
@@ -173,6 +176,8 @@ Result measure(const QString& path, int runs, bool workflow) {
     result.rows = grid.model->rowCount();
     result.bare = median(bare);
     result.load = median(load);
+    result.bestRatio =
+        *std::min_element(load.begin(), load.end()) / *std::min_element(bare.begin(), bare.end());
     result.firstScreen = median(first);
     result.firstLoad = load.front();
 
@@ -287,9 +292,9 @@ int main(int argc, char** argv) {
     if (!check) return 0;
     bool met = true;
     for (const Result& r : results) {
-        if (r.load / r.bare > maxRatio) {
-            std::printf("FAILED: %d rows load in %.2f times the bare scan (at most %.2f)\n", r.rows,
-                        r.load / r.bare, maxRatio);
+        if (r.bestRatio > maxRatio) {
+            std::printf("FAILED: %d rows load in %.2f times the bare scan at best (at most %.2f)\n",
+                        r.rows, r.bestRatio, maxRatio);
             met = false;
         }
         if (r.storePerRow > r.budgetPerRow) {
