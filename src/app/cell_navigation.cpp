@@ -68,6 +68,14 @@ void activateCell(EventLoopState& state, const RecordCell& cell) {
     }
 }
 
+void goToCell(EventLoopState& state, const RecordCell& cell) {
+    state.prevCell = state.view.current;
+    enterCell(state, cell);
+    const int row = currentRow(state.grid, state.view);
+    state.view.gridControl->selectGridRow(row);
+    if (row >= 0 && cell.col >= 0) state.view.gridControl->scrollToCell(row, cell.col);
+}
+
 void answerCellClick(EventLoopState& state, const QPoint& position) {
     state.prevCell = state.view.current;
     CellRef hit;
@@ -79,8 +87,7 @@ void answerCellClick(EventLoopState& state, const QPoint& position) {
 }
 
 void answerKeySelect(EventLoopState& state, int row, int column) {
-    if (row < 0 || row >= state.view.gridControl->gridRowCount() || column < 0 ||
-        column >= state.grid.colCount)
+    if (!state.view.gridControl->showsRow(row) || column < 0 || column >= state.grid.colCount)
         return;
     state.prevCell = state.view.current;
     activateCell(state, cellOfRow(state.grid, row, column));
@@ -128,9 +135,9 @@ void openActiveEditor(EventLoopState& state, const QString& typed) {
 void moveRows(EventLoopState& state, int rows) {
     if (!settleEditor(state)) return;
     const int row = currentRow(state.grid, state.view);
-    const int last = state.view.gridControl->gridRowCount() - 1;
-    if (row < 0 || last < 0) return;
-    answerKeySelect(state, std::clamp(row + rows, 0, last), state.view.current.col);
+    if (row < 0) return;
+    const int target = state.view.gridControl->rowMovedBy(row, rows);
+    if (target >= 0) answerKeySelect(state, target, state.view.current.col);
 }
 
 int pageRows(const EventLoopState& state) {

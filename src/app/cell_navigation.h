@@ -12,6 +12,9 @@ struct CellRef;
 // The user goes to a cell (by a click or by keyboard): it becomes the active cell, leaving a
 // record writes its changes, and in edit mode the cell's editor opens.
 void activateCell(EventLoopState& state, const RecordCell& cell);
+// The same without opening an editor, for a cell found from outside the grid (find, filter): the
+// record left writes its changes; the row is selected and scrolled into view.
+void goToCell(EventLoopState& state, const RecordCell& cell);
 void answerCellClick(EventLoopState& state, const QPoint& position);
 void answerKeySelect(EventLoopState& state, int row, int column);
 // A click on the button editor of the active cell opens the column's dialog for its record.

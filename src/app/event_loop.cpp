@@ -4,6 +4,7 @@
 #include <QComboBox>
 
 #include "app/cell_navigation.h"
+#include "app/find_filter_commands.h"
 #include "app/main_window.h"
 #include "app/record_commands.h"
 #include "app/sort_commands.h"
@@ -102,6 +103,22 @@ void dispatchCommand(EventLoopState& state, int command) {
         case CMD_ESCAPE:
             if (activeEditor(state)) closeEditor(grid, view, false);
             break;
+        case CMD_FIND:
+            openFindBar(state);
+            break;
+        case CMD_FIND_NEXT:
+        case CMD_FIND_PREVIOUS:
+            findAgain(state, command == CMD_FIND_NEXT ? 1 : -1);
+            break;
+        case CMD_FIND_CLOSE:
+            closeFindBar(state);
+            break;
+        case CMD_FILTER:
+            switchFilterRow(state);
+            break;
+        case CMD_CLEAR_FILTERS:
+            clearAllFilters(state);
+            break;
         default:
             break;
     }
@@ -132,6 +149,7 @@ void startEventLoop(EventLoopState& state) {
     for (const int command : {CMD_DELETE, CMD_EDIT})
         setButtonEnabled(view, command, false);
     if (window) window->sortBox()->update();
+    prepareFilterRow(state);
     view.gridControl->setFocus();
 }
 
@@ -140,8 +158,9 @@ void prepareWait(EventLoopState& state) {
     // The first record's first cell is where the user starts, as soon as the first rows show.
     if (!state.startCellPlaced && !state.view.current.key &&
         state.view.gridControl->gridRowCount() > 0) {
-        state.view.current = cellOfRow(state.grid, 0, 0);
-        state.view.gridControl->selectGridRow(0);
+        const int first = state.view.gridControl->nearestShownRow(0);
+        state.view.current = cellOfRow(state.grid, first, 0);
+        state.view.gridControl->selectGridRow(first);
     }
     if (state.view.current.key) state.startCellPlaced = true;
     // Keyboard moves go on from the active cell, wherever clicks, Tab or a dialog left it.
@@ -149,6 +168,7 @@ void prepareWait(EventLoopState& state) {
         state.view.gridControl->setCurrentCell(currentRow(state.grid, state.view),
                                                state.view.current.col);
     updateStatusBar(state);
+    showFilteredCount(state);
     updateToolbar(state);
 }
 
@@ -189,6 +209,12 @@ void answerEvent(EventLoopState& state, const Event& event) {
             break;
         case EventKind::CloseRequest:
             if (event.source == view.window) answerCloseRequest(state);
+            break;
+        case EventKind::FilterEdited:
+            if (event.source == view.gridControl->filterHeader()) answerFilterEdited(state);
+            break;
+        case EventKind::FindEdited:
+            findAsTyped(state);
             break;
         case EventKind::IdleDone:
             // What waited for the idle work happens before the next wait (prepareWait).

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/find_bar.h"
+
 #include "binding/grid_table.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/command_numbers.h"
@@ -92,6 +94,19 @@ MainWindow::MainWindow(QWidget* parent)
     addButton(CMD_PRINT, QStringLiteral("document-print"),
               QStringLiteral("Daten des Grids drucken"), false, {Qt::CTRL | Qt::Key_P},
               QStringLiteral("Strg+P"));
+    addButton(CMD_FIND, QStringLiteral("edit-find"), QStringLiteral("Suchen"), false,
+              {Qt::CTRL | Qt::Key_F}, QStringLiteral("Strg+F"));
+    addButton(CMD_FILTER, QStringLiteral("view-filter"),
+              QStringLiteral("Filterzeile unter den Spaltentiteln ein / aus"), true,
+              {Qt::CTRL | Qt::SHIFT | Qt::Key_L}, QStringLiteral("Strg+Umschalt+L"));
+    addButton(CMD_CLEAR_FILTERS, QStringLiteral("edit-clear"),
+              QStringLiteral("Alle Filter löschen"), false, {Qt::CTRL | Qt::SHIFT | Qt::Key_Delete},
+              QStringLiteral("Strg+Umschalt+Entf"));
+    addShortcut(CMD_FIND_NEXT, {Qt::Key_F3});
+    addShortcut(CMD_FIND_PREVIOUS, {Qt::SHIFT | Qt::Key_F3});
+
+    findBar_ = new FindBar(this);
+    findBar_->hide();
 
     sortBox_->setObjectName(QStringLiteral("sortBox"));
     sortBox_->setEditable(false);
@@ -113,6 +128,10 @@ MainWindow::MainWindow(QWidget* parent)
         statusBar_->addWidget(label);
         statusFields_[field] = label;
     }
+    // How many records a filter leaves; stays visible while a load reports its progress.
+    recordCount_ = new QLabel(statusBar_);
+    recordCount_->setObjectName(QStringLiteral("recordCount"));
+    statusBar_->addPermanentWidget(recordCount_);
 
     // The three shortcuts act whichever control of this window has the focus.
     qApp->installEventFilter(this);
@@ -160,13 +179,41 @@ void MainWindow::setStatusField(int field, const QString& text) {
     label->setFixedWidth(std::max(kStatusFieldWidths[field], needed));
 }
 
+QString MainWindow::recordCount() const { return recordCount_->text(); }
+
 QString MainWindow::statusField(int field) const {
     return field >= 0 && field < kStatusFieldCount ? statusFields_[field]->text() : QString();
+}
+
+void MainWindow::addShortcut(int command, const QKeySequence& shortcut) {
+    auto* action = new QAction(this);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [command] {
+        postEvent({EventKind::Command, command, nullptr, {}});
+    });
+    addAction(action);
+}
+
+int MainWindow::findBarHeight() const {
+    return findBar_->isHidden() ? 0 : findBar_->sizeHint().height();
+}
+
+void MainWindow::setFindBarShown(bool shown) {
+    findBar_->setVisible(shown);
+    layoutBars();
+}
+
+void MainWindow::setRecordCount(const QString& text) {
+    recordCount_->setText(text);
+    recordCount_->setVisible(!text.isEmpty());
 }
 
 void MainWindow::layoutBars() {
     toolbar_->setGeometry(0, 0, width(), toolbarHeight());
     statusBar_->setGeometry(0, height() - statusBarHeight(), width(), statusBarHeight());
+    findBar_->setGeometry(0, height() - statusBarHeight() - findBarHeight(), width(),
+                          findBarHeight());
     sortBox_->raise();
 }
 
@@ -190,7 +237,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != this || !isEnabled()) return false;
+    if (widget->window() != this || !isEnabled() || hasProperty(widget, kOwnKeysProperty))
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() == Qt::Key_Backtab && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier &&
@@ -272,7 +320,7 @@ void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString&
 
 void resizeGrid(QWidget* window, GridView& view) {
     auto* main = qobject_cast<MainWindow*>(window);
-    const int statusHeight = main ? main->statusBarHeight() : 0;
+    const int statusHeight = main ? main->statusBarHeight() + main->findBarHeight() : 0;
     const int toolbarHeight = main ? main->toolbarHeight() : 0;
     view.gridControl->resize(window->width() - 16,
                              window->height() - statusHeight - toolbarHeight - 16);

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QStatusBar;
 class QToolBar;
+class FindBar;
 struct GridTable;
 struct GridView;
 
@@ -34,6 +35,12 @@ class MainWindow : public EventWindow {
     int statusBarHeight() const;
 
     QAction* toolbarButton(int command) const;
+    FindBar* findBar() const { return findBar_; }
+    void setFindBarShown(bool shown);
+    int findBarHeight() const;  // 0 while the bar is hidden
+    // The record count a filter leaves, right in the status bar; empty hides it.
+    void setRecordCount(const QString& text);
+    QString recordCount() const;
     void setStatusField(int field, const QString& text);
     QString statusField(int field) const;
 
@@ -47,6 +54,7 @@ class MainWindow : public EventWindow {
   private:
     void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
                    const QKeySequence& shortcut, const QString& keyName);
+    void addShortcut(int command, const QKeySequence& shortcut);
     void layoutBars();
 
     QToolBar* toolbar_;
@@ -54,6 +62,8 @@ class MainWindow : public EventWindow {
     QStatusBar* statusBar_;
     QLabel* statusFields_[kStatusFieldCount] = {};
     std::map<int, QAction*> buttons_;
+    FindBar* findBar_ = nullptr;
+    QLabel* recordCount_ = nullptr;
 };
 
 // Creates and shows the main window with its controls and the grid over the table's rows; fills

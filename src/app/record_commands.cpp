@@ -80,10 +80,8 @@ void deleteRecord(EventLoopState& state, const RecordKey& key) {
     if (selected) view.gridControl->selectGridRow(-1);
     // The active cell goes on from the record that took the deleted one's row.
     if (view.current.key == key) {
-        const int rows = grid.model->rowCount();
-        view.current = rows > 0 && row >= 0
-                           ? cellOfRow(grid, std::min(row, rows - 1), view.current.col)
-                           : RecordCell{};
+        const int next = row >= 0 ? view.gridControl->nearestShownRow(row) : -1;
+        view.current = next >= 0 ? cellOfRow(grid, next, view.current.col) : RecordCell{};
     }
 }
 

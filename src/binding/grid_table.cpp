@@ -62,3 +62,16 @@ const char* contentLabel(GridKind kind) {
 QString GridTable::quotedTable() const { return quoteIdentifier(table); }
 
 QString GridTable::quotedColumn(int k) const { return quoteIdentifier(column(k).ColName); }
+
+QStringList enumItems(const QString& typeParam) {
+    QString list = typeParam;
+    qsizetype start = 0;
+    while (start < list.size() && list.at(start) == QLatin1Char(','))
+        ++start;
+    list = list.mid(start);
+    qsizetype end = list.size();
+    while (end > 0 && list.at(end - 1) == QLatin1Char(' '))
+        --end;
+    list.truncate(end);
+    return list.split(QLatin1Char(','));
+}

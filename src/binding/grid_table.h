@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ enum class GridKind {
 };
 
 GridKind gridKindOf(const QString& gridType);
+// The items of an ENUM list from its type parameter ("neu,gebraucht,wertlos").
+QStringList enumItems(const QString& typeParam);
 // EDIT1, PIC and BLOB keep their value in a content buffer, stored as a BLOB (isBLOB).
 bool holdsContent(GridKind kind);
 // Those and URL are edited in a dialog behind a button (actBtn).

@@ -145,7 +145,7 @@ RecordKey recordKeyOfRow(const GridTable& grid, int row) {
 int rowOfKey(const GridTable& grid, const RecordKey& key, int hint) {
     std::string wanted;
     key.encode(wanted);
-    const int rows = grid.model->rowCount();
+    const int rows = grid.model->publishedRows();
     if (hint >= 0 && hint < rows && grid.model->rowKey(hint) == wanted) return hint;
     for (int row = 0; row < rows; ++row) {
         if (grid.model->rowKey(row) == wanted) return row;

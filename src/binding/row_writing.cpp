@@ -224,7 +224,7 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
     std::string stored;
     made.key->encode(stored);
     grid.model->appendRow({}, stored);
-    made.row = grid.model->rowCount() - 1;
+    made.row = grid.model->storedRows() - 1;
     grid.model->setCell(made.row, grid.idColumn(), QString::number(newKey));
     made.error = loadGridRow(db, grid, *made.key, made.row);
     return made;

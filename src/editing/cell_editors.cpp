@@ -54,19 +54,6 @@ QString filterFloatText(const QString& text, int& caret) {
     return kept;
 }
 
-QStringList enumItems(const QString& typeParam) {
-    QString list = typeParam;
-    qsizetype start = 0;
-    while (start < list.size() && list.at(start) == QLatin1Char(','))
-        ++start;
-    list = list.mid(start);
-    qsizetype end = list.size();
-    while (end > 0 && list.at(end - 1) == QLatin1Char(' '))
-        --end;
-    list.truncate(end);
-    return list.split(QLatin1Char(','));
-}
-
 namespace {
 
 QComboBox* makeList(QWidget* parent, const QStringList& items) {

@@ -20,6 +20,3 @@ QWidget* createGridEditor(const GridColumn& column, QWidget* window, const QFont
 // leading minus survive; the caret stays where the user left it, less what was removed before it.
 // Gives the filtered text and moves the caret.
 QString filterFloatText(const QString& text, int& caret);
-
-// The items of an ENUM list from its type parameter ("neu,gebraucht,wertlos").
-QStringList enumItems(const QString& typeParam);

@@ -112,7 +112,8 @@ void fillEditor(QWidget* editor, const QString& text) {
 bool placeEditor(GridTable& table, GridView& view) {
     const int row = currentRow(table, view);
     const int column = view.current.col;
-    if (row < 0 || column < 0 || column >= table.colCount) return false;
+    if (row < 0 || column < 0 || column >= table.colCount || !view.gridControl->showsRow(row))
+        return false;
     const GridColumn& target = table.column(column);
     if (!target.changeable) {
         showMessage(QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\''),
@@ -124,9 +125,10 @@ bool placeEditor(GridTable& table, GridView& view) {
 
     GridControl* control = view.gridControl;
     // Keep the whole cell in view so that the editor lies over it.
-    control->scrollTo(control->gridModel()->index(row, column));
+    control->scrollToCell(row, column);
     const CellGeometry geometry = cellGeometry(control, row, column);
-    QRect area = editorRect(geometry, row, target.actBtn, target.actBtn ? labelWidth(editor) : 0);
+    QRect area = editorRect(geometry, control->shownPosition(row), target.actBtn,
+                            target.actBtn ? labelWidth(editor) : 0);
     // A date needs its ten characters and the calendar button, also in a narrow column.
     if (target.kind == GridKind::Date)
         area.setWidth(std::max(area.width(), editor->sizeHint().width()));

@@ -25,7 +25,8 @@ struct CellGeometry {
 };
 
 CellGeometry cellGeometry(const GridControl* grid, int row, int column);
-// The cell's rectangle in the main window's coordinates.
+// The cell's rectangle in the main window's coordinates. Here a row is its place among the shown
+// rows (GridControl::shownPosition), as the view lays them out.
 QRect cellRect(const CellGeometry& geometry, int row);
 // Where an editor lies over the cell: text editors cover it, button editors its right end, as wide
 // as their label needs (at least twice the row height).

@@ -14,13 +14,13 @@ int rowOf(const GridTable& table, const RecordCell& cell) {
     if (!cell.key || !table.model) return -1;
     // Rows of a grid without an ID column have no keys to tell them apart: the row is all there is.
     if (!table.hasIdColumn())
-        return cell.rowHint >= 0 && cell.rowHint < table.model->rowCount() ? cell.rowHint : -1;
+        return cell.rowHint >= 0 && cell.rowHint < table.model->publishedRows() ? cell.rowHint : -1;
     cell.rowHint = rowOfKey(table, *cell.key, cell.rowHint);
     return cell.rowHint;
 }
 
 RecordCell cellOfRow(const GridTable& table, int row, int column) {
-    if (!table.model || row < 0 || row >= table.model->rowCount()) return {};
+    if (!table.model || row < 0 || row >= table.model->publishedRows()) return {};
     return {recordKeyOfRow(table, row), column, row};
 }
 

@@ -51,6 +51,7 @@ QString printLine(const GridTable& grid, int row) {
 }
 
 void printGrid(const GridTable& grid) {
+    // The rows as shown: a filter's hidden rows are not printed.
     const int rows = grid.model->rowCount();
     const QString jobName = QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\'');
     QPrinter printer(QPrinter::HighResolution);
@@ -81,7 +82,8 @@ void printGrid(const GridTable& grid) {
     const double pageHeight = printer.height() * kUnitsPerInch / dpiY;
     const int perPage = rowsPerPage(pageHeight, metrics.height());
     const auto draw = [&](int top, int row) {
-        painter.drawText(QPoint(kLeft, top + metrics.ascent()), printLine(grid, row));
+        painter.drawText(QPoint(kLeft, top + metrics.ascent()),
+                         printLine(grid, grid.model->storedRow(row)));
     };
     for (int first = 0;; first += perPage) {
         if (first > 0 && !printer.newPage()) break;

@@ -43,10 +43,13 @@ TEST(MainWindow, ControlsAsCreated) {
         {CMD_RELOAD, false, "DB komplett neu einlesen (F5)"},
         {CMD_PROPERTIES, false, "Spalteneigenschaften anzeigen (Alt+Eingabe)"},
         {CMD_PRINT, false, "Daten des Grids drucken (Strg+P)"},
+        {CMD_FIND, false, "Suchen (Strg+F)"},
+        {CMD_FILTER, true, "Filterzeile unter den Spaltentiteln ein / aus (Strg+Umschalt+L)"},
+        {CMD_CLEAR_FILTERS, false, "Alle Filter löschen (Strg+Umschalt+Entf)"},
     };
     const QList<QAction*> actions = window->toolbar()->actions();
-    ASSERT_EQ(actions.size(), 6);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(actions.size(), std::ssize(buttons));
+    for (int i = 0; i < std::ssize(buttons); ++i) {
         SCOPED_TRACE(buttons[i].tooltip);
         EXPECT_EQ(actions[i], window->toolbarButton(buttons[i].command)) << "buttons in order";
         EXPECT_EQ(actions[i]->isCheckable(), buttons[i].toggle);
@@ -59,8 +62,8 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_EQ(sortBox->geometry(), QRect(300, 5, 100, 20));
     EXPECT_FALSE(sortBox->isEditable());
 
-    const QList<QLabel*> fields =
-        window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    QList<QLabel*> fields = window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    fields.removeIf([](const QLabel* label) { return label->objectName() == "recordCount"; });
     ASSERT_EQ(fields.size(), 5);
     const int widths[] = {150, 150, 100, 100, 100};
     for (int i = 0; i < 5; ++i)

@@ -19,6 +19,13 @@ inline constexpr int CMD_ROW_UP = 43;
 inline constexpr int CMD_ROW_DOWN = 44;
 inline constexpr int CMD_PAGE_UP = 45;
 inline constexpr int CMD_PAGE_DOWN = 46;
+// Find and filter.
+inline constexpr int CMD_FIND = 47;
+inline constexpr int CMD_FIND_NEXT = 48;
+inline constexpr int CMD_FIND_PREVIOUS = 49;
+inline constexpr int CMD_FIND_CLOSE = 50;
+inline constexpr int CMD_FILTER = 51;
+inline constexpr int CMD_CLEAR_FILTERS = 52;
 
 // Commands of the content dialogs.
 inline constexpr int CMD_URL_ENTER = 17;

@@ -12,6 +12,8 @@ inline constexpr int MAIN_STATUSBAR = 38;
 inline constexpr char kTakesTabProperty[] = "takesTab";
 // Every editor laid over a grid cell carries this property set to true.
 inline constexpr char kCellEditorProperty[] = "cellEditor";
+// Fields outside the grid's editing (the find bar, the filter row) keep Return, Escape and Tab.
+inline constexpr char kOwnKeysProperty[] = "ownKeys";
 
 // Some controls are known by a fixed number rather than a handle; the number is kept on the
 // control.

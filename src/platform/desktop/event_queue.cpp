@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -55,3 +56,9 @@ std::optional<Event> pollEvent() {
 }
 
 void clearEvents() { queue().clear(); }
+
+bool newerEventQueued(EventKind kind) {
+    QCoreApplication::processEvents();
+    return std::any_of(queue().begin(), queue().end(),
+                       [kind](const Event& event) { return event.kind == kind; });
+}

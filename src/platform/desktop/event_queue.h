@@ -20,6 +20,8 @@ enum class EventKind {
     CloseRequest,   // the user asked to close the source window
     IdleDone,       // the work done while waiting has ended (see setIdleWork)
     GridTyped,      // a character typed into the grid: `text` holds it (see GridControl)
+    FilterEdited,   // the filter field of grid column `column` was changed (see FilterHeader)
+    FindEdited,     // the text or the column of the find bar was changed
 };
 
 struct Event {
@@ -50,3 +52,8 @@ std::optional<Event> takeEvent();
 std::optional<Event> pollEvent();
 
 void clearEvents();
+
+// Lets Qt deliver the input it holds, then tells whether an event of the kind is queued: work
+// that a newer event of the same kind makes useless (a search while the user types on) can leave
+// it to that one.
+bool newerEventQueued(EventKind kind);

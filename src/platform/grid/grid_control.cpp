@@ -11,7 +11,10 @@
 #include "platform/desktop/event_queue.h"
 
 GridControl::GridControl(QWidget* parent, GridModel* model)
-    : QTableView(parent), model_(model ? model : new GridModel(this)) {
+    : QTableView(parent),
+      model_(model ? model : new GridModel(this)),
+      filterHeader_(new FilterHeader(this)) {
+    setHorizontalHeader(filterHeader_);
     setModel(model_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -82,7 +85,8 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
         // The row moved to is selected, as a click selects it.
         selectionModel()->select(now,
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        postEvent({EventKind::GridKeySelect, -1, this, {}, now.row(), now.column()});
+        postEvent(
+            {EventKind::GridKeySelect, -1, this, {}, model_->storedRow(now.row()), now.column()});
     }
 }
 
@@ -143,6 +147,19 @@ void GridControl::removeAllRows() { model_->removeAllRows(); }
 
 int GridControl::gridRowCount() const { return model_->rowCount(); }
 
+int GridControl::rowMovedBy(int row, int steps) const {
+    const int last = model_->rowCount() - 1;
+    if (last < 0) return -1;
+    const int shown = model_->shownRow(row);
+    if (shown < 0) return model_->storedRow(0);
+    return model_->storedRow(std::clamp(shown + steps, 0, last));
+}
+
+void GridControl::scrollToCell(int row, int column) {
+    const QModelIndex cell = model_->index(model_->shownRow(row), column);
+    if (cell.isValid()) scrollTo(cell);
+}
+
 int GridControl::gridColumnCount() const { return model_->columnCount(); }
 
 QString GridControl::cellText(int row, int column) const { return model_->cellText(row, column); }
@@ -160,23 +177,24 @@ void GridControl::setCellValue(int row, int column, const QString& text) {
 
 int GridControl::selectedRow() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : model_->storedRow(rows.first().row());
 }
 
 void GridControl::selectGridRow(int row) {
     selectionModel()->clearSelection();
-    if (row < 0 || row >= model_->rowCount()) {
+    const int shown = model_->shownRow(row);
+    if (shown < 0) {
         selectionModel()->clearCurrentIndex();
         return;
     }
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = model_->index(shown, 0);
     selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
 }
 
 void GridControl::setCurrentCell(int row, int column) {
-    const QModelIndex cell = model_->index(row, column);
+    const QModelIndex cell = model_->index(model_->shownRow(row), column);
     if (cell.isValid() && cell != currentIndex())
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
 }
@@ -212,5 +230,5 @@ QPoint GridControl::clientOrigin() const {
 std::pair<int, int> GridControl::cellAt(const QPoint& point) const {
     const QPoint inViewport = viewport()->mapFrom(this, point);
     if (!viewport()->rect().contains(inViewport)) return {-1, -1};
-    return {rowAt(inViewport.y()), columnAt(inViewport.x())};
+    return {model_->storedRow(rowAt(inViewport.y())), columnAt(inViewport.x())};
 }

@@ -2,10 +2,13 @@
 
 #include <QTableView>
 
+#include "platform/grid/filter_header.h"
 #include "platform/grid/grid_model.h"
 
 // The grid control of the main window: a table view in report style over a GridModel, with the
-// grid operations and geometry queries the program relies on. Rows and columns are 0-based.
+// grid operations and geometry queries the program relies on. Rows and columns are 0-based, and
+// a row is a stored row of the model (see GridModel): when a filter hides rows, the control
+// converts at its edge, so that the program never meets a shown row's number.
 class GridControl : public QTableView {
     Q_OBJECT
   public:
@@ -13,6 +16,7 @@ class GridControl : public QTableView {
     explicit GridControl(QWidget* parent = nullptr, GridModel* model = nullptr);
 
     GridModel* gridModel() const { return model_; }
+    FilterHeader* filterHeader() const { return filterHeader_; }
 
     void addColumn(int position, const QString& title, int width);
     void renameColumn(int column, const QString& title);
@@ -21,7 +25,17 @@ class GridControl : public QTableView {
     void insertRowWithText(int position, const QString& text);
     void removeGridRow(int row);
     void removeAllRows();
+    // How many rows are shown.
     int gridRowCount() const;
+    bool showsRow(int row) const { return model_->shownRow(row) >= 0; }
+    // The row `steps` shown rows after (before, when negative) a shown row, stopping at the first
+    // and the last; -1 when no row is shown.
+    int rowMovedBy(int row, int steps) const;
+    // The shown row's place among the shown rows, as the view lays them out; -1 when not shown.
+    int shownPosition(int row) const { return model_->shownRow(row); }
+    void scrollToCell(int row, int column);
+    // The first shown row at or after a row, else the last shown one; -1 when none is shown.
+    int nearestShownRow(int row) const { return model_->nearestShownRow(row); }
     int gridColumnCount() const;
     // Row -1 gives the column's header title.
     QString cellText(int row, int column) const;
@@ -44,6 +58,7 @@ class GridControl : public QTableView {
     int columnWidthPx(int column) const;
     int headerHeight() const;
     int rowHeightPx() const;  // 0 without rows
+    // The place of the top visible row among the shown rows (see shownPosition).
     int topVisibleRow() const;
     // Where the top visible row starts: 0, or less when the view shows it only in part (at the
     // end of the table the last row is kept whole at the bottom).
@@ -63,5 +78,6 @@ class GridControl : public QTableView {
 
   private:
     GridModel* model_;
+    FilterHeader* filterHeader_;
     bool typingStartsEditing_ = false;
 };

@@ -34,7 +34,57 @@ QString beginning(std::string_view bytes, qsizetype characters, bool& cut) {
 
 int GridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return streaming_ ? published_ : cells_.rowCount();
+    return test_ ? static_cast<int>(shown_.size()) : publishedRows();
+}
+
+int GridModel::shownRow(int storedRow) const {
+    if (storedRow < 0 || storedRow >= publishedRows()) return -1;
+    if (!test_) return storedRow;
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), storedRow);
+    return at != shown_.end() && *at == storedRow ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
+int GridModel::storedRow(int shownRow) const {
+    if (shownRow < 0 || shownRow >= rowCount()) return -1;
+    return test_ ? shown_[static_cast<std::size_t>(shownRow)] : shownRow;
+}
+
+int GridModel::nearestShownRow(int storedRow) const {
+    const int shown = rowCount();
+    if (shown == 0) return -1;
+    if (!test_) return std::clamp(storedRow, 0, shown - 1);
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), storedRow);
+    return at == shown_.end() ? shown_.back() : *at;
+}
+
+bool GridModel::passes(int storedRow) const {
+    if (test_(storedRow)) return true;
+    if (kept_.empty()) return false;
+    return kept_.contains(std::string(cells_.key(storedRow)));
+}
+
+void GridModel::keepShown(int storedRow) {
+    if (test_ && !cells_.key(storedRow).empty()) kept_.emplace(cells_.key(storedRow));
+}
+
+void GridModel::rebuildShown() {
+    shown_.clear();
+    if (!test_) {
+        shown_.shrink_to_fit();
+        return;
+    }
+    const int rows = publishedRows();
+    for (int row = 0; row < rows; ++row) {
+        if (passes(row)) shown_.push_back(row);
+    }
+}
+
+void GridModel::setRowFilter(RowTest test) {
+    beginResetModel();
+    test_ = std::move(test);
+    kept_.clear();
+    rebuildShown();
+    endResetModel();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
@@ -43,7 +93,9 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const std::string_view bytes = cells_.utf8(index.row(), index.column());
+    const int row = storedRow(index.row());
+    if (row < 0) return {};
+    const std::string_view bytes = cells_.utf8(row, index.column());
     bool cut = false;
     if (role == Qt::ToolTipRole) {
         // Only a cell that shows part of its text has a tooltip of its own.
@@ -90,31 +142,57 @@ void GridModel::appendRow(std::span<const std::string_view> cells, std::string_v
         cells_.appendRow(cells, key);
         return;
     }
+    // A row added on its own is a new record: shown whatever a filter says.
     const int row = cells_.rowCount();
-    beginInsertRows({}, row, row);
+    const int shown = rowCount();
+    beginInsertRows({}, shown, shown);
     cells_.appendRow(cells, key);
+    if (test_) {
+        shown_.push_back(row);
+        keepShown(row);
+    }
     endInsertRows();
 }
 
 void GridModel::setRow(int row, std::span<const std::string_view> cells, std::string_view key) {
     if (row < 0 || row >= cells_.rowCount()) return;
     cells_.setRow(row, cells, key);
-    if (bulkDepth_ == 0 && cells_.columnCount() > 0)
-        emit dataChanged(index(row, 0), index(row, cells_.columnCount() - 1), {Qt::DisplayRole});
+    const int shown = shownRow(row);
+    if (shown >= 0) keepShown(row);
+    if (bulkDepth_ == 0 && cells_.columnCount() > 0 && shown >= 0)
+        emit dataChanged(index(shown, 0), index(shown, cells_.columnCount() - 1),
+                         {Qt::DisplayRole});
 }
 
 void GridModel::insertRowAt(int position, std::span<const std::string_view> cells) {
     const int at = std::clamp(position, 0, cells_.rowCount());
-    if (bulkDepth_ == 0) beginInsertRows({}, at, at);
+    // Like an appended row, an inserted one is shown whatever a filter says.
+    const auto later = std::lower_bound(shown_.begin(), shown_.end(), at);
+    const int shown = test_ ? static_cast<int>(later - shown_.begin()) : at;
+    if (bulkDepth_ == 0) beginInsertRows({}, shown, shown);
     cells_.insertRow(at, cells);
+    if (test_) {
+        for (auto row = later; row != shown_.end(); ++row)
+            ++*row;
+        shown_.insert(shown_.begin() + shown, at);
+    }
     if (bulkDepth_ == 0) endInsertRows();
 }
 
 void GridModel::removeRowAt(int row) {
     if (row < 0 || row >= cells_.rowCount()) return;
-    if (bulkDepth_ == 0) beginRemoveRows({}, row, row);
+    const int shown = shownRow(row);
+    const bool signal = bulkDepth_ == 0 && shown >= 0;
+    if (signal) beginRemoveRows({}, shown, shown);
     cells_.removeRow(row);
-    if (bulkDepth_ == 0) endRemoveRows();
+    if (streaming_ && row < published_) --published_;
+    if (test_) {
+        if (shown >= 0) shown_.erase(shown_.begin() + shown);
+        for (auto later = std::upper_bound(shown_.begin(), shown_.end(), row);
+             later != shown_.end(); ++later)
+            --*later;
+    }
+    if (signal) endRemoveRows();
 }
 
 void GridModel::removeAllRows() {
@@ -125,6 +203,7 @@ void GridModel::removeAllRows() {
     beginResetModel();
     cells_.clear();
     cells_.squeeze();
+    shown_.clear();
     endResetModel();
 }
 
@@ -132,13 +211,16 @@ void GridModel::setCell(int row, int column, const QString& text) {
     if (row < 0 || row >= cells_.rowCount() || column < 0 || column >= cells_.columnCount()) return;
     const QByteArray utf8 = text.toUtf8();
     cells_.setCell(row, column, {utf8.constData(), static_cast<std::size_t>(utf8.size())});
-    if (bulkDepth_ == 0)
-        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+    const int shown = shownRow(row);
+    if (shown >= 0) keepShown(row);
+    if (bulkDepth_ == 0 && shown >= 0)
+        emit dataChanged(index(shown, column), index(shown, column), {Qt::DisplayRole});
 }
 
 void GridModel::beginStreaming() {
     beginResetModel();
     cells_.clear();
+    shown_.clear();
     streaming_ = true;
     published_ = 0;
     endResetModel();
@@ -146,6 +228,20 @@ void GridModel::beginStreaming() {
 
 void GridModel::publishAppended() {
     if (!streaming_ || published_ == cells_.rowCount()) return;
+    if (test_) {
+        // Rows that arrive are filtered as they come.
+        std::vector<int> passing;
+        for (int row = published_; row < cells_.rowCount(); ++row) {
+            if (passes(row)) passing.push_back(row);
+        }
+        published_ = cells_.rowCount();
+        if (passing.empty()) return;
+        const int first = static_cast<int>(shown_.size());
+        beginInsertRows({}, first, first + static_cast<int>(passing.size()) - 1);
+        shown_.insert(shown_.end(), passing.begin(), passing.end());
+        endInsertRows();
+        return;
+    }
     beginInsertRows({}, published_, cells_.rowCount() - 1);
     published_ = cells_.rowCount();
     endInsertRows();
@@ -165,6 +261,8 @@ void GridModel::beginBulkChange() {
 void GridModel::endBulkChange() {
     if (--bulkDepth_ == 0) {
         cells_.squeeze();
+        // Rows may have moved, come or gone: the filter says anew which are shown.
+        rebuildShown();
         endResetModel();
     }
 }

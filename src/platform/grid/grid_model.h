@@ -2,17 +2,30 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/grid/cell_store.h"
 
 // The texts of the grid: header titles and the compact cell store. It only stores and answers.
+//
+// Two kinds of row numbers: a stored row is a row of the cell store, the one every function of
+// this class takes; a shown row is a row of the views (QModelIndex, rowCount). Without a row
+// filter they are the same. With one, the views see the stored rows the filter keeps, in stored
+// order, and rows kept on purpose: a row inserted or changed since the filter was set stays shown
+// until the filter changes, so that nothing vanishes under the user's hands.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     using QAbstractTableModel::QAbstractTableModel;
+    // Whether a stored row passes the filter.
+    using RowTest = std::function<bool(int storedRow)>;
 
+    // Shown rows.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -48,6 +61,18 @@ class GridModel : public QAbstractTableModel {
     bool streaming() const { return streaming_; }
     // Rows in the store, announced or not.
     int storedRows() const { return cells_.rowCount(); }
+    // Stored rows the views have been told of (all but those of a stream not yet announced).
+    int publishedRows() const { return streaming_ ? published_ : cells_.rowCount(); }
+
+    // Shows only the rows the test passes (every row again without one); rows kept on purpose
+    // are forgotten. The views are reset once.
+    void setRowFilter(RowTest test);
+    bool filtered() const { return static_cast<bool>(test_); }
+    // The shown row of a stored row, -1 when it is not shown; and the stored row of a shown row.
+    int shownRow(int storedRow) const;
+    int storedRow(int shownRow) const;
+    // The first shown row at or after a stored row, else the last shown one; -1 when none is.
+    int nearestShownRow(int storedRow) const;
 
     // Groups many row changes into one model reset.
     class BulkChange {
@@ -62,9 +87,19 @@ class GridModel : public QAbstractTableModel {
     };
 
   private:
+    bool passes(int storedRow) const;
+    void keepShown(int storedRow);
+    // The shown rows anew from the filter, for every published row.
+    void rebuildShown();
+
     CellStore cells_;
     QStringList titles_;
     int bulkDepth_ = 0;
     bool streaming_ = false;
     int published_ = 0;
+    RowTest test_;
+    // With a filter: the shown rows' stored rows, ascending.
+    std::vector<int> shown_;
+    // The keys of rows kept shown on purpose.
+    std::unordered_set<std::string> kept_;
 };

@@ -1,0 +1,176 @@
+#include "app/find_filter_commands.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QLocale>
+
+#include "app/cell_navigation.h"
+#include "app/event_loop.h"
+#include "app/find_bar.h"
+#include "app/main_window.h"
+#include "binding/grid_table.h"
+#include "binding/record_find.h"
+#include "binding/row_filter.h"
+#include "binding/row_loading.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+MainWindow* mainWindow(const EventLoopState& state) {
+    return qobject_cast<MainWindow*>(state.view.window);
+}
+
+FindBar* findBar(const EventLoopState& state) {
+    MainWindow* window = mainWindow(state);
+    return window ? window->findBar() : nullptr;
+}
+
+void find(EventLoopState& state, bool includeStart, int direction) {
+    FindBar* bar = findBar(state);
+    if (!bar || !state.grid.model) return;
+    const SearchText text(bar->text().toUtf8().toStdString());
+    if (text.empty()) {
+        bar->showNote({}, false);
+        return;
+    }
+    if (!settleEditor(state)) return;
+    const FoundCell found =
+        findInShownRows(*state.grid.model, text, bar->column(), currentRow(state.grid, state.view),
+                        includeStart, direction);
+    if (found.row < 0) {
+        bar->showNote(QStringLiteral("Nicht gefunden"), true);
+        return;
+    }
+    bar->showNote(found.wrapped ? (direction < 0 ? QStringLiteral("Am Anfang, weiter vom Ende")
+                                                 : QStringLiteral("Am Ende, weiter vom Anfang"))
+                                : QString(),
+                  false);
+    goToCell(state, cellOfRow(state.grid, found.row, found.column));
+}
+
+}  // namespace
+
+void openFindBar(EventLoopState& state) {
+    MainWindow* window = mainWindow(state);
+    if (!window) return;
+    QStringList names;
+    for (const GridColumn& column : state.grid.columns)
+        names << column.ColName;
+    FindBar* bar = window->findBar();
+    if (bar->isHidden()) {
+        const int column = bar->column();
+        bar->setColumnNames(names);
+        bar->setColumn(column);
+    }
+    window->setFindBarShown(true);
+    resizeGrid(window, state.view);
+    bar->field()->setFocus();
+    bar->field()->selectAll();
+}
+
+void closeFindBar(EventLoopState& state) {
+    MainWindow* window = mainWindow(state);
+    if (!window || window->findBar()->isHidden()) return;
+    window->setFindBarShown(false);
+    resizeGrid(window, state.view);
+    state.view.gridControl->setFocus();
+}
+
+void findAsTyped(EventLoopState& state) {
+    // Typing on makes this search useless: the newest one runs.
+    if (newerEventQueued(EventKind::FindEdited)) return;
+    find(state, true, 1);
+}
+
+void findAgain(EventLoopState& state, int direction) {
+    FindBar* bar = findBar(state);
+    if (!bar) return;
+    if (bar->isHidden() || bar->text().isEmpty()) {
+        openFindBar(state);
+        return;
+    }
+    find(state, false, direction);
+}
+
+void prepareFilterRow(EventLoopState& state) {
+    FilterHeader* header = state.view.gridControl->filterHeader();
+    for (int k = 0; k < state.grid.colCount; ++k) {
+        const std::vector<QString> choices = filterChoices(state.grid.column(k));
+        if (choices.empty()) continue;
+        QStringList entries{kAllChoices};
+        entries.append(QStringList(choices.begin(), choices.end()));
+        header->setChoices(k, entries);
+    }
+}
+
+void switchFilterRow(EventLoopState& state) {
+    FilterHeader* header = state.view.gridControl->filterHeader();
+    const bool shown = !header->filterShown();
+    if (!shown) clearAllFilters(state);
+    header->setFilterShown(shown);
+    for (int k = 0; shown && k < state.grid.colCount; ++k)
+        header->setProblem(k, {}, filterHint(state.grid.column(k)));
+    if (MainWindow* window = mainWindow(state)) {
+        if (QAction* button = window->toolbarButton(CMD_FILTER)) button->setChecked(shown);
+    }
+    if (shown && header->field(0)) header->field(0)->setFocus();
+}
+
+void answerFilterEdited(EventLoopState& state) {
+    // Typing on makes this filter useless: the newest one runs.
+    if (newerEventQueued(EventKind::FilterEdited)) return;
+    if (!settleEditor(state)) return;
+    FilterHeader* header = state.view.gridControl->filterHeader();
+    GridTable& grid = state.grid;
+    RowFilter filter;
+    for (int k = 0; k < grid.colCount; ++k) {
+        FilterEntry entry = readFilterEntry(grid.column(k), header->filterText(k));
+        header->setProblem(k, entry.problem, filterHint(grid.column(k)));
+        filter.set(k, std::move(entry));
+    }
+    const RecordCell active = state.view.current;
+    const int before = currentRow(grid, state.view);
+    applyRowFilter(grid, std::move(filter));
+    // The active record stays active when the filter keeps it; otherwise the nearest shown one.
+    GridControl* control = state.view.gridControl;
+    if (before >= 0 && control->showsRow(before)) {
+        control->selectGridRow(before);
+    } else {
+        const int nearest = control->nearestShownRow(std::max(before, 0));
+        if (nearest >= 0) {
+            goToCell(state, cellOfRow(grid, nearest, std::max(active.col, 0)));
+        } else {
+            control->selectGridRow(-1);
+        }
+    }
+    showFilteredCount(state);
+}
+
+void clearAllFilters(EventLoopState& state) {
+    FilterHeader* header = state.view.gridControl->filterHeader();
+    header->clearFilters();
+    for (int k = 0; k < state.grid.colCount; ++k)
+        header->setProblem(k, {}, filterHint(state.grid.column(k)));
+    if (!state.grid.model || !state.grid.model->filtered()) return;
+    const int before = currentRow(state.grid, state.view);
+    applyRowFilter(state.grid, {});
+    if (before >= 0) state.view.gridControl->selectGridRow(before);
+    followCurrentRecord(state);
+    showFilteredCount(state);
+}
+
+void showFilteredCount(EventLoopState& state) {
+    MainWindow* window = mainWindow(state);
+    if (!window || !state.grid.model) return;
+    const GridModel& model = *state.grid.model;
+    if (!model.filtered()) {
+        window->setRecordCount({});
+        return;
+    }
+    const QLocale german(QLocale::German, QLocale::Germany);
+    window->setRecordCount(
+        QStringLiteral("%1 von %2 Datensätzen")
+            .arg(german.toString(model.rowCount()), german.toString(model.publishedRows())));
+}
