@@ -66,6 +66,8 @@ void openFindBar(EventLoopState& state) {
     }
     window->setFindBarShown(true);
     resizeGrid(window, state.view);
+    // What is found shows while the focus stays in the find bar.
+    state.view.gridControl->setSelectionAlwaysShown(true);
     bar->field()->setFocus();
     bar->field()->selectAll();
 }
@@ -75,6 +77,7 @@ void closeFindBar(EventLoopState& state) {
     if (!window || window->findBar()->isHidden()) return;
     window->setFindBarShown(false);
     resizeGrid(window, state.view);
+    state.view.gridControl->setSelectionAlwaysShown(false);
     state.view.gridControl->setFocus();
 }
 

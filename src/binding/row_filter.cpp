@@ -23,16 +23,40 @@ std::optional<ValueKey> numberOfEntry(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<ValueKey> valueOfEntry(const QString& text, bool dates) {
+// A year alone (2020) in a date entry: its first or its last day.
+std::optional<int> yearOfEntry(const QString& text) {
+    const QString value = text.trimmed();
+    if (value.isEmpty() || value.size() > 4) return std::nullopt;
+    for (const QChar c : value) {
+        if (!c.isDigit()) return std::nullopt;
+    }
+    const int year = value.toInt();
+    return year >= 1 ? std::optional<int>(year) : std::nullopt;
+}
+
+std::optional<ValueKey> dateOfEntry(const QString& text, bool lastDay) {
+    if (const auto year = yearOfEntry(text)) {
+        return dateKey(QStringLiteral("%1.%2.%3")
+                           .arg(lastDay ? 31 : 1)
+                           .arg(lastDay ? 12 : 1)
+                           .arg(*year, 4, 10, QLatin1Char('0'))
+                           .toStdString());
+    }
+    return dateKey(text.toUtf8().toStdString());
+}
+
+// A range's end, or the value compared with (lastDay picks a year's last day).
+std::optional<ValueKey> valueOfEntry(const QString& text, bool dates, bool lastDay = false) {
     const QString value = text.trimmed();
     if (value.isEmpty()) return std::nullopt;
     if (!dates) return numberOfEntry(value);
-    return dateKey(value.toUtf8().toStdString());
+    return dateOfEntry(value, lastDay);
 }
 
 QString valueProblem(const QString& entry, bool dates) {
     return QStringLiteral("„") + entry + QStringLiteral("“ ist hier nicht lesbar. Möglich: ") +
-           (dates ? QStringLiteral("1.1.2020, >1.1.2020, 1.1.2020..31.12.2020, leer, nicht leer")
+           (dates ? QStringLiteral(
+                        "1.1.2020, 2020, >1.1.2020, 1.1.2020..31.12.2020, leer, nicht leer")
                   : QStringLiteral("10, >10, <=3,5, <>0, 10..20, leer, nicht leer"));
 }
 
@@ -55,7 +79,7 @@ FilterEntry readValueEntry(const QString& entry, bool dates, bool decimalComma) 
         const QString from = entry.left(dots).trimmed();
         const QString to = entry.mid(dots + 2).trimmed();
         const auto low = valueOfEntry(from, dates);
-        const auto high = valueOfEntry(to, dates);
+        const auto high = valueOfEntry(to, dates, true);
         if ((from.isEmpty() && to.isEmpty()) || (!from.isEmpty() && !low) ||
             (!to.isEmpty() && !high)) {
             read.problem = valueProblem(entry, dates);
@@ -81,13 +105,21 @@ FilterEntry readValueEntry(const QString& entry, bool dates, bool decimalComma) 
             break;
         }
     }
-    const auto key = valueOfEntry(value, dates);
-    if (!key) {
+    // A year stands for all its days: = is the range of them, < and >= start at its first day,
+    // <= and > at its last.
+    const bool year = dates && yearOfEntry(value).has_value();
+    const bool lastDay = year && (test == Test::LessEqual || test == Test::Greater);
+    const auto key = valueOfEntry(value, dates, lastDay);
+    if (!key || (year && test == Test::Unequal)) {
         read.problem = valueProblem(entry, dates);
         return read;
     }
     read.test = test;
     read.low = *key;
+    if (year && test == Test::Equal) {
+        read.test = Test::Range;
+        read.high = *valueOfEntry(value, dates, true);
+    }
     return read;
 }
 
@@ -167,7 +199,7 @@ QString filterHint(const GridColumn& column) {
                 "leer");
         case GridKind::Date:
             return QStringLiteral(
-                "Datum oder Vergleich: 1.1.2020, >1.1.2020, "
+                "Datum, Jahr oder Vergleich: 1.1.2020, 2020, >1.1.2020, "
                 "1.1.2020..31.12.2020, leer, nicht leer");
         default:
             return QStringLiteral(

@@ -17,9 +17,9 @@ class CellStore;
 //
 // Texts: the cells that contain the entry (search_text.h). Numbers and dates: a value (=10, or
 // just 10), a comparison (>10, <=3,5, <>0), a range (10..20, 1.1.2020..31.12.2020, either end
-// open), "leer" (empty cells) or "nicht leer". Yes/no and list columns: the cells that hold the
-// chosen entry. An empty entry asks nothing; an entry that cannot be read asks nothing either and
-// says why in `problem`.
+// open), "leer" (empty cells) or "nicht leer"; a date may be a year alone (2020, >2019). Yes/no and
+// list columns: the cells that hold the chosen entry. An empty entry asks nothing; an entry that
+// cannot be read asks nothing either and says why in `problem`.
 struct FilterEntry {
     enum class Test {
         None,

@@ -64,15 +64,15 @@ void FilterHeader::makeFields() {
         if (choices != choices_.end() && !choices->second.isEmpty()) {
             auto* list = new QComboBox(viewport());
             list->addItems(choices->second);
-            connect(list, &QComboBox::activated, this, [this, column] {
-                postEvent({EventKind::FilterEdited, -1, this, {}, -1, column});
+            connect(list, &QComboBox::currentIndexChanged, this, [this, column] {
+                if (!quiet_) postEvent({EventKind::FilterEdited, -1, this, {}, -1, column});
             });
             made = list;
         } else {
             auto* text = new QLineEdit(viewport());
             text->setClearButtonEnabled(true);
             connect(text, &QLineEdit::textChanged, this, [this, column] {
-                postEvent({EventKind::FilterEdited, -1, this, {}, -1, column});
+                if (!quiet_) postEvent({EventKind::FilterEdited, -1, this, {}, -1, column});
             });
             made = text;
         }
@@ -114,16 +114,16 @@ void FilterHeader::setFilterText(int column, const QString& text) {
     if (auto* list = qobject_cast<QComboBox*>(at)) {
         const int index = list->findText(text);
         list->setCurrentIndex(std::max(index, 0));
-        postEvent({EventKind::FilterEdited, -1, this, {}, -1, column});
     }
 }
 
 void FilterHeader::clearFilters() {
+    quiet_ = true;
     for (QWidget* at : fields_) {
-        const QSignalBlocker quiet(at);
         if (auto* line = qobject_cast<QLineEdit*>(at)) line->clear();
         if (auto* list = qobject_cast<QComboBox*>(at)) list->setCurrentIndex(0);
     }
+    quiet_ = false;
 }
 
 void FilterHeader::setProblem(int column, const QString& reason, const QString& hint) {

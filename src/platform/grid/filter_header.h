@@ -42,6 +42,7 @@ class FilterHeader : public QHeaderView {
     void layoutFields();
 
     bool shown_ = false;
+    bool quiet_ = false;  // while clearing: no events
     std::vector<QWidget*> fields_;
     std::map<int, QStringList> choices_;
 };

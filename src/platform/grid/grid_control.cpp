@@ -45,12 +45,7 @@ GridControl::GridControl(QWidget* parent, GridModel* model)
     horizontalHeader()->setMinimumSectionSize(1);
 
     // A selected row shows only while the grid has the focus, as in a classic list view.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                     colours.color(QPalette::Inactive, QPalette::Base));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Inactive, QPalette::Text));
-    setPalette(colours);
+    setSelectionAlwaysShown(false);
 
     viewport()->installEventFilter(this);
     horizontalHeader()->viewport()->installEventFilter(this);
@@ -88,6 +83,16 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
         postEvent(
             {EventKind::GridKeySelect, -1, this, {}, model_->storedRow(now.row()), now.column()});
     }
+}
+
+void GridControl::setSelectionAlwaysShown(bool on) {
+    QPalette colours = palette();
+    const QPalette::ColorGroup source = on ? QPalette::Active : QPalette::Inactive;
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     colours.color(source, on ? QPalette::Highlight : QPalette::Base));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(source, on ? QPalette::HighlightedText : QPalette::Text));
+    setPalette(colours);
 }
 
 void GridControl::paintEvent(QPaintEvent* event) {

@@ -53,6 +53,9 @@ class GridControl : public QTableView {
     // On, a character typed into the grid is posted as a GridTyped event (editing starts with
     // it); off, it jumps to the next row that starts with what was typed.
     void setTypingStartsEditing(bool on) { typingStartsEditing_ = on; }
+    // On, the selected row shows also while another control has the focus (the find bar, which
+    // moves it); off, only while the grid has it.
+    void setSelectionAlwaysShown(bool on);
 
     // Geometry, from the view's live state.
     int columnWidthPx(int column) const;
