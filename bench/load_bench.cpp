@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "app/configuration.h"
+#include "bench_grid.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
@@ -34,40 +34,6 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
-enum class Read { Text, Date, Length };
-
-// The scan the load cannot beat: the same statement on the same connection, each column read the
-// way the load reads it, nothing kept.
-double bareScan(sqlite3* db, const std::vector<Read>& reads, const QString& sql,
-                std::size_t& checksum) {
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr);
-    const int columns = static_cast<int>(reads.size());
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int k = 0; k < columns; ++k) {
-            switch (reads[static_cast<std::size_t>(k)]) {
-                case Read::Length:
-                    checksum += sqlite3_column_int64(statement, k) > 0;
-                    break;
-                case Read::Date:
-                    checksum += static_cast<std::size_t>(sqlite3_column_int(statement, k));
-                    break;
-                case Read::Text: {
-                    const unsigned char* text = sqlite3_column_text(statement, k);
-                    checksum += static_cast<std::size_t>(sqlite3_column_bytes(statement, k)) +
-                                (text ? text[0] : 0);
-                    break;
-                }
-            }
-        }
-    }
-    sqlite3_finalize(statement);
-    return seconds(timer);
-}
-
 struct Result {
     int rows = 0;
     double bare = 0;
@@ -80,30 +46,6 @@ struct Result {
     double textPerRow = 0;
     double scroll = 0;
     double bestRatio = 0;  // the fastest load against the fastest scan: what noise cannot add to
-};
-
-// A grid as start-up binds it, without the main window: the configured columns on a grid view.
-struct BoundGrid {
-    DBInfo info;
-    GridTable grid;
-    std::unique_ptr<GridControl> view = std::make_unique<GridControl>();
-    explicit BoundGrid(const QString& path) {
-        openDB(path, kDatabaseKindSqlite, info);
-        grid.model = view->gridModel();
-        grid.table = QString::fromLatin1(kTableName);
-        grid.idCol = 1;
-        view->setFont(makeCellFont());
-        view->addColumn(0, QStringLiteral("Datenfenster"), 60);
-        for (const ColumnSetting& setting : kColumnSettings) {
-            defineGridColumn(grid, info, QString::fromLatin1(setting.name),
-                             QString::fromLatin1(setting.gridType),
-                             QString::fromLatin1(setting.typeParam), setting.changeable,
-                             setting.width);
-            if (grid.colCount > 1) view->setColumnWidth(grid.colCount - 1, setting.width);
-        }
-        view->resize(1085, 420);
-        view->show();
-    }
 };
 
 // The load as the program runs it: slices of 20 ms with Qt's events between them. Gives the time
@@ -148,12 +90,7 @@ Result measure(const QString& path, int runs, bool workflow) {
     GridTable& grid = bound.grid;
     QApplication::processEvents();
     const QString sql = fullLoadQuery(grid);
-    std::vector<Read> reads;
-    for (const GridColumn& column : grid.columns) {
-        reads.push_back(column.isBLOB                   ? Read::Length
-                        : column.kind == GridKind::Date ? Read::Date
-                                                        : Read::Text);
-    }
+    const std::vector<Read> reads = readsOf(grid);
 
     std::size_t checksum = 0;
     std::vector<double> bare, load, first;
@@ -270,11 +207,7 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     for (int size : sizes) {
         const QString path = folder.filePath(QStringLiteral("bench_%1.sqlite3").arg(size));
-        QProcess demo;
-        demo.start(
-            QString::fromUtf8(GRIDEDIT_DEMO_TOOL),
-            {QStringLiteral("--rows"), QString::number(size), QStringLiteral("--out"), path});
-        if (!demo.waitForFinished(600000) || demo.exitCode() != 0) {
+        if (!writeDemoDatabase(path, size)) {
             std::fprintf(stderr, "the demo tool failed for %d rows\n", size);
             return 1;
         }

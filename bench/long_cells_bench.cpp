@@ -103,8 +103,8 @@ Result measure(const QString& path, int runs) {
     grid.model = &rows;
     GridView view;
     std::unique_ptr<MainWindow> window =
-        createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                         view, QString::fromLatin1(kTableName), makeCellFont());
+        createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid, view,
+                         QString::fromLatin1(kTableName), makeCellFont());
     defineConfiguredColumns(grid, view, info, window.get());
     QApplication::processEvents();
 

@@ -1,6 +1,33 @@
 #include "binding/record_find.h"
 
+#include <algorithm>
+#include <future>
+#include <thread>
+#include <vector>
+
 #include "platform/grid/grid_model.h"
+
+namespace {
+
+// The rows a search looks at, in its order: from `begin` on in the direction of `step`, going
+// round once. Looked at in parts, several at a time on several cores; the first part in the
+// search's order that holds a match gives it.
+struct SearchOrder {
+    int begin;
+    int step;
+    int count;
+
+    int position(int index) const {
+        const int at = begin + step * index;
+        return at >= count ? at - count : at < 0 ? at + count : at;
+    }
+    bool wrapped(int index) const {
+        const int at = begin + step * index;
+        return at >= count || at < 0;
+    }
+};
+
+}  // namespace
 
 FoundCell findInShownRows(const GridModel& model, const SearchText& text, int column, int row,
                           bool includeStart, int direction) {
@@ -14,19 +41,41 @@ FoundCell findInShownRows(const GridModel& model, const SearchText& text, int co
         start = nearest >= 0 ? model.shownRow(nearest) : 0;
         includeStart = true;
     }
-    int position = includeStart ? start : start + step;
-    bool wrapped = false;
+    int begin = includeStart ? start : start + step;
+    begin = begin >= shown ? 0 : begin < 0 ? shown - 1 : begin;
+    // Going round from the row after the last one is no going round.
+    const SearchOrder order{begin, step, shown};
+    const bool startWrapped = !includeStart && (start + step >= shown || start + step < 0);
     const int first = column < 0 ? 0 : column;
     const int last = column < 0 ? cells.columnCount() - 1 : column;
-    for (int looked = 0; looked < shown; ++looked, position += step) {
-        if (position >= shown || position < 0) {
-            position = position < 0 ? shown - 1 : 0;
-            wrapped = true;
+
+    const auto search = [&](int from, int to) -> FoundCell {
+        for (int index = from; index < to; ++index) {
+            const int stored = model.storedRow(order.position(index));
+            if (column < 0 && !text.mayBeIn(cells.cellBytes(stored))) continue;
+            for (int at = first; at <= last; ++at) {
+                if (text.foundIn(cells.utf8(stored, at)))
+                    return {stored, at, startWrapped || order.wrapped(index)};
+            }
         }
-        const int stored = model.storedRow(position);
-        for (int at = first; at <= last; ++at) {
-            if (text.foundIn(cells.utf8(stored, at))) return {stored, at, wrapped};
+        return {};
+    };
+    constexpr int kRowsPerPart = 32768;
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    for (int from = 0; from < shown; from += kRowsPerPart * cores) {
+        // The first part here, the others beside it; the earliest match in search order wins.
+        std::vector<std::future<FoundCell>> others;
+        for (int part = 1; part < cores && from + part * kRowsPerPart < shown; ++part) {
+            const int partFrom = from + part * kRowsPerPart;
+            others.push_back(std::async(std::launch::async, search, partFrom,
+                                        std::min(shown, partFrom + kRowsPerPart)));
         }
+        FoundCell found = search(from, std::min(shown, from + kRowsPerPart));
+        for (auto& other : others) {
+            const FoundCell more = other.get();
+            if (found.row < 0) found = more;
+        }
+        if (found.row >= 0) return found;
     }
     return {};
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -109,29 +111,58 @@ char32_t decode(std::string_view text, std::size_t at, std::size_t& length) {
     return code;
 }
 
+bool isAscii(std::string_view text) {
+    std::size_t at = 0;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & kHighBits) return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+    }
+    return true;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 }  // namespace
 
 void appendFolded(std::string_view utf8, std::string& out) {
     const auto& table = foldingTable();
+    // Written through a pointer into room made once: a folded character takes at most one and a
+    // half times its bytes, except the rare ones folded by Qt, which append on their own.
+    std::size_t written = out.size();
+    out.resize(written + 2 * utf8.size());
+    char* to = out.data() + written;
     std::size_t at = 0;
     while (at < utf8.size()) {
         const auto byte = static_cast<unsigned char>(utf8[at]);
         if (byte < 0x80) {
-            out += table[byte].bytes[0];
+            *to++ = lowerAscii(static_cast<char>(byte));
             ++at;
             continue;
         }
         std::size_t length = 1;
         const char32_t code = decode(utf8, at, length);
         if (code < kTabled) {
-            out.append(table[code].bytes, table[code].size);
+            std::memcpy(to, table[code].bytes, table[code].size);
+            to += table[code].size;
         } else if (code == 0xFFFFFFFF) {
-            out += utf8[at];
+            *to++ = utf8[at];
         } else {
-            out += foldCodePoint(code);
+            const std::string form = foldCodePoint(code);
+            written = static_cast<std::size_t>(to - out.data());
+            out.resize(written);
+            out += form;
+            written = out.size();
+            out.resize(written + 2 * (utf8.size() - at));
+            to = out.data() + written;
         }
         at += length;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string folded(std::string_view utf8) {
@@ -141,12 +172,52 @@ std::string folded(std::string_view utf8) {
     return out;
 }
 
-SearchText::SearchText(std::string_view utf8) : needle_(folded(utf8)) {}
+SearchText::SearchText(std::string_view utf8)
+    : needle_(folded(utf8)), asciiNeedle_(isAscii(needle_)) {}
+
+bool SearchText::findAscii(std::string_view text) const {
+    const char first = needle_.front();
+    const char upper =
+        first >= 'a' && first <= 'z' ? static_cast<char>(first - ('a' - 'A')) : first;
+    const std::size_t rest = needle_.size() - 1;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (static_cast<std::size_t>(end - at) > rest) {
+        const std::size_t room = static_cast<std::size_t>(end - at) - rest;
+        // The next place where the first letter stands, in either case.
+        const auto* lower = static_cast<const char*>(std::memchr(at, first, room));
+        const auto* capital =
+            upper == first ? nullptr : static_cast<const char*>(std::memchr(at, upper, room));
+        const char* candidate = !lower ? capital : !capital ? lower : std::min(lower, capital);
+        if (!candidate) return false;
+        std::size_t k = 1;
+        while (k <= rest && lowerAscii(candidate[k]) == needle_[k])
+            ++k;
+        if (k > rest) return true;
+        at = candidate + 1;
+    }
+    return false;
+}
+
+bool SearchText::mayBeIn(std::string_view bytes) const {
+    if (needle_.empty()) return true;
+    if (asciiNeedle_ && isAscii(bytes)) return findAscii(bytes);
+    // Folded at once: the lengths between the cells fold to something of their own and can only
+    // add places to look at closer, since a length's last byte is plain ASCII and ends whatever
+    // sequence a byte before it began.
+    thread_local std::string scratch;
+    scratch.clear();
+    appendFolded(bytes, scratch);
+    return scratch.find(needle_) != std::string::npos;
+}
 
 bool SearchText::foundIn(std::string_view utf8) const {
     if (needle_.empty()) return true;
     if (utf8.size() < needle_.size() / 2) return false;  // folding at most doubles a text
-    scratch_.clear();
-    appendFolded(utf8, scratch_);
-    return scratch_.find(needle_) != std::string::npos;
+    if (asciiNeedle_ && isAscii(utf8)) return findAscii(utf8);
+    // One buffer per thread keeps the question free of allocations over many cells.
+    thread_local std::string scratch;
+    scratch.clear();
+    appendFolded(utf8, scratch);
+    return scratch.find(needle_) != std::string::npos;
 }

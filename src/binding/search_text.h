@@ -11,16 +11,22 @@
 void appendFolded(std::string_view utf8, std::string& out);
 std::string folded(std::string_view utf8);
 
-// A text looked for, folded once; asks whether cells contain it. The scratch buffer makes the
-// question allocation-free over many cells; one object per thread.
+// A text looked for, folded once; asks whether cells contain it, from any number of threads.
 class SearchText {
   public:
     explicit SearchText(std::string_view utf8);
 
     bool empty() const { return needle_.empty(); }
     bool foundIn(std::string_view utf8) const;
+    // False only when no part of the bytes (several cells stored one after the other) can
+    // contain the text: a quick first look before asking cell by cell.
+    bool mayBeIn(std::string_view bytes) const;
 
   private:
+    // The folded text is plain ASCII: a text of plain ASCII contains it when a search that only
+    // ignores case finds it, no folding needed.
+    bool findAscii(std::string_view text) const;
+
     std::string needle_;
-    mutable std::string scratch_;
+    bool asciiNeedle_ = false;
 };

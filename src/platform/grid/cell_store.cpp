@@ -112,6 +112,13 @@ std::string_view CellStore::utf8(int row, int column) const {
     return field(rows_[static_cast<std::size_t>(row)], column);
 }
 
+std::string_view CellStore::cellBytes(int row) const {
+    if (row < 0 || row >= rowCount() || columns_ == 0) return {};
+    const char* record = rows_[static_cast<std::size_t>(row)];
+    const std::string_view last = field(record, columns_ - 1);
+    return {record, static_cast<std::size_t>(last.data() + last.size() - record)};
+}
+
 std::string_view CellStore::key(int row) const {
     if (row < 0 || row >= rowCount()) return {};
     return field(rows_[static_cast<std::size_t>(row)], columns_);

@@ -28,6 +28,9 @@ class CellStore {
     QString text(int row, int column) const;
 
     std::string_view key(int row) const;
+    // The stored bytes of a row's cells, one after the other with their lengths between them,
+    // for a quick look at all of them at once.
+    std::string_view cellBytes(int row) const;
 
     // Missing trailing cells are empty; cells past the column count are ignored.
     void appendRow(std::span<const std::string_view> cells, std::string_view key = {});

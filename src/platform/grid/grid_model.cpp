@@ -1,6 +1,8 @@
 #include "platform/grid/grid_model.h"
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -73,10 +75,35 @@ void GridModel::rebuildShown() {
         shown_.shrink_to_fit();
         return;
     }
-    const int rows = publishedRows();
-    for (int row = 0; row < rows; ++row) {
-        if (passes(row)) shown_.push_back(row);
+    shown_ = passingRows(0, publishedRows());
+}
+
+std::vector<int> GridModel::passingRows(int first, int end) const {
+    const auto pass = [this](int from, int to) {
+        std::vector<int> passing;
+        for (int row = from; row < to; ++row) {
+            if (passes(row)) passing.push_back(row);
+        }
+        return passing;
+    };
+    // A filter is typed key by key: over many rows every core takes a part.
+    constexpr int kRowsPerPart = 65536;
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const int parts = std::min(cores, (end - first) / kRowsPerPart);
+    if (parts < 2) return pass(first, end);
+    std::vector<std::future<std::vector<int>>> others;
+    const int size = (end - first) / parts;
+    for (int part = 1; part < parts; ++part) {
+        const int from = first + part * size;
+        const int to = part + 1 == parts ? end : from + size;
+        others.push_back(std::async(std::launch::async, pass, from, to));
     }
+    std::vector<int> passing = pass(first, first + size);
+    for (auto& other : others) {
+        const std::vector<int> more = other.get();
+        passing.insert(passing.end(), more.begin(), more.end());
+    }
+    return passing;
 }
 
 void GridModel::setRowFilter(RowTest test) {
@@ -230,10 +257,7 @@ void GridModel::publishAppended() {
     if (!streaming_ || published_ == cells_.rowCount()) return;
     if (test_) {
         // Rows that arrive are filtered as they come.
-        std::vector<int> passing;
-        for (int row = published_; row < cells_.rowCount(); ++row) {
-            if (passes(row)) passing.push_back(row);
-        }
+        const std::vector<int> passing = passingRows(published_, cells_.rowCount());
         published_ = cells_.rowCount();
         if (passing.empty()) return;
         const int first = static_cast<int>(shown_.size());

@@ -22,7 +22,8 @@ class GridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     using QAbstractTableModel::QAbstractTableModel;
-    // Whether a stored row passes the filter.
+    // Whether a stored row passes the filter. Large tables ask it from several threads at once,
+    // so it may only read.
     using RowTest = std::function<bool(int storedRow)>;
 
     // Shown rows.
@@ -91,6 +92,8 @@ class GridModel : public QAbstractTableModel {
     void keepShown(int storedRow);
     // The shown rows anew from the filter, for every published row.
     void rebuildShown();
+    // The rows from `first` to before `end` that pass, ascending; on all cores for many rows.
+    std::vector<int> passingRows(int first, int end) const;
 
     CellStore cells_;
     QStringList titles_;

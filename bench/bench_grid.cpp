@@ -1,0 +1,74 @@
+#include "bench_grid.h"
+
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "app/configuration.h"
+#include "binding/column_definitions.h"
+#include "measuring.h"
+
+std::vector<Read> readsOf(const GridTable& grid) {
+    std::vector<Read> reads;
+    for (const GridColumn& column : grid.columns) {
+        reads.push_back(column.isBLOB                   ? Read::Length
+                        : column.kind == GridKind::Date ? Read::Date
+                                                        : Read::Text);
+    }
+    return reads;
+}
+
+double bareScan(sqlite3* db, const std::vector<Read>& reads, const QString& sql,
+                std::size_t& checksum) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr);
+    const int columns = static_cast<int>(reads.size());
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int k = 0; k < columns; ++k) {
+            switch (reads[static_cast<std::size_t>(k)]) {
+                case Read::Length:
+                    checksum += sqlite3_column_int64(statement, k) > 0;
+                    break;
+                case Read::Date:
+                    checksum += static_cast<std::size_t>(sqlite3_column_int(statement, k));
+                    break;
+                case Read::Text: {
+                    const unsigned char* text = sqlite3_column_text(statement, k);
+                    checksum += static_cast<std::size_t>(sqlite3_column_bytes(statement, k)) +
+                                (text ? text[0] : 0);
+                    break;
+                }
+            }
+        }
+    }
+    sqlite3_finalize(statement);
+    return seconds(timer);
+}
+
+BoundGrid::BoundGrid(const QString& path) {
+    openDB(path, kDatabaseKindSqlite, info);
+    grid.model = view->gridModel();
+    grid.table = QString::fromLatin1(kTableName);
+    grid.idCol = 1;
+    view->setFont(makeCellFont());
+    view->addColumn(0, QStringLiteral("Datenfenster"), 60);
+    for (const ColumnSetting& setting : kColumnSettings) {
+        defineGridColumn(grid, info, QString::fromLatin1(setting.name),
+                         QString::fromLatin1(setting.gridType),
+                         QString::fromLatin1(setting.typeParam), setting.changeable, setting.width);
+        if (grid.colCount > 1) view->setColumnWidth(grid.colCount - 1, setting.width);
+    }
+    view->resize(1085, 420);
+    view->show();
+}
+
+bool writeDemoDatabase(const QString& path, int rows) {
+    QProcess demo;
+    demo.start(QString::fromUtf8(GRIDEDIT_DEMO_TOOL),
+               {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--out"), path});
+    return demo.waitForFinished(600000) && demo.exitCode() == 0;
+}

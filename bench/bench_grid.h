@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "platform/grid/grid_control.h"
+
+struct sqlite3;
+
+// What the benchmarks on a loaded grid share: the grid bound as start-up binds it, and the bare
+// SQLite scan every figure is measured against.
+
+// How the load reads a column: as text, a date as a number, a content column by its length.
+enum class Read { Text, Date, Length };
+std::vector<Read> readsOf(const GridTable& grid);
+
+// The scan the load cannot beat: the same statement on the same connection, each column read the
+// way the load reads it, nothing kept. Gives its time in seconds.
+double bareScan(sqlite3* db, const std::vector<Read>& reads, const QString& sql,
+                std::size_t& checksum);
+
+// A grid as start-up binds it, without the main window: the configured columns on a grid view.
+struct BoundGrid {
+    DBInfo info;
+    GridTable grid;
+    std::unique_ptr<GridControl> view = std::make_unique<GridControl>();
+    explicit BoundGrid(const QString& path);
+};
+
+// Writes a generated inventory of `rows` records with the demo tool; false when it failed.
+bool writeDemoDatabase(const QString& path, int rows);
