@@ -44,8 +44,10 @@ void AppFixture::runPending() {
 }
 
 void AppFixture::clickCell(int row, int column) {
-    control()->scrollTo(control()->gridModel()->index(row, column));
-    const QRect rect = control()->visualRect(control()->gridModel()->index(row, column));
+    // The row is a stored row: where it shows depends on a filter.
+    const QModelIndex cell = control()->gridModel()->index(control()->shownPosition(row), column);
+    control()->scrollTo(cell);
+    const QRect rect = control()->visualRect(cell);
     QTest::mouseClick(control()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     runPending();
 }
