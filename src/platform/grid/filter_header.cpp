@@ -1,6 +1,7 @@
 #include "platform/grid/filter_header.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -77,6 +78,7 @@ void FilterHeader::makeFields() {
             made = text;
         }
         made->setObjectName(QStringLiteral("filterField%1").arg(column));
+        made->installEventFilter(this);
         made->setVisible(shown_);
         fields_.push_back(made);
     }
@@ -143,6 +145,17 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
 void FilterHeader::resizeEvent(QResizeEvent* event) {
     QHeaderView::resizeEvent(event);
     layoutFields();
+}
+
+bool FilterHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && parentWidget()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            parentWidget()->setFocus();
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
 }
 
 void FilterHeader::showEvent(QShowEvent* event) {

@@ -34,6 +34,8 @@ class FilterHeader : public QHeaderView {
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Return and Escape in a field give the focus back to the grid, to the rows filtered.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     int titleHeight() const;
