@@ -7,20 +7,32 @@ source "$(dirname "$0")/lib.sh" "$@"
 "$DEMO_TOOL" --out "$DB" --rows 1000000 >/dev/null 2>&1 || fail "the demo tool failed"
 id=11
 others=$(others_fingerprint "$id")
-start_program
-window=$(main_window)
-click_at "$window" "$(cell_x 8)" 45           # the title of Bestand: sorted by it
-row=$(row_of_id "$id")                         # where ID 11 stands while the rows arrive by ID
-
-# No waiting for rest from here on: the program is busy until the last row is in.
-xdotool key F5
-sleep 0.5
-xdotool mousemove --window "$window" "$(cell_x 4)" "$(row_y "$row")" click 1
-sleep 0.3
-xdotool key F2                                 # edit mode: the [Memo] button over the cell
-sleep 0.3
-xdotool mousemove --window "$window" "$(cell_button_x 4)" "$(row_y "$row")" click 1
-dialog=$(wait_for_window "^Editor$" 20) || fail "the text dialog did not open"
+# One try: the dialog opened on ID 11 while the rows arrive. The clicks are timed, not waited for
+# (the program is busy until the last row is in): when the load ends between the click on the
+# cell and the one on the button, the button is not there yet, and the try starts again.
+try_opening_dialog() {
+    start_program
+    window=$(main_window)
+    click_at "$window" "$(cell_x 8)" 45       # the title of Bestand: sorted by it
+    row=$(row_of_id "$id")                     # where ID 11 stands while the rows arrive by ID
+    xdotool key F5
+    sleep 0.25                                 # the first slices are in, ID 11 among them
+    xdotool mousemove --window "$window" "$(cell_x 4)" "$(row_y "$row")" click 1
+    sleep 0.15
+    xdotool key F2                             # edit mode: the [Memo] button over the cell
+    sleep 0.15
+    xdotool mousemove --window "$window" "$(cell_button_x 4)" "$(row_y "$row")" click 1
+    dialog=$(wait_for_window "^Editor$" 10) && return 0
+    kill -9 "$PROGRAM_PID"
+    wait_program 10
+    return 1
+}
+opened=""
+for attempt in 1 2 3; do
+    try_opening_dialog && { opened=yes; break; }
+    echo "try $attempt: the load ended before the button was clicked; again" >&2
+done
+[ -n "$opened" ] || fail "the text dialog did not open"
 wait_until_ready "$dialog"                     # at rest: the load has ended meanwhile
 click_at "$dialog" 400 200
 type_text "Bemerkung beim Laden"

@@ -162,7 +162,11 @@ int GridControl::rowMovedBy(int row, int steps) const {
 
 void GridControl::scrollToCell(int row, int column) {
     const QModelIndex cell = model_->index(model_->shownRow(row), column);
-    if (cell.isValid()) scrollTo(cell);
+    if (!cell.isValid()) return;
+    // After the rows moved (a sort) the view lays itself out anew only when Qt gets to it; an
+    // editor placed before that would lie where the row stood.
+    executeDelayedItemsLayout();
+    scrollTo(cell);
 }
 
 int GridControl::gridColumnCount() const { return model_->columnCount(); }
