@@ -11,7 +11,6 @@
 #include "binding/grid_table.h"
 #include "binding/record_find.h"
 #include "binding/row_filter.h"
-#include "binding/row_loading.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -173,7 +174,12 @@ std::string folded(std::string_view utf8) {
 }
 
 SearchText::SearchText(std::string_view utf8)
-    : needle_(folded(utf8)), asciiNeedle_(isAscii(needle_)) {}
+    : needle_(folded(utf8)), asciiNeedle_(isAscii(needle_)) {
+    // Of the signs, only ';' and '`' are the folded form of another character (U+037E, U+1FEF).
+    foldFree_ = asciiNeedle_ && std::none_of(needle_.begin(), needle_.end(), [](char c) {
+                    return (c >= 'a' && c <= 'z') || c == ';' || c == '`';
+                });
+}
 
 bool SearchText::findAscii(std::string_view text) const {
     const char first = needle_.front();
@@ -201,7 +207,7 @@ bool SearchText::findAscii(std::string_view text) const {
 
 bool SearchText::mayBeIn(std::string_view bytes) const {
     if (needle_.empty()) return true;
-    if (asciiNeedle_ && isAscii(bytes)) return findAscii(bytes);
+    if (foldFree_ || (asciiNeedle_ && isAscii(bytes))) return findAscii(bytes);
     // Folded at once: the lengths between the cells fold to something of their own and can only
     // add places to look at closer, since a length's last byte is plain ASCII and ends whatever
     // sequence a byte before it began.
@@ -214,7 +220,7 @@ bool SearchText::mayBeIn(std::string_view bytes) const {
 bool SearchText::foundIn(std::string_view utf8) const {
     if (needle_.empty()) return true;
     if (utf8.size() < needle_.size() / 2) return false;  // folding at most doubles a text
-    if (asciiNeedle_ && isAscii(utf8)) return findAscii(utf8);
+    if (foldFree_ || (asciiNeedle_ && isAscii(utf8))) return findAscii(utf8);
     // One buffer per thread keeps the question free of allocations over many cells.
     thread_local std::string scratch;
     scratch.clear();

@@ -29,4 +29,7 @@ class SearchText {
 
     std::string needle_;
     bool asciiNeedle_ = false;
+    // Digits and signs alone (an article number, a price, a date): no other character folds into
+    // them, so the stored bytes are searched as they are, whatever else a text holds.
+    bool foldFree_ = false;
 };

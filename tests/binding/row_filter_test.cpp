@@ -64,6 +64,12 @@ TEST(SearchText, FoldsCaseAndAccentsAsGermanReadersDo) {
         {"", "a", false},
         {"x\xff y", "y", true},
         {"Ελλάδα", "ελλαδα", true},
+        // Digits and signs are looked for in the stored bytes as they are.
+        {"Säge 129,9", "129,9", true},
+        {"Säge 12,9", "129", false},
+        {"Ä 14.03.2019", "4.03.2", true},
+        {"Ä;b", ";", true},
+        {"\xcd\xbe", ";", true},  // the Greek question mark is a ';' folded
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SearchText(c.looked).foundIn(c.text), c.found) << c.text << " / " << c.looked;
