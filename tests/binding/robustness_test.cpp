@@ -72,7 +72,8 @@ TEST(DamagedFiles, AreReportedNotCrashedOn) {
         if (!hasLager) {
             // The program ends with SQLite's message, or with the missing table's.
             if (opened.outcome == OpenOutcome::CatalogueFailed) {
-                EXPECT_FALSE(opened.error.message.isEmpty()) << "a file that cannot be read says why";
+                EXPECT_FALSE(opened.error.message.isEmpty())
+                    << "a file that cannot be read says why";
             }
             continue;
         }

@@ -14,8 +14,8 @@
 #include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
-#include "editing/cell_editors.h"
 #include "binding/row_loading.h"
+#include "editing/cell_editors.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
@@ -58,8 +58,7 @@ class DialogGridTest : public ::testing::Test {
         for (const auto& c : columns) {
             defineGridColumn(grid, info, QString::fromLatin1(c.name), QString::fromLatin1(c.type),
                              {}, c.changeable, 100);
-            view.editors.push_back(
-                createGridEditor(grid.columns.back(), view.window, view.font));
+            view.editors.push_back(createGridEditor(grid.columns.back(), view.window, view.font));
             view.gridControl->setColumnWidth(grid.colCount - 1, 100);
         }
         for (int row = 0; row < 3; ++row) {

@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "app/event_loop.h"
-#include "app/table_loading.h"
 #include "app/main_window.h"
+#include "app/table_loading.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "editing/cell_ref.h"
 #include "editing/grid_view.h"
-#include "platform/grid/grid_model.h"
 #include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
 
