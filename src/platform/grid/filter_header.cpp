@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
@@ -24,7 +25,13 @@ FilterHeader::FilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
 
 int FilterHeader::titleHeight() const { return QHeaderView::sizeHint().height(); }
 
-int FilterHeader::fieldHeight() const { return QLineEdit().sizeHint().height(); }
+// The fields' own height: the tallest of them, none without fields.
+int FilterHeader::fieldHeight() const {
+    int height = 0;
+    for (const QWidget* field : fields_)
+        height = std::max(height, field->sizeHint().height());
+    return height;
+}
 
 QSize FilterHeader::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
