@@ -4,7 +4,9 @@
 #include <QComboBox>
 
 #include "app/cell_navigation.h"
+#include "app/clipboard_commands.h"
 #include "app/find_filter_commands.h"
+#include "app/history_commands.h"
 #include "app/main_window.h"
 #include "app/record_commands.h"
 #include "app/sort_commands.h"
@@ -58,14 +60,34 @@ void dispatchCommand(EventLoopState& state, int command) {
             showColumnProperties(grid, view.editors);
             break;
         case CMD_DELETE: {
-            const int selected = view.gridControl->selectedRow();
-            if (selected < 0) break;
-            const RecordKey key = recordKeyOfRow(grid, selected);
+            if (view.gridControl->selectedRow() < 0) break;
+            // The records asked about, by key: rows move while the question is open.
+            std::vector<RecordKey> keys;
+            for (const int row : view.gridControl->selectedRows())
+                keys.push_back(recordKeyOfRow(grid, row));
             finishLoading(state);
-            deleteRecord(state, key);
+            deleteRecords(state, keys);
             setButtonPressed(view, CMD_DELETE, true);
             break;
         }
+        case CMD_UNDO:
+            undoLastChange(state);
+            break;
+        case CMD_REDO:
+            redoLastChange(state);
+            break;
+        case CMD_SAVE_ALL:
+            saveAllChanges(state);
+            break;
+        case CMD_DISCARD:
+            discardActiveChanges(state);
+            break;
+        case CMD_COPY:
+            copySelection(state);
+            break;
+        case CMD_PASTE:
+            pasteBlock(state);
+            break;
         case CMD_EDIT:
             switchEditMode(state);
             break;
@@ -143,6 +165,7 @@ void startEventLoop(EventLoopState& state) {
     view.gridControl->setTypingStartsEditing(false);
     view.newMode = false;
     grid.pending.clear();
+    grid.history.clear();
     for (const int command : {CMD_PROPERTIES, CMD_RELOAD})
         setButtonEnabled(view, command, true);
     setButtonEnabled(view, CMD_NEW, grid.newRefusal.isEmpty());
@@ -170,6 +193,7 @@ void prepareWait(EventLoopState& state) {
     updateStatusBar(state);
     showFilteredCount(state);
     updateToolbar(state);
+    updateHistoryActions(state);
 }
 
 void answerEvent(EventLoopState& state, const Event& event) {

@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/find_bar.h"
 
@@ -104,6 +106,13 @@ MainWindow::MainWindow(QWidget* parent)
               QStringLiteral("Strg+Umschalt+Entf"));
     addShortcut(CMD_FIND_NEXT, {Qt::Key_F3});
     addShortcut(CMD_FIND_PREVIOUS, {Qt::SHIFT | Qt::Key_F3});
+    addButton(CMD_UNDO, QStringLiteral("edit-undo"), QStringLiteral("Rückgängig"), false,
+              {Qt::CTRL | Qt::Key_Z}, QStringLiteral("Strg+Z"));
+    addButton(CMD_REDO, QStringLiteral("edit-redo"), QStringLiteral("Wiederholen"), false,
+              {Qt::CTRL | Qt::Key_Y}, QStringLiteral("Strg+Y"));
+    toolbarButton(CMD_REDO)->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    buildEditMenu();
 
     findBar_ = new FindBar(this);
     findBar_->hide();
@@ -156,6 +165,73 @@ void MainWindow::addButton(int command, const QString& image, const QString& too
         postEvent({EventKind::Command, command, nullptr, {}});
     });
     buttons_[command] = action;
+}
+
+QAction* MainWindow::addMenuCommand(int command, const QString& text,
+                                    const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [command] {
+        postEvent({EventKind::Command, command, nullptr, {}});
+    });
+    addAction(action);
+    buttons_[command] = action;
+    return action;
+}
+
+void MainWindow::buildEditMenu() {
+    addMenuCommand(CMD_COPY, QStringLiteral("Kopieren"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    addMenuCommand(CMD_PASTE, QStringLiteral("Einfügen"), {QKeySequence(Qt::CTRL | Qt::Key_V)});
+    addMenuCommand(CMD_SAVE_ALL, QStringLiteral("Alle Änderungen speichern"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    addMenuCommand(CMD_DISCARD, QStringLiteral("Änderungen verwerfen"), {});
+    editMenu_ = new QMenu(this);
+    editMenu_->setObjectName(QStringLiteral("editMenu"));
+    // The buttons' actions show a text in the menu; the toolbar shows only their icons.
+    const std::pair<int, const char*> entries[] = {
+        {CMD_COPY, nullptr},          {CMD_PASTE, nullptr},    {CMD_UNDO, "Rückgängig"},
+        {CMD_REDO, "Wiederholen"},    {CMD_DISCARD, nullptr},  {CMD_SAVE_ALL, nullptr},
+        {CMD_NEW, "Neuer Datensatz"}, {CMD_DELETE, "Löschen"}, {CMD_PROPERTIES, "Eigenschaften"}};
+    for (const auto& [command, text] : entries) {
+        QAction* action = toolbarButton(command);
+        if (text) action->setText(QString::fromUtf8(text));
+        if (command == CMD_UNDO || command == CMD_DISCARD || command == CMD_NEW)
+            editMenu_->addSeparator();
+        editMenu_->addAction(action);
+    }
+    // The menu's button, for those who look for a command rather than its key.
+    auto* button = new QToolButton(toolbar_);
+    button->setText(QStringLiteral("Bearbeiten"));
+    button->setToolTip(QStringLiteral("Alle Befehle zum Bearbeiten, mit ihren Tasten"));
+    button->setMenu(editMenu_);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setObjectName(QStringLiteral("editMenuButton"));
+    toolbar_->addWidget(button);
+}
+
+void MainWindow::showContextMenu(const QPoint& globalPosition) { editMenu_->popup(globalPosition); }
+
+void MainWindow::setHistoryLabels(const QString& undo, const QString& redo) {
+    const auto label = [](QAction* action, const QString& verb, const QString& what,
+                          const QString& keys) {
+        const QString text = what.isEmpty() ? verb : verb + QStringLiteral(": ") + what;
+        if (action->text() == text) return;
+        action->setText(text);
+        action->setToolTip(text + QStringLiteral(" (") + keys + QLatin1Char(')'));
+    };
+    label(toolbarButton(CMD_UNDO), QStringLiteral("Rückgängig"), undo, QStringLiteral("Strg+Z"));
+    label(toolbarButton(CMD_REDO), QStringLiteral("Wiederholen"), redo, QStringLiteral("Strg+Y"));
+}
+
+void MainWindow::setDiscardLabel(const QString& record) {
+    const QString text = record.isEmpty()
+                             ? QStringLiteral("Änderungen verwerfen")
+                             : QStringLiteral("Änderungen verwerfen (") + record + QLatin1Char(')');
+    QAction* discard = toolbarButton(CMD_DISCARD);
+    if (discard->text() != text) discard->setText(text);
 }
 
 QAction* MainWindow::toolbarButton(int command) const {
@@ -211,6 +287,9 @@ void MainWindow::setRecordCount(const QString& text) {
 
 void MainWindow::layoutBars() {
     toolbar_->setGeometry(0, 0, width(), toolbarHeight());
+    // The sort box stands right of the toolbar's items (their width is known before they are laid
+    // out).
+    sortBox_->move(std::max(kSortBoxX, toolbar_->sizeHint().width() + 8), kSortBoxY);
     statusBar_->setGeometry(0, height() - statusBarHeight(), width(), statusBarHeight());
     findBar_->setGeometry(0, height() - statusBarHeight() - findBarHeight(), width(),
                           findBarHeight());
@@ -307,6 +386,13 @@ void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString&
     view.gridControl = control;
     grid.model = control->gridModel();
     control->setToolTip(QStringLiteral("Edit: Click auf Listenelement"));
+    if (main) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(control, &QWidget::customContextMenuRequested, main,
+                         [main, control](const QPoint& at) {
+                             main->showContextMenu(control->viewport()->mapToGlobal(at));
+                         });
+    }
     control->show();
 
     if (idColumn > 0) {

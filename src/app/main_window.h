@@ -12,6 +12,7 @@ class QAction;
 class QKeySequence;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QToolBar;
 class FindBar;
@@ -34,7 +35,16 @@ class MainWindow : public EventWindow {
     int toolbarHeight() const;
     int statusBarHeight() const;
 
+    // A command's action: a toolbar button, or an entry of the edit menu and the grid's context
+    // menu.
     QAction* toolbarButton(int command) const;
+    QMenu* editMenu() const { return editMenu_; }
+    // The undo and redo entries name what they would do ("Rückgängig: Artikel von ID 5").
+    void setHistoryLabels(const QString& undo, const QString& redo);
+    // The discard entry names the record it works on.
+    void setDiscardLabel(const QString& record);
+    // The edit menu at a point on the screen (a right click on the grid).
+    void showContextMenu(const QPoint& globalPosition);
     FindBar* findBar() const { return findBar_; }
     void setFindBarShown(bool shown);
     int findBarHeight() const;  // 0 while the bar is hidden
@@ -55,6 +65,10 @@ class MainWindow : public EventWindow {
     void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
                    const QKeySequence& shortcut, const QString& keyName);
     void addShortcut(int command, const QKeySequence& shortcut);
+    // A command without a button: in the edit menu, with its keys.
+    QAction* addMenuCommand(int command, const QString& text, const QList<QKeySequence>& keys);
+    void buildEditMenu();
+
     void layoutBars();
 
     QToolBar* toolbar_;
@@ -63,6 +77,7 @@ class MainWindow : public EventWindow {
     QLabel* statusFields_[kStatusFieldCount] = {};
     std::map<int, QAction*> buttons_;
     FindBar* findBar_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QLabel* recordCount_ = nullptr;
 };
 

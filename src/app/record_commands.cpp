@@ -1,5 +1,7 @@
 #include "app/record_commands.h"
 
+#include <algorithm>
+
 #include "app/cell_navigation.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
@@ -56,31 +58,40 @@ void addRecord(EventLoopState& state) {
     state.view.gridControl->selectGridRow(made.row);
 }
 
-void deleteRecord(EventLoopState& state, const RecordKey& key) {
+void deleteRecord(EventLoopState& state, const RecordKey& key) { deleteRecords(state, {key}); }
+
+void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
     GridTable& grid = state.grid;
     GridView& view = state.view;
     if (view.editorShown) closeEditor(grid, view, false);
-    if (!grid.hasIdColumn()) return;
-    const int shown = rowOfKey(grid, key, view.gridControl->selectedRow());
+    if (!grid.hasIdColumn() || keys.empty()) return;
+    const int shown = rowOfKey(grid, keys.front(), view.gridControl->selectedRow());
     if (shown < 0) return;
-    const QString question = QStringLiteral("Datensatz löschen?");
-    if (askQuestion(question,
-                    question + QStringLiteral("\n\n") + recordDescription(grid, key, shown), false,
-                    Answer::No) != Answer::Yes)
+    const QString question = keys.size() == 1
+                                 ? QStringLiteral("Datensatz löschen?")
+                                 : QStringLiteral("%1 Datensätze löschen?").arg(keys.size());
+    const QString details = keys.size() == 1 ? recordDescription(grid, keys.front(), shown)
+                                             : QStringLiteral(
+                                                   "Alle oder keiner; Strg+Z holt sie "
+                                                   "zurück.");
+    if (askQuestion(question, question + QStringLiteral("\n\n") + details, false, Answer::No) !=
+        Answer::Yes)
         return;
-    // Rows may move while the question is open; the record deleted is the one asked about.
-    reportWriteFailures(writePendingChanges(database(state), grid, &key));
-    const int row = rowOfKey(grid, key, shown);
-    const bool selected = row >= 0 && view.gridControl->selectedRow() == row;
-    if (auto failed = deleteDBRow(database(state), grid, key)) {
+    // Rows may move while the question is open; the records deleted are those asked about. What
+    // the user changed in them is written first, so that an undo brings them back as they were.
+    reportWriteFailures(writePendingChanges(database(state), grid));
+    const RecordKey* active = view.current.key ? &*view.current.key : nullptr;
+    const bool activeGoes = active && std::find(keys.begin(), keys.end(), *active) != keys.end();
+    const int activeRow = activeGoes ? rowOf(grid, view.current) : -1;
+    if (auto failed = deleteDBRows(database(state), grid, keys)) {
         reportDbError(QStringLiteral("Löschen gescheitert"), *failed);
         return;
     }
-    // Like a list view, removing the selected row leaves no row selected.
-    if (selected) view.gridControl->selectGridRow(-1);
+    // Like a list view, removing the selected rows leaves no row selected.
+    view.gridControl->selectGridRow(-1);
     // The active cell goes on from the record that took the deleted one's row.
-    if (view.current.key == key) {
-        const int next = row >= 0 ? view.gridControl->nearestShownRow(row) : -1;
+    if (activeGoes) {
+        const int next = activeRow >= 0 ? view.gridControl->nearestShownRow(activeRow) : -1;
         view.current = next >= 0 ? cellOfRow(grid, next, view.current.col) : RecordCell{};
     }
 }

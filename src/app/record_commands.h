@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 struct EventLoopState;
 struct RecordKey;
 
@@ -8,6 +10,8 @@ void addRecord(EventLoopState& state);
 // Asks, then deletes a record (the one selected when the user asked for it). It is known by its
 // key across the question and the wait for the rest of a load: rows may move meanwhile.
 void deleteRecord(EventLoopState& state, const RecordKey& key);
+// The same for several selected records: one question that names how many, one transaction.
+void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys);
 // Closing with changes not yet written asks: Ja writes them (and stays when a write fails), Nein
 // drops them, Abbrechen keeps the window.
 void answerCloseRequest(EventLoopState& state);

@@ -205,7 +205,9 @@ QString Statement::origin(int column) const {
 }
 
 Transaction::Transaction(Database& db) : db_(db) {
-    if (auto failed = dbExecute(db_, QStringLiteral("BEGIN IMMEDIATE"))) {
+    nested_ = !sqlite3_get_autocommit(db_.handle());
+    if (auto failed = dbExecute(db_, nested_ ? QStringLiteral("SAVEPOINT gridedit")
+                                             : QStringLiteral("BEGIN IMMEDIATE"))) {
         error_ = std::move(*failed);
         return;
     }
@@ -214,13 +216,19 @@ Transaction::Transaction(Database& db) : db_(db) {
 
 Transaction::~Transaction() {
     // SQLite may have ended the transaction itself (a full disk); then there is none to undo.
-    if (begun_ && !ended_ && !sqlite3_get_autocommit(db_.handle()))
+    if (!begun_ || ended_ || sqlite3_get_autocommit(db_.handle())) return;
+    if (nested_) {
+        dbExecute(db_, QStringLiteral("ROLLBACK TO gridedit"));
+        dbExecute(db_, QStringLiteral("RELEASE gridedit"));
+    } else {
         dbExecute(db_, QStringLiteral("ROLLBACK"));
+    }
 }
 
 bool Transaction::commit() {
     if (!begun_ || ended_) return false;
-    if (auto failed = dbExecute(db_, QStringLiteral("COMMIT"))) {
+    if (auto failed = dbExecute(
+            db_, nested_ ? QStringLiteral("RELEASE gridedit") : QStringLiteral("COMMIT"))) {
         error_ = std::move(*failed);
         return false;
     }

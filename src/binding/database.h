@@ -134,7 +134,8 @@ class Statement {
 
 // A write transaction that takes the write lock at once (BEGIN IMMEDIATE): a writer that meets
 // another program's lock waits for it in the busy handler instead of failing on the lock's
-// upgrade. Rolled back when it goes without a commit.
+// upgrade. Rolled back when it goes without a commit. Inside another transaction it is a
+// savepoint: its own work is undone without it, and the outer one decides over the rest.
 class Transaction {
   public:
     explicit Transaction(Database& db);
@@ -151,6 +152,7 @@ class Transaction {
     Database& db_;
     bool begun_ = false;
     bool ended_ = false;
+    bool nested_ = false;
     DbError error_;
 };
 

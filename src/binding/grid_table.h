@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "binding/change_history.h"
 #include "binding/content_buffer.h"
 #include "binding/pending_changes.h"
 #include "binding/record_key.h"
@@ -75,6 +76,8 @@ struct GridTable {
     std::optional<RecordKey> contentKey;
     // What the user changed and the file does not hold yet, by record.
     PendingChanges pending;
+    // Everything the user changed since the program started, to undo and redo.
+    ChangeHistory history;
     // Why New cannot work on this table; empty when it can.
     QString newRefusal;
     // SQLite's result code of the last failed write (SQLITE_NOTFOUND when it found no record, or

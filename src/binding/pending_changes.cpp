@@ -16,9 +16,34 @@ void PendingChanges::setText(const RecordKey& key, int column, const QString& lo
     record.text[column] = text;
 }
 
+bool PendingRecord::changesText(int column) const {
+    const auto now = text.find(column);
+    if (now == text.end()) return false;
+    const auto loaded = original.find(column);
+    return loaded == original.end() || loaded->second != now->second;
+}
+
 void PendingChanges::setContent(const RecordKey& key, int column,
-                                std::optional<ContentBuffer> content) {
-    records_[key].contents[column] = std::move(content);
+                                std::optional<ContentBuffer> content,
+                                const std::optional<ContentBuffer>& loaded) {
+    PendingRecord& record = records_[key];
+    const auto first = record.loadedContents.try_emplace(column, loaded).first;
+    if (first->second == content) {
+        record.contents.erase(column);
+        record.loadedContents.erase(column);
+        return;
+    }
+    record.contents[column] = std::move(content);
+}
+
+void PendingChanges::settleColumn(const RecordKey& key, int column) {
+    const auto found = records_.find(key);
+    if (found == records_.end()) return;
+    PendingRecord& record = found->second;
+    record.original.erase(column);
+    record.text.erase(column);
+    record.contents.erase(column);
+    record.loadedContents.erase(column);
 }
 
 const PendingRecord* PendingChanges::find(const RecordKey& key) const {

@@ -15,6 +15,12 @@ struct PendingRecord {
     std::map<int, QString> text;
     // Per content column: what a dialog took over (nullopt: the content was removed).
     std::map<int, std::optional<ContentBuffer>> contents;
+    // Per content column changed: what the record held before its first change.
+    std::map<int, std::optional<ContentBuffer>> loadedContents;
+
+    // Whether the column's text (content) differs from what was loaded.
+    bool changesText(int column) const;
+    bool changesContent(int column) const { return contents.contains(column); }
 
     // Columns whose text differs from what was loaded, in column order.
     std::vector<int> changedTexts() const;
@@ -29,7 +35,11 @@ class PendingChanges {
     void mark(const RecordKey& key) { records_[key]; }
     // loaded is the cell's text before this change; only the first change of a column keeps it.
     void setText(const RecordKey& key, int column, const QString& loaded, const QString& text);
-    void setContent(const RecordKey& key, int column, std::optional<ContentBuffer> content);
+    // loaded is the content before this change; a content back to the first one is no change.
+    void setContent(const RecordKey& key, int column, std::optional<ContentBuffer> content,
+                    const std::optional<ContentBuffer>& loaded);
+    // The file now holds the column's value (written apart from the record's other changes).
+    void settleColumn(const RecordKey& key, int column);
 
     bool isMarked(const RecordKey& key) const { return records_.contains(key); }
     const PendingRecord* find(const RecordKey& key) const;

@@ -11,6 +11,7 @@
 #include "binding/database.h"
 #include "binding/dates.h"
 #include "binding/row_loading.h"
+#include "binding/stored_record.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -47,6 +48,8 @@ std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QStri
     return failure;
 }
 
+}  // namespace
+
 DbValue cellValue(const GridColumn& column, const QString& text) {
     // No date is NULL, as the file marks a missing date, unless the column forbids NULL.
     if (column.kind == GridKind::Date) {
@@ -57,7 +60,13 @@ DbValue cellValue(const GridColumn& column, const QString& text) {
     return numberValue(text, column.kind);
 }
 
-}  // namespace
+QString recordLabel(const GridTable& grid, const RecordKey& key) {
+    return idColumn(grid).ColName + QLatin1Char(' ') + key.display();
+}
+
+QString cellLabel(const GridTable& grid, const RecordKey& key, int column) {
+    return grid.column(column).ColName + QStringLiteral(" von ") + recordLabel(grid, key);
+}
 
 DbValue numberValue(const QString& text, GridKind kind) {
     if (text.isEmpty()) return DbValue::null();
@@ -89,6 +98,9 @@ bool setCellByUser(GridTable& grid, const RecordKey& key, int column, const QStr
     const QString before = grid.model->cellText(row, column);
     grid.model->setCell(row, column, text);
     grid.pending.setText(key, column, before, text);
+    if (before != text)
+        grid.history.recordCell(key, {column, false, before, text, {}, {}},
+                                cellLabel(grid, key, column));
     return true;
 }
 
@@ -103,8 +115,11 @@ TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
     grid.model->setCell(row, column,
                         content ? QString::fromLatin1(contentLabel(target.kind)) : QString());
     if (target.blobMem == content) return TakeOver::Taken;
+    std::optional<ContentBuffer> before = std::move(target.blobMem);
     target.blobMem = content;
-    grid.pending.setContent(key, column, std::move(content));
+    grid.pending.setContent(key, column, content, before);
+    grid.history.recordCell(key, {column, true, {}, {}, std::move(before), std::move(content)},
+                            cellLabel(grid, key, column));
     return TakeOver::Taken;
 }
 
@@ -112,13 +127,28 @@ TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const Q
     return setCellByUser(grid, key, column, text) ? TakeOver::Taken : TakeOver::RecordGone;
 }
 
-std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
-    const PendingRecord* record = grid.pending.find(key);
-    if (!record) return std::nullopt;
-    if (!record->hasChanges()) {
-        grid.pending.forget(key);
-        return std::nullopt;
+std::optional<DbError> updateRecord(Database& db, GridTable& grid, const RecordKey& key,
+                                    const std::map<int, DbValue>& assignments) {
+    QStringList names;
+    std::vector<DbValue> values;
+    for (const auto& [k, value] : assignments) {
+        names << grid.quotedColumn(k) + QStringLiteral("=?");
+        values.push_back(value);
     }
+    values.push_back(key.value());
+    const QString sql = QStringLiteral("UPDATE ") + grid.quotedTable() + QStringLiteral(" SET ") +
+                        names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+                        grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
+    return writeOneRecord(db, grid, sql, values, key);
+}
+
+namespace {
+
+// Writes what the user changed in a record, leaving its changes noted: the caller forgets them
+// once the transaction they were written in has ended well.
+std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const RecordKey& key) {
+    const PendingRecord* record = grid.pending.find(key);
+    if (!record || !record->hasChanges()) return std::nullopt;
     if (!db || !grid.hasIdColumn())
         return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
 
@@ -131,32 +161,44 @@ std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKe
     }
     for (const auto& [k, content] : record->contents)
         assignments[k] = content ? DbValue::fromBytes(*content) : DbValue::null();
-    if (assignments.empty()) {
-        grid.pending.forget(key);
-        return std::nullopt;
-    }
+    if (assignments.empty()) return std::nullopt;
+    return updateRecord(*db, grid, key, assignments);
+}
 
-    QStringList names;
-    std::vector<DbValue> values;
-    for (const auto& [k, value] : assignments) {
-        names << grid.quotedColumn(k) + QStringLiteral("=?");
-        values.push_back(value);
-    }
-    values.push_back(key.value());
-    const QString sql = QStringLiteral("UPDATE ") + grid.quotedTable() + QStringLiteral(" SET ") +
-                        names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-                        grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
-    if (auto failed = writeOneRecord(*db, grid, sql, values, key)) return failed;
+}  // namespace
+
+std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
+    if (!grid.pending.find(key)) return std::nullopt;
+    if (auto failed = writeRecordChanges(db, grid, key)) return failed;
     grid.pending.forget(key);
     return std::nullopt;
 }
 
 std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying) {
     std::vector<DbError> failures;
-    for (const RecordKey& key : grid.pending.changedKeys()) {
-        if (staying && key == *staying) continue;
-        if (auto failed = saveGridRow(db, grid, key)) failures.push_back(std::move(*failed));
+    std::vector<RecordKey> written;
+    std::vector<RecordKey> keys = grid.pending.changedKeys();
+    std::erase_if(keys, [staying](const RecordKey& key) { return staying && key == *staying; });
+    if (!keys.empty() && db) {
+        // Each record in a savepoint of its own: one that cannot be written leaves the others be.
+        Transaction transaction(*db);
+        if (!transaction.begun()) return {transaction.error()};
+        for (const RecordKey& key : keys) {
+            if (auto failed = writeRecordChanges(db, grid, key)) {
+                failures.push_back(std::move(*failed));
+            } else {
+                written.push_back(key);
+            }
+        }
+        if (!written.empty() && !transaction.commit()) {
+            failures.insert(failures.begin(), transaction.error());
+            written.clear();
+        }
+    } else if (!keys.empty()) {
+        failures.push_back(DbError{0, {}, QStringLiteral("keine Datenbank")});
     }
+    for (const RecordKey& key : written)
+        grid.pending.forget(key);
     grid.pending.forgetUnchanged(staying);
     return failures;
 }
@@ -221,24 +263,59 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
     }
 
     NewRecord made{RecordKey::fromInteger(newKey), -1, std::nullopt};
-    std::string stored;
-    made.key->encode(stored);
-    grid.model->appendRow({}, stored);
+    showNewRow(grid, *made.key);
     made.row = grid.model->storedRows() - 1;
-    grid.model->setCell(made.row, grid.idColumn(), QString::number(newKey));
     made.error = loadGridRow(db, grid, *made.key, made.row);
+    // Undoing a New deletes the record; redoing it brings it back as the insert made it.
+    StoredRead inserted = readStoredRecord(*db, grid, *made.key);
+    if (inserted.record)
+        grid.history.recordStep(
+            {QStringLiteral("Neuer Datensatz ") + recordLabel(grid, *made.key),
+             {{RecordChange::Kind::Inserted, *made.key, {}, std::move(*inserted.record)}}});
     return made;
 }
 
+void showNewRow(GridTable& grid, const RecordKey& key) {
+    std::string stored;
+    key.encode(stored);
+    grid.model->appendRow({}, stored);
+    grid.model->setCell(grid.model->storedRows() - 1, grid.idColumn(), key.display());
+}
+
 std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key) {
+    return deleteDBRows(db, grid, {key});
+}
+
+std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
+                                    const std::vector<RecordKey>& keys) {
     if (!db || !grid.hasIdColumn())
         return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
     const QString sql = QStringLiteral("DELETE FROM ") + grid.quotedTable() +
                         QStringLiteral(" WHERE ") + grid.quotedColumn(grid.idColumn()) +
                         QStringLiteral("=?");
-    if (auto failed = writeOneRecord(*db, grid, sql, {key.value()}, key)) return failed;
-    grid.pending.forget(key);
-    if (grid.contentKey == key) releaseContent(grid);
-    if (const int row = rowOfKey(grid, key); row >= 0) grid.model->removeRowAt(row);
+    ChangeStep step;
+    {
+        Transaction transaction(*db);
+        if (!transaction.begun()) return transaction.error();
+        for (const RecordKey& key : keys) {
+            // What the record holds goes into the undo step before it goes from the file.
+            StoredRead held = readStoredRecord(*db, grid, key);
+            if (held.error) return held.error;
+            if (!held.record)
+                return DbError{SQLITE_NOTFOUND, sql,
+                               recordName(grid, key) + QStringLiteral(" nicht gefunden")};
+            if (auto failed = writeOneRecord(*db, grid, sql, {key.value()}, key)) return failed;
+            step.records.push_back({RecordChange::Kind::Deleted, key, {}, std::move(*held.record)});
+        }
+        if (!transaction.commit()) return transaction.error();
+    }
+    for (const RecordKey& key : keys) {
+        grid.pending.forget(key);
+        if (grid.contentKey == key) releaseContent(grid);
+        if (const int row = rowOfKey(grid, key); row >= 0) grid.model->removeRowAt(row);
+    }
+    step.label = keys.size() == 1 ? QStringLiteral("Löschen von ") + recordLabel(grid, keys.front())
+                                  : QStringLiteral("Löschen von %1 Datensätzen").arg(keys.size());
+    grid.history.recordStep(std::move(step));
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -38,8 +39,14 @@ TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const Q
 // is left to write; after a failure the changes stay and the error says why.
 std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key);
 
+// Sets the given cells of one record, by its key, in a transaction of its own (a savepoint inside
+// another); exactly that record changes, or nothing and the error says why.
+std::optional<DbError> updateRecord(Database& db, GridTable& grid, const RecordKey& key,
+                                    const std::map<int, DbValue>& assignments);
+
 // Writes every record with changes but `staying` (the record the user stays in or goes to; none
-// writes all). The errors of the writes that failed, in key order.
+// writes all), in one transaction. A record that cannot be written (gone meanwhile) keeps its
+// changes and leaves the others' writes alone. The errors of the writes that failed, in key order.
 std::vector<DbError> writePendingChanges(Database* db, GridTable& grid,
                                          const RecordKey* staying = nullptr);
 
@@ -57,6 +64,19 @@ struct NewRecord {
     std::optional<DbError> error;  // why the insert failed, or why the new record was not read
 };
 NewRecord newDBRow(Database* db, GridTable& grid);
+// A last row for a record the file holds (made or brought back): its key and ID; the rest is
+// read with loadGridRow.
+void showNewRow(GridTable& grid, const RecordKey& key);
 
 // Deletes a record and its row, in a transaction of its own; its unwritten changes go with it.
 std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key);
+// Deletes several records in one transaction: all or none. One undo step brings them back.
+std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
+                                    const std::vector<RecordKey>& keys);
+
+// How an undo step names a record and a cell: "ID 5", "Artikel von ID 5".
+QString recordLabel(const GridTable& grid, const RecordKey& key);
+QString cellLabel(const GridTable& grid, const RecordKey& key, int column);
+
+// The value a cell's text is written as (no date is NULL; numbers by their kind).
+DbValue cellValue(const GridColumn& column, const QString& text);

@@ -81,8 +81,8 @@ void DateEditor::setDate(const QDate& date) {
 
 QString DateEditor::text() const { return field_->text(); }
 
-std::optional<QString> DateEditor::value() const {
-    const QString typed = field_->text().trimmed();
+std::optional<QString> dateEntryValue(const QString& text) {
+    const QString typed = text.trimmed();
     if (typed.isEmpty()) return QString();
     // Characters beyond Latin-1 become '?', which no date holds.
     const QByteArray latin = typed.toLatin1();
@@ -93,6 +93,8 @@ std::optional<QString> DateEditor::value() const {
     if (date < kFirstDate || date > kLastDate) return std::nullopt;
     return date.toString(kFormat);
 }
+
+std::optional<QString> DateEditor::value() const { return dateEntryValue(field_->text()); }
 
 bool DateEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == popup_ && event->type() == QEvent::Hide) {

@@ -47,3 +47,7 @@ class DateEditor : public QWidget {
 };
 
 DateEditor* createDateEditor(QWidget* parent);
+
+// What a typed date puts into its cell: dd.MM.yyyy, empty for an empty entry (no date); nullopt
+// for a text that is no date of the years 100 to 9999.
+std::optional<QString> dateEntryValue(const QString& text);

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -46,9 +47,25 @@ TEST(MainWindow, ControlsAsCreated) {
         {CMD_FIND, false, "Suchen (Strg+F)"},
         {CMD_FILTER, true, "Filterzeile unter den Spaltentiteln ein / aus (Strg+Umschalt+L)"},
         {CMD_CLEAR_FILTERS, false, "Alle Filter löschen (Strg+Umschalt+Entf)"},
+        {CMD_UNDO, false, "Rückgängig (Strg+Z)"},
+        {CMD_REDO, false, "Wiederholen (Strg+Y)"},
     };
     const QList<QAction*> actions = window->toolbar()->actions();
-    ASSERT_EQ(actions.size(), std::ssize(buttons));
+    // The buttons, then the edit menu's button.
+    ASSERT_EQ(actions.size(), std::ssize(buttons) + 1);
+    auto* menuButton =
+        qobject_cast<QToolButton*>(window->toolbar()->widgetForAction(actions.last()));
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_EQ(menuButton->menu(), window->editMenu());
+    QStringList entries;
+    for (const QAction* entry : window->editMenu()->actions()) {
+        if (!entry->isSeparator())
+            entries << entry->text() + QLatin1Char('|') + entry->shortcut().toString();
+    }
+    EXPECT_EQ(entries, QStringList({"Kopieren|Ctrl+C", "Einfügen|Ctrl+V", "Rückgängig|Ctrl+Z",
+                                    "Wiederholen|Ctrl+Y", "Änderungen verwerfen (ID 1)|",
+                                    "Alle Änderungen speichern|Ctrl+S", "Neuer Datensatz|Ctrl+N",
+                                    "Löschen|Del", "Eigenschaften|Alt+Return"}));
     for (int i = 0; i < std::ssize(buttons); ++i) {
         SCOPED_TRACE(buttons[i].tooltip);
         EXPECT_EQ(actions[i], window->toolbarButton(buttons[i].command)) << "buttons in order";
@@ -59,7 +76,10 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_EQ(window->toolbar()->iconSize(), QSize(16, 16));
 
     QComboBox* sortBox = window->sortBox();
-    EXPECT_EQ(sortBox->geometry(), QRect(300, 5, 100, 20));
+    // At 300, or right of the toolbar's items where they need more room.
+    const int sortBoxX = std::max(300, window->toolbar()->sizeHint().width() + 8);
+    EXPECT_GT(sortBoxX, 300) << "the toolbar's items reach beyond 300";
+    EXPECT_EQ(sortBox->geometry(), QRect(sortBoxX, 5, 100, 20));
     EXPECT_FALSE(sortBox->isEditable());
 
     QList<QLabel*> fields = window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);

@@ -28,8 +28,15 @@ TEST(PendingRecord, ChangedTextsAreThoseThatDifferFromTheLoadedText) {
     pending.setText(key, 3, QStringLiteral("neu"), QStringLiteral("alt"));
     EXPECT_FALSE(pending.hasChanges(key));
     EXPECT_TRUE(pending.changedKeys().empty());
-    // A content taken over is a change whatever it holds, also its removal.
-    pending.setContent(key, 1, std::nullopt);
+    // A content taken over is a change, also its removal; the first content back is none.
+    const QByteArray picture("\x89PNG", 4);
+    pending.setContent(key, 1, std::nullopt, picture);
+    EXPECT_TRUE(pending.hasChanges(key));
+    pending.setContent(key, 1, QByteArray("neu"), std::nullopt);
+    EXPECT_TRUE(pending.hasChanges(key));
+    pending.setContent(key, 1, picture, QByteArray("neu"));
+    EXPECT_FALSE(pending.hasChanges(key)) << "the content the record held is back";
+    pending.setContent(key, 1, std::nullopt, picture);
     EXPECT_TRUE(pending.hasChanges(key));
     pending.forgetUnchanged(nullptr);
     EXPECT_TRUE(pending.isMarked(key));

@@ -26,6 +26,13 @@ inline constexpr int CMD_FIND_PREVIOUS = 49;
 inline constexpr int CMD_FIND_CLOSE = 50;
 inline constexpr int CMD_FILTER = 51;
 inline constexpr int CMD_CLEAR_FILTERS = 52;
+// Undo, the clipboard and the changes not yet written.
+inline constexpr int CMD_UNDO = 53;
+inline constexpr int CMD_REDO = 54;
+inline constexpr int CMD_SAVE_ALL = 55;
+inline constexpr int CMD_DISCARD = 56;
+inline constexpr int CMD_COPY = 57;
+inline constexpr int CMD_PASTE = 58;
 
 // Commands of the content dialogs.
 inline constexpr int CMD_URL_ENTER = 17;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 #include <vector>
 
 #include "platform/desktop/event_queue.h"
@@ -16,7 +17,9 @@ GridControl::GridControl(QWidget* parent, GridModel* model)
       filterHeader_(new FilterHeader(this)) {
     setHorizontalHeader(filterHeader_);
     setModel(model_);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several records can be selected (Umschalt and Strg with arrows and clicks); the active cell
+    // stays one.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
@@ -53,7 +56,16 @@ GridControl::GridControl(QWidget* parent, GridModel* model)
 }
 
 bool GridControl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonPress && watched == viewport()) {
+        // A right click on a record outside the selection makes it the active one, as a left
+        // click would, before the context menu acts on it.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const int row = rowAt(at.y());
+        if (mouse->button() == Qt::RightButton && isEnabled() && row >= 0 &&
+            !selectionModel()->isRowSelected(row))
+            postEvent({EventKind::GridClick, -1, this, viewport()->mapTo(this, at)});
+    } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && isEnabled()) {
             auto* widget = static_cast<QWidget*>(watched);
@@ -77,9 +89,10 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
     const QModelIndex now = currentIndex();
     if (now.isValid() && now != before && isEnabled()) {
-        // The row moved to is selected, as a click selects it.
-        selectionModel()->select(now,
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The row moved to is selected, as a click selects it; Umschalt extends the selection.
+        if (!(event->modifiers() & Qt::ShiftModifier))
+            selectionModel()->select(
+                now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         postEvent(
             {EventKind::GridKeySelect, -1, this, {}, model_->storedRow(now.row()), now.column()});
     }
@@ -185,8 +198,30 @@ void GridControl::setCellValue(int row, int column, const QString& text) {
 }
 
 int GridControl::selectedRow() const {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : model_->storedRow(rows.first().row());
+    // The current row when it is one of the selected, else the first selected.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row()))
+        return model_->storedRow(current.row());
+    int first = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (first < 0 || range.top() < first) first = range.top();
+    }
+    return first < 0 ? -1 : model_->storedRow(first);
+}
+
+std::vector<int> GridControl::selectedRows() const {
+    std::vector<int> shown;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            shown.push_back(row);
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    std::vector<int> rows;
+    rows.reserve(shown.size());
+    for (const int row : shown)
+        rows.push_back(model_->storedRow(row));
+    return rows;
 }
 
 void GridControl::selectGridRow(int row) {

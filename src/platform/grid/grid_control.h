@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <vector>
 
 #include "platform/grid/filter_header.h"
 #include "platform/grid/grid_model.h"
@@ -43,7 +44,10 @@ class GridControl : public QTableView {
     void setCellText(int row, int column, const QString& text);
     // Sets the whole text into this one cell, line feeds included.
     void setCellValue(int row, int column, const QString& text);
+    // The selected row the user is in (the first selected when the current one is not).
     int selectedRow() const;
+    // Every selected row, in the order shown.
+    std::vector<int> selectedRows() const;
     // -1 clears the selection; otherwise selects the row, makes it current and scrolls to it.
     void selectGridRow(int row);
     // Makes a cell the one keyboard moves start from, leaving the selection as it is.

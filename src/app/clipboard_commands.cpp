@@ -1,0 +1,183 @@
+#include "app/clipboard_commands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+
+#include "app/cell_navigation.h"
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/table_loading.h"
+#include "binding/cell_block.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+#include "binding/stored_record.h"
+#include "dialogs/text_decoding.h"
+#include "editing/editor_placement.h"
+#include "editing/typed_value.h"
+#include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+Database* database(EventLoopState& state) { return state.database.db.get(); }
+
+// A remark as its text: the change not yet written, the loaded buffer, or the file's bytes.
+QString remarkText(EventLoopState& state, const RecordKey& key, int column) {
+    GridTable& grid = state.grid;
+    std::optional<ContentBuffer> content;
+    const PendingRecord* pending = grid.pending.find(key);
+    if (pending && pending->changesContent(column)) {
+        content = pending->contents.at(column);
+    } else if (grid.contentKey == key) {
+        content = grid.column(column).blobMem;
+    } else if (Database* db = database(state)) {
+        content = readStoredContent(*db, grid, key, column).content;
+    }
+    if (!content) return {};
+    QString text = decodeTextLines(*content);
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text;
+}
+
+QString copiedText(EventLoopState& state, int row, int column) {
+    const GridColumn& target = state.grid.column(column);
+    const QString shown = state.grid.model->cellText(row, column);
+    if (target.kind == GridKind::Edit1 && !shown.isEmpty())
+        return remarkText(state, recordKeyOfRow(state.grid, row), column);
+    return shown;
+}
+
+// The records to paste into: the active one and those shown below it, as many as the block has
+// rows or as there are.
+std::vector<RecordKey> recordsFrom(const EventLoopState& state, int row, int count) {
+    std::vector<RecordKey> keys;
+    const GridControl* control = state.view.gridControl;
+    const int first = control->shownPosition(row);
+    const GridModel* model = control->gridModel();
+    for (int shown = first; shown >= 0 && shown < model->rowCount() && std::ssize(keys) < count;
+         ++shown)
+        keys.push_back(recordKeyOfRow(state.grid, model->storedRow(shown)));
+    return keys;
+}
+
+}  // namespace
+
+void copySelection(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    GridView& view = state.view;
+    if (!settleEditor(state)) return;
+    std::vector<int> rows = view.gridControl->selectedRows();
+    CellBlock block;
+    if (rows.size() > 1) {
+        for (const int row : rows) {
+            QStringList cells;
+            for (int k = 0; k < grid.colCount; ++k)
+                cells << copiedText(state, row, k);
+            block.push_back(cells);
+        }
+    } else {
+        const int row = currentRow(grid, view);
+        if (row < 0 || view.current.col < 0) return;
+        block.push_back({copiedText(state, row, view.current.col)});
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setText(blockToText(block));
+    data->setHtml(blockToHtml(block));
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+void pasteBlock(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    GridView& view = state.view;
+    if (!view.editMode) {
+        showMessage(QStringLiteral("Einfügen"),
+                    QStringLiteral("Einfügen ist im Bearbeitungsmodus möglich (F2)."));
+        return;
+    }
+    if (!settleEditor(state)) return;
+    const int startRow = currentRow(grid, view);
+    const int startColumn = view.current.col;
+    if (startRow < 0 || startColumn < 0) return;
+    const CellBlock block = blockFromText(QGuiApplication::clipboard()->text());
+    if (block.empty()) return;
+
+    // Every value is checked before anything changes.
+    QStringList skipped;
+    int widest = 0;
+    for (const QStringList& row : block)
+        widest = std::max(widest, static_cast<int>(row.size()));
+    std::vector<bool> takes(static_cast<std::size_t>(widest), false);
+    for (int j = 0; j < widest; ++j) {
+        const int column = startColumn + j;
+        if (column >= grid.colCount) {
+            skipped << QStringLiteral("%1 Spalte(n) rechts der letzten").arg(widest - j);
+            break;
+        }
+        takes[static_cast<std::size_t>(j)] = takesTypedValues(grid.column(column));
+        if (!takes[static_cast<std::size_t>(j)])
+            skipped << QLatin1Char('\'') + grid.column(column).ColName + QLatin1Char('\'');
+    }
+    std::vector<std::vector<std::optional<QString>>> values(block.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        values[i].resize(static_cast<std::size_t>(widest));
+        for (int j = 0; j < block[i].size() && j < widest; ++j) {
+            if (!takes[static_cast<std::size_t>(j)]) continue;
+            const GridColumn& column = grid.column(startColumn + j);
+            const TypedValue checked = typedValue(column, block[i].at(j));
+            if (!checked.value) {
+                showMessage(QStringLiteral("Einfügen abgebrochen"),
+                            QStringLiteral("Zeile %1, Spalte '%2': %3\n\nNichts wurde geändert.")
+                                .arg(i + 1)
+                                .arg(column.ColName, checked.reason));
+                return;
+            }
+            values[i][static_cast<std::size_t>(j)] = checked.value;
+        }
+    }
+
+    finishLoading(state);
+    const int count = static_cast<int>(block.size());
+    std::vector<RecordKey> keys = recordsFrom(state, currentRow(grid, view), count);
+    ChangeHistory::Group step(grid.history, QStringLiteral("Einfügen von %1 Zeile(n)").arg(count));
+    if (std::ssize(keys) < count) {
+        const int missing = count - static_cast<int>(keys.size());
+        const QString question = QStringLiteral("Neue Datensätze anlegen?");
+        const QString text =
+            QStringLiteral(
+                "Der Block hat %1 Zeilen, ab dem aktiven Datensatz gibt es nur %2.\n\n"
+                "%3 neue Datensätze anlegen? (Nein: nur in die vorhandenen einfügen)")
+                .arg(count)
+                .arg(keys.size())
+                .arg(missing);
+        const Answer answer =
+            grid.newRefusal.isEmpty() ? askQuestion(question, text, true, Answer::Yes) : Answer::No;
+        if (answer == Answer::Cancel) return;
+        if (answer == Answer::Yes) {
+            for (int n = 0; n < missing; ++n) {
+                const NewRecord made = newDBRow(database(state), grid);
+                if (made.error && !made.key) {
+                    reportDbError(QStringLiteral("New DBRow gescheitert"), *made.error);
+                    break;
+                }
+                if (made.key) keys.push_back(*made.key);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        markRecord(grid, keys[i]);
+        for (int j = 0; j < widest; ++j) {
+            const std::optional<QString>& value = values[i][static_cast<std::size_t>(j)];
+            if (value) setCellByUser(grid, keys[i], startColumn + j, *value);
+        }
+    }
+    if (!skipped.isEmpty())
+        showMessage(QStringLiteral("Einfügen"),
+                    QStringLiteral("Nicht eingefügt (nicht änderbar): ") +
+                        skipped.join(QStringLiteral(", ")));
+}

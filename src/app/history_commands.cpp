@@ -1,0 +1,140 @@
+#include "app/history_commands.h"
+
+#include <QAction>
+#include <QStringList>
+
+#include "app/cell_navigation.h"
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "app/table_loading.h"
+#include "binding/change_undo.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+#include "editing/editor_placement.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
+
+namespace {
+
+Database* database(EventLoopState& state) { return state.database.db.get(); }
+
+QString conflictList(const std::vector<StepConflict>& conflicts) {
+    constexpr std::size_t kNamed = 5;
+    QStringList lines;
+    for (std::size_t n = 0; n < conflicts.size() && n < kNamed; ++n) {
+        const StepConflict& c = conflicts[n];
+        lines << QStringLiteral("%1: jetzt '%2', von hier '%3'").arg(c.what, c.found, c.expected);
+    }
+    if (conflicts.size() > kNamed) lines << QStringLiteral("…");
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The record and column a step changed become the active cell, as in a spreadsheet.
+void showStepPlace(EventLoopState& state, const StepResult& result) {
+    GridView& view = state.view;
+    if (!result.key) {
+        // The active record may be gone (an undone New): the nearest shown row takes over.
+        if (view.current.key && rowOf(state.grid, view.current) < 0) {
+            const int next = view.gridControl->nearestShownRow(view.current.rowHint);
+            view.current = next >= 0 ? cellOfRow(state.grid, next, view.current.col) : RecordCell{};
+            view.gridControl->selectGridRow(next);
+        }
+        return;
+    }
+    const int row = rowOfKey(state.grid, *result.key);
+    if (row < 0) return;
+    const int column = result.column >= 0 ? result.column : std::max(view.current.col, 0);
+    goToCell(state, cellOfRow(state.grid, row, column));
+}
+
+// Runs one step in a direction; on a conflict the user decides whether to overwrite. True when
+// the step was applied.
+bool runStep(EventLoopState& state, ChangeStep& step, StepDirection direction) {
+    const QString verb = direction == StepDirection::Undo ? QStringLiteral("Rückgängig")
+                                                          : QStringLiteral("Wiederholen");
+    StepResult result = applyStep(database(state), state.grid, step, direction, false);
+    if (result.outcome == StepResult::Outcome::Conflict) {
+        const QString question =
+            verb + QStringLiteral(": ") + step.label +
+            QStringLiteral("\n\nEin anderes Programm hat inzwischen geändert:\n") +
+            conflictList(result.conflicts) + QStringLiteral("\n\nTrotzdem überschreiben?");
+        if (askQuestion(verb, question, false, Answer::No) != Answer::Yes) return false;
+        result = applyStep(database(state), state.grid, step, direction, true);
+    }
+    if (result.outcome == StepResult::Outcome::Failed) {
+        if (result.error) reportDbError(verb + QStringLiteral(" nicht möglich"), *result.error);
+        return false;
+    }
+    showStepPlace(state, result);
+    return true;
+}
+
+// Before a step is taken back, the editor's value and the rows that are still arriving are in.
+bool readyForStep(EventLoopState& state) {
+    if (!settleEditor(state)) return false;
+    finishLoading(state);
+    return true;
+}
+
+}  // namespace
+
+void undoLastChange(EventLoopState& state) {
+    if (!readyForStep(state) || !state.grid.history.canUndo()) return;
+    ChangeStep step = state.grid.history.takeUndo();
+    if (runStep(state, step, StepDirection::Undo)) {
+        state.grid.history.undone(std::move(step));
+    } else {
+        state.grid.history.restoreUndo(std::move(step));
+    }
+}
+
+void redoLastChange(EventLoopState& state) {
+    if (!readyForStep(state) || !state.grid.history.canRedo()) return;
+    ChangeStep step = state.grid.history.takeRedo();
+    if (runStep(state, step, StepDirection::Redo)) {
+        state.grid.history.redone(std::move(step));
+    } else {
+        state.grid.history.restoreRedo(std::move(step));
+    }
+}
+
+void saveAllChanges(EventLoopState& state) {
+    if (!settleEditor(state)) return;
+    reportWriteFailures(writePendingChanges(database(state), state.grid));
+}
+
+void discardActiveChanges(EventLoopState& state) {
+    GridView& view = state.view;
+    if (view.editorShown) closeEditor(state.grid, view, false);
+    if (!view.current.key) return;
+    if (!discardChanges(state.grid, *view.current.key)) {
+        showMessage(QStringLiteral("Änderungen verwerfen"),
+                    QStringLiteral("Datensatz ") + recordLabel(state.grid, *view.current.key) +
+                        QStringLiteral(" hat keine ungespeicherten Änderungen."));
+        return;
+    }
+    // The contents shown are those the file holds again.
+    if (state.grid.contentKey == view.current.key) releaseContent(state.grid);
+}
+
+void updateHistoryActions(const EventLoopState& state) {
+    auto* window = qobject_cast<MainWindow*>(state.view.window);
+    if (!window) return;
+    const ChangeHistory& history = state.grid.history;
+    window->setHistoryLabels(history.undoLabel(), history.redoLabel());
+    window->setDiscardLabel(
+        state.view.current.key ? recordLabel(state.grid, *state.view.current.key) : QString());
+    const auto enable = [window](int command, bool on) {
+        if (QAction* action = window->toolbarButton(command)) action->setEnabled(on);
+    };
+    enable(CMD_UNDO, history.canUndo());
+    enable(CMD_REDO, history.canRedo());
+    enable(CMD_SAVE_ALL, state.grid.pending.anyChanges());
+    enable(CMD_DISCARD,
+           state.view.current.key && state.grid.pending.hasChanges(*state.view.current.key));
+    enable(CMD_PASTE, state.view.editMode);
+}

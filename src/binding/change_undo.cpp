@@ -1,0 +1,299 @@
+#include "binding/change_undo.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "binding/row_writing.h"
+#include "binding/stored_record.h"
+#include "platform/grid/grid_model.h"
+
+namespace {
+
+bool sameValue(const DbValue& a, const DbValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case DbValue::Kind::Null:
+            return true;
+        case DbValue::Kind::Integer:
+            return a.integer == b.integer;
+        case DbValue::Kind::Real:
+            return a.real == b.real;
+        case DbValue::Kind::Text:
+            return a.text == b.text;
+        case DbValue::Kind::Utf8:
+        case DbValue::Kind::Bytes:
+            return a.bytes == b.bytes;
+    }
+    return false;
+}
+
+// Whether two texts of a cell stand for the same stored value ("007" and "7" in a number column).
+bool sameCellValue(const GridColumn& column, const QString& a, const QString& b) {
+    return a == b || sameValue(cellValue(column, a), cellValue(column, b));
+}
+
+QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content) {
+    return content ? QStringLiteral("%1 (%2 Bytes)")
+                         .arg(QString::fromLatin1(contentLabel(column.kind)))
+                         .arg(content->size())
+                   : QStringLiteral("(leer)");
+}
+
+DbError recordGone(const GridTable& grid, const RecordKey& key) {
+    return {SQLITE_NOTFOUND,
+            {},
+            QStringLiteral("Datensatz ") + recordLabel(grid, key) +
+                QStringLiteral(" nicht mehr vorhanden")};
+}
+
+// One application of a step: checks and writes inside the transaction, what the grid shows is
+// changed once it has been committed.
+class StepRun {
+  public:
+    StepRun(Database* db, GridTable& grid, StepDirection direction, bool overwrite)
+        : db_(db), grid_(grid), undo_(direction == StepDirection::Undo), overwrite_(overwrite) {}
+
+    void cells(const RecordChange& change);
+    void remove(RecordChange& change);
+    void restore(const RecordChange& change);
+
+    StepResult result;
+    std::vector<std::function<void()>> shows;
+
+  private:
+    bool failed() const { return result.error.has_value(); }
+    void fail(DbError error) {
+        if (!result.error) result.error = std::move(error);
+    }
+    void focus(const RecordKey& key, int column) {
+        if (result.key) return;
+        result.key = key;
+        result.column = column;
+    }
+
+    Database* db_;
+    GridTable& grid_;
+    bool undo_;
+    bool overwrite_;
+};
+
+void StepRun::cells(const RecordChange& change) {
+    if (failed()) return;
+    const RecordKey& key = change.key;
+    const PendingRecord* pending = grid_.pending.find(key);
+    std::map<int, DbValue> assignments;
+    std::vector<const CellChange*> written;
+    std::optional<QStringList> shown;
+    for (const CellChange& cell : change.cells) {
+        focus(key, cell.column);
+        const bool inMemory = pending && (cell.content ? pending->changesContent(cell.column)
+                                                       : pending->changesText(cell.column));
+        if (inMemory) {
+            shows.push_back([this, key, cell, undo = undo_] {
+                if (!cell.content) {
+                    setCellByUser(grid_, key, cell.column, undo ? cell.before : cell.after);
+                    return;
+                }
+                const std::optional<ContentBuffer>& to =
+                    undo ? cell.contentBefore : cell.contentAfter;
+                GridColumn& column = grid_.column(cell.column);
+                if (const int row = rowOfKey(grid_, key); row >= 0)
+                    grid_.model->setCell(
+                        row, cell.column,
+                        to ? QString::fromLatin1(contentLabel(column.kind)) : QString());
+                if (grid_.contentKey == key) column.blobMem = to;
+                grid_.pending.setContent(key, cell.column, to, std::nullopt);
+            });
+            continue;
+        }
+        if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
+        const GridColumn& column = grid_.column(cell.column);
+        if (cell.content) {
+            const ContentRead held = readStoredContent(*db_, grid_, key, cell.column);
+            if (held.error) return fail(*held.error);
+            if (!held.found) return fail(recordGone(grid_, key));
+            const std::optional<ContentBuffer>& from =
+                undo_ ? cell.contentAfter : cell.contentBefore;
+            if (held.content != from)
+                result.conflicts.push_back({cellLabel(grid_, key, cell.column),
+                                            contentText(column, from),
+                                            contentText(column, held.content)});
+            const std::optional<ContentBuffer>& to = undo_ ? cell.contentBefore : cell.contentAfter;
+            assignments[cell.column] = to ? DbValue::fromBytes(*to) : DbValue::null();
+        } else {
+            if (!shown) {
+                ShownRead held = readShownTexts(*db_, grid_, key);
+                if (held.error) return fail(*held.error);
+                if (!held.texts) return fail(recordGone(grid_, key));
+                shown = std::move(held.texts);
+            }
+            const QString& from = undo_ ? cell.after : cell.before;
+            const QString& found = shown->at(cell.column);
+            if (!sameCellValue(column, from, found))
+                result.conflicts.push_back({cellLabel(grid_, key, cell.column), from, found});
+            assignments[cell.column] = cellValue(column, undo_ ? cell.before : cell.after);
+        }
+        written.push_back(&cell);
+    }
+    if (written.empty()) return;
+    if (!result.conflicts.empty() && !overwrite_) return;
+    if (auto error = updateRecord(*db_, grid_, key, assignments)) return fail(*error);
+    shows.push_back([this, key, written, undo = undo_] {
+        const int row = rowOfKey(grid_, key);
+        for (const CellChange* cell : written) {
+            GridColumn& column = grid_.column(cell->column);
+            grid_.pending.settleColumn(key, cell->column);
+            if (!cell->content) {
+                if (row >= 0)
+                    grid_.model->setCell(row, cell->column, undo ? cell->before : cell->after);
+                continue;
+            }
+            const std::optional<ContentBuffer>& to =
+                undo ? cell->contentBefore : cell->contentAfter;
+            if (row >= 0)
+                grid_.model->setCell(
+                    row, cell->column,
+                    to ? QString::fromLatin1(contentLabel(column.kind)) : QString());
+            if (grid_.contentKey == key) column.blobMem = to;
+        }
+    });
+}
+
+void StepRun::remove(RecordChange& change) {
+    if (failed()) return;
+    if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
+    const RecordKey key = change.key;
+    StoredRead held = readStoredRecord(*db_, grid_, key);
+    if (held.error) return fail(*held.error);
+    if (held.record) {
+        // The record must still be what the grid shows of it: another program's change is asked
+        // about, not deleted unseen.
+        const ShownRead texts = readShownTexts(*db_, grid_, key);
+        if (texts.error) return fail(*texts.error);
+        const int row = rowOfKey(grid_, key);
+        const PendingRecord* pending = grid_.pending.find(key);
+        for (int k = 0; texts.texts && row >= 0 && k < grid_.colCount; ++k) {
+            if (pending && pending->changesText(k)) continue;
+            const QString shownText = grid_.model->cellText(row, k);
+            if (!sameCellValue(grid_.column(k), shownText, texts.texts->at(k)))
+                result.conflicts.push_back(
+                    {cellLabel(grid_, key, k), shownText, texts.texts->at(k)});
+        }
+        if (!result.conflicts.empty() && !overwrite_) return;
+        const QString sql = QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
+                            QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) +
+                            QStringLiteral("=?");
+        const ExecuteResult deleted = dbExecute(*db_, sql, {key.value()});
+        if (deleted.error) return fail(*deleted.error);
+        if (deleted.changes != 1) return fail(recordGone(grid_, key));
+        // A redo brings back what the file held at the last moment.
+        change.stored = std::move(*held.record);
+    }
+    shows.push_back([this, key] {
+        grid_.pending.forget(key);
+        if (grid_.contentKey == key) releaseContent(grid_);
+        if (const int row = rowOfKey(grid_, key); row >= 0) grid_.model->removeRowAt(row);
+    });
+}
+
+void StepRun::restore(const RecordChange& change) {
+    if (failed()) return;
+    if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
+    const RecordKey key = change.key;
+    const StoredRead held = readStoredRecord(*db_, grid_, key);
+    if (held.error) return fail(*held.error);
+    if (held.record)
+        return fail({SQLITE_CONSTRAINT,
+                     {},
+                     QStringLiteral("Es gibt schon einen Datensatz ") + recordLabel(grid_, key) +
+                         QStringLiteral("; er bleibt, wie er ist.")});
+    if (auto error = insertStoredRecord(*db_, grid_, change.stored)) return fail(*error);
+    focus(key, -1);
+    shows.push_back([this, key] {
+        if (rowOfKey(grid_, key) < 0) showNewRow(grid_, key);
+        if (auto error = loadGridRow(db_, grid_, key)) result.error = std::move(error);
+    });
+}
+
+}  // namespace
+
+StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirection direction,
+                     bool overwrite) {
+    ChangeHistory::Paused quiet(grid.history);
+    StepRun run(db, grid, direction, overwrite);
+    const bool undo = direction == StepDirection::Undo;
+    std::optional<Transaction> transaction;
+    if (db) {
+        transaction.emplace(*db);
+        if (!transaction->begun()) {
+            run.result.outcome = StepResult::Outcome::Failed;
+            run.result.error = transaction->error();
+            return run.result;
+        }
+    }
+    std::vector<RecordChange*> order;
+    for (RecordChange& change : step.records)
+        order.push_back(&change);
+    if (undo) std::reverse(order.begin(), order.end());
+    for (RecordChange* change : order) {
+        switch (change->kind) {
+            case RecordChange::Kind::Cells:
+                run.cells(*change);
+                break;
+            case RecordChange::Kind::Inserted:
+                undo ? run.remove(*change) : run.restore(*change);
+                break;
+            case RecordChange::Kind::Deleted:
+                undo ? run.restore(*change) : run.remove(*change);
+                break;
+        }
+    }
+    if (run.result.error) {
+        run.result.outcome = StepResult::Outcome::Failed;
+        return run.result;
+    }
+    if (!run.result.conflicts.empty() && !overwrite) {
+        run.result.outcome = StepResult::Outcome::Conflict;
+        return run.result;
+    }
+    if (transaction && !transaction->commit()) {
+        run.result.outcome = StepResult::Outcome::Failed;
+        run.result.error = transaction->error();
+        return run.result;
+    }
+    for (const auto& show : run.shows)
+        show();
+    // A row read again after the commit may still fail to show; the file holds the step.
+    run.result.outcome = StepResult::Outcome::Applied;
+    return run.result;
+}
+
+bool discardChanges(GridTable& grid, const RecordKey& key) {
+    const PendingRecord* pending = grid.pending.find(key);
+    if (!pending || !pending->hasChanges()) return false;
+    const int row = rowOfKey(grid, key);
+    if (row < 0) return false;
+    // Copies: the changes below rewrite the record's entries.
+    const PendingRecord record = *pending;
+    ChangeHistory::Group step(grid.history,
+                              QStringLiteral("Verwerfen von ") + recordLabel(grid, key));
+    for (const int column : record.changedTexts())
+        setCellByUser(grid, key, column, record.original.at(column), row);
+    for (const auto& [column, loaded] : record.loadedContents) {
+        GridColumn& target = grid.column(column);
+        const std::optional<ContentBuffer> now =
+            record.contents.contains(column) ? record.contents.at(column) : loaded;
+        grid.model->setCell(row, column,
+                            loaded ? QString::fromLatin1(contentLabel(target.kind)) : QString());
+        if (grid.contentKey == key) target.blobMem = loaded;
+        grid.pending.setContent(key, column, loaded, loaded);
+        grid.history.recordCell(key, {column, true, {}, {}, now, loaded}, {});
+    }
+    return true;
+}

@@ -1,0 +1,84 @@
+#include "binding/stored_record.h"
+
+#include <sqlite3.h>
+
+#include "binding/grid_table.h"
+#include "binding/record_key.h"
+#include "binding/row_reader.h"
+
+namespace {
+
+QString byKey(const GridTable& grid) {
+    return QStringLiteral(" FROM ") + grid.quotedTable() + QStringLiteral(" WHERE ") +
+           grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
+}
+
+DbValue storedValue(const Statement& row, int column) {
+    switch (row.type(column)) {
+        case DbType::Integer:
+            return DbValue::fromInteger(row.int64(column));
+        case DbType::Real:
+            return DbValue::fromReal(row.real(column));
+        case DbType::Text: {
+            const std::string_view text = row.utf8(column);
+            return DbValue::fromUtf8(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        case DbType::Blob:
+            return DbValue::fromBytes(row.bytes(column));
+        case DbType::Null:
+            break;
+    }
+    return DbValue::null();
+}
+
+}  // namespace
+
+StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key) {
+    Statement row(db, QStringLiteral("SELECT *") + byKey(grid));
+    if (!row.bind(0, key.value())) return {std::nullopt, row.error()};
+    const Statement::Step step = row.step();
+    if (step == Statement::Step::Error) return {std::nullopt, row.error()};
+    if (step == Statement::Step::Done) return {};
+    StoredRecord record;
+    for (int k = 0; k < row.columnCount(); ++k) {
+        record.names << quoteIdentifier(QString::fromUtf8(sqlite3_column_name(row.get(), k)));
+        record.values.push_back(storedValue(row, k));
+    }
+    return {std::move(record), std::nullopt};
+}
+
+ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key) {
+    Statement row(db, QStringLiteral("SELECT ") + grid.colList + byKey(grid));
+    if (!row.bind(0, key.value())) return {std::nullopt, row.error()};
+    const Statement::Step step = row.step();
+    if (step == Statement::Step::Error) return {std::nullopt, row.error()};
+    if (step == Statement::Step::Done) return {};
+    RowReader reader(grid, false);
+    reader.read(row.get());
+    QStringList texts;
+    for (const std::string_view cell : reader.cells())
+        texts << QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    return {std::move(texts), std::nullopt};
+}
+
+ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
+                              int column) {
+    Statement row(db, QStringLiteral("SELECT ") + grid.quotedColumn(column) + byKey(grid));
+    if (!row.bind(0, key.value())) return {false, std::nullopt, row.error()};
+    const Statement::Step step = row.step();
+    if (step == Statement::Step::Error) return {false, std::nullopt, row.error()};
+    if (step == Statement::Step::Done) return {};
+    QByteArray bytes = row.bytes(0);
+    if (bytes.isEmpty()) return {true, std::nullopt, std::nullopt};
+    return {true, std::move(bytes), std::nullopt};
+}
+
+std::optional<DbError> insertStoredRecord(Database& db, const GridTable& grid,
+                                          const StoredRecord& record) {
+    const QString sql =
+        QStringLiteral("INSERT INTO ") + grid.quotedTable() + QStringLiteral(" (") +
+        record.names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+        QStringList(record.names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+        QLatin1Char(')');
+    return dbExecute(db, sql, record.values).error;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "binding/database.h"
+
+struct GridTable;
+struct RecordKey;
+
+// A record exactly as the file holds it: every column of the table (also those the grid does not
+// show) with its storage class, so that a deleted record can come back byte for byte.
+struct StoredRecord {
+    QStringList names;  // quoted, as a statement lists them
+    std::vector<DbValue> values;
+};
+
+struct StoredRead {
+    std::optional<StoredRecord> record;  // none when the file holds no record of that key
+    std::optional<DbError> error;
+};
+StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key);
+
+// The texts the grid would show for a record as the file holds it now (content columns by their
+// label), or none when there is no such record.
+struct ShownRead {
+    std::optional<QStringList> texts;
+    std::optional<DbError> error;
+};
+ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key);
+
+// The bytes of a record's content column as the file holds them (none: NULL or empty).
+struct ContentRead {
+    bool found = false;
+    std::optional<QByteArray> content;
+    std::optional<DbError> error;
+};
+ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
+                              int column);
+
+// Inserts a record whole, its key included.
+std::optional<DbError> insertStoredRecord(Database& db, const GridTable& grid,
+                                          const StoredRecord& record);

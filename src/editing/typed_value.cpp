@@ -1,0 +1,64 @@
+#include "editing/typed_value.h"
+
+#include <QStringList>
+
+#include "binding/german_numbers.h"
+#include "binding/grid_table.h"
+#include "editing/date_editor.h"
+#include "editing/number_editor.h"
+
+namespace {
+
+TypedValue refused(const QString& reason) { return {std::nullopt, reason}; }
+
+// A list takes one of its entries, in any case, or nothing.
+TypedValue listEntry(const QStringList& items, const QString& text) {
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return {QString(), {}};
+    for (const QString& item : items) {
+        if (item.compare(typed, Qt::CaseInsensitive) == 0) return {item, {}};
+    }
+    return refused(
+        QStringLiteral("'%1' ist keiner der Werte %2").arg(text, items.join(QStringLiteral(", "))));
+}
+
+}  // namespace
+
+bool takesTypedValues(const GridColumn& column) {
+    return column.changeable && !holdsContent(column.kind) && column.kind != GridKind::Unknown;
+}
+
+TypedValue typedValue(const GridColumn& column, const QString& text) {
+    switch (column.kind) {
+        case GridKind::Integer: {
+            if (text.trimmed().isEmpty()) return {QString(), {}};
+            if (std::optional<QString> number = pastedInteger(text)) return {*number, {}};
+            return refused(QStringLiteral("'%1' ist keine ganze Zahl").arg(text));
+        }
+        case GridKind::Float: {
+            if (std::optional<QString> number = decimalEntryValue(text)) return {*number, {}};
+            return refused(QStringLiteral("'%1' ist keine eindeutige Zahl. Möglich: %2")
+                               .arg(text, kGermanDecimalForms));
+        }
+        case GridKind::Date: {
+            if (std::optional<QString> date = dateEntryValue(text)) return {*date, {}};
+            return refused(
+                QStringLiteral("'%1' ist kein gültiges Datum (TT.MM.JJJJ, Jahr 100 bis 9999)")
+                    .arg(text));
+        }
+        case GridKind::Enum:
+            return listEntry(enumItems(column.TypeParam), text);
+        case GridKind::Boolean:
+            return listEntry({QStringLiteral("JA"), QStringLiteral("NEIN")}, text);
+        case GridKind::String:
+        case GridKind::Url:
+            // A one-line field cannot hold a line break; cutting the text there would lose it.
+            if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+                return refused(QStringLiteral("Zeilenumbruch in einzeiligem Text"));
+            return {text, {}};
+        case GridKind::Edit:
+            return {text, {}};
+        default:
+            return refused(QStringLiteral("Spalte nicht über Texte änderbar"));
+    }
+}
