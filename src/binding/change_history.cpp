@@ -10,7 +10,7 @@ void ChangeHistory::recordCell(const RecordKey& key, CellChange change, const QS
         return r.kind == RecordChange::Kind::Cells && r.key == key;
     });
     if (record == step.records.end()) {
-        step.records.push_back({RecordChange::Kind::Cells, key, {}, {}});
+        step.records.push_back({RecordChange::Kind::Cells, key, {}, {}, -1});
         record = step.records.end() - 1;
     }
     // A cell changed twice in one step keeps its first before and its last after.

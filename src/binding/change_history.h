@@ -28,6 +28,8 @@ struct RecordChange {
     // Inserted, Deleted: the record whole as the file held it after the insert or before the
     // delete.
     StoredRecord stored;
+    // Deleted: the row it stood in, for an undo to put it back there (rows move: only a hint).
+    int row = -1;
 };
 
 // One thing the user did, undone and redone as a whole: an edit, a take-over, a paste, a New, a

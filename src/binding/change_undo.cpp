@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 
@@ -65,6 +66,9 @@ class StepRun {
 
     StepResult result;
     std::vector<std::function<void()>> shows;
+    // Records that come back, by the row they stood in: put back from the top row down, each
+    // lands where it stood.
+    std::vector<std::pair<int, std::function<void()>>> restores;
 
   private:
     bool failed() const { return result.error.has_value(); }
@@ -192,8 +196,9 @@ void StepRun::remove(RecordChange& change) {
         const ExecuteResult deleted = dbExecute(*db_, sql, {key.value()});
         if (deleted.error) return fail(*deleted.error);
         if (deleted.changes != 1) return fail(recordGone(grid_, key));
-        // A redo brings back what the file held at the last moment.
+        // A redo brings back what the file held at the last moment, where it stood.
         change.stored = std::move(*held.record);
+        change.row = rowOfKey(grid_, key);
     }
     shows.push_back([this, key] {
         grid_.pending.forget(key);
@@ -215,9 +220,11 @@ void StepRun::restore(const RecordChange& change) {
                          QStringLiteral("; er bleibt, wie er ist.")});
     if (auto error = insertStoredRecord(*db_, grid_, change.stored)) return fail(*error);
     focus(key, -1);
-    shows.push_back([this, key] {
-        if (rowOfKey(grid_, key) < 0) showNewRow(grid_, key);
-        if (auto error = loadGridRow(db_, grid_, key)) result.error = std::move(error);
+    const int position = change.kind == RecordChange::Kind::Deleted ? change.row : -1;
+    restores.emplace_back(position, [this, key, position] {
+        int row = rowOfKey(grid_, key);
+        if (row < 0) row = showNewRow(grid_, key, position);
+        if (auto error = loadGridRow(db_, grid_, key, row)) result.error = std::move(error);
     });
 }
 
@@ -269,6 +276,11 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
     }
     for (const auto& show : run.shows)
         show();
+    std::stable_sort(run.restores.begin(), run.restores.end(), [](const auto& a, const auto& b) {
+        return (a.first < 0 ? INT_MAX : a.first) < (b.first < 0 ? INT_MAX : b.first);
+    });
+    for (const auto& [position, restore] : run.restores)
+        restore();
     // A row read again after the commit may still fail to show; the file holds the step.
     run.result.outcome = StepResult::Outcome::Applied;
     return run.result;

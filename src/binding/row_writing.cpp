@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -275,11 +276,19 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
     return made;
 }
 
-void showNewRow(GridTable& grid, const RecordKey& key) {
+int showNewRow(GridTable& grid, const RecordKey& key, int position) {
     std::string stored;
     key.encode(stored);
-    grid.model->appendRow({}, stored);
-    grid.model->setCell(grid.model->storedRows() - 1, grid.idColumn(), key.display());
+    int row = grid.model->storedRows();
+    if (position >= 0 && position < row) {
+        row = position;
+        grid.model->insertRowAt(row, {});
+        grid.model->setRow(row, {}, stored);
+    } else {
+        grid.model->appendRow({}, stored);
+    }
+    grid.model->setCell(row, grid.idColumn(), key.display());
+    return row;
 }
 
 std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key) {
@@ -309,10 +318,18 @@ std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
         }
         if (!transaction.commit()) return transaction.error();
     }
-    for (const RecordKey& key : keys) {
-        grid.pending.forget(key);
-        if (grid.contentKey == key) releaseContent(grid);
-        if (const int row = rowOfKey(grid, key); row >= 0) grid.model->removeRowAt(row);
+    // Removed from the last row up, each keeps the row it stood in for an undo to put it back.
+    for (RecordChange& change : step.records)
+        change.row = rowOfKey(grid, change.key);
+    std::vector<RecordChange*> byRow;
+    for (RecordChange& change : step.records)
+        byRow.push_back(&change);
+    std::sort(byRow.begin(), byRow.end(),
+              [](const RecordChange* a, const RecordChange* b) { return a->row > b->row; });
+    for (const RecordChange* change : byRow) {
+        grid.pending.forget(change->key);
+        if (grid.contentKey == change->key) releaseContent(grid);
+        if (change->row >= 0) grid.model->removeRowAt(change->row);
     }
     step.label = keys.size() == 1 ? QStringLiteral("Löschen von ") + recordLabel(grid, keys.front())
                                   : QStringLiteral("Löschen von %1 Datensätzen").arg(keys.size());

@@ -64,9 +64,9 @@ struct NewRecord {
     std::optional<DbError> error;  // why the insert failed, or why the new record was not read
 };
 NewRecord newDBRow(Database* db, GridTable& grid);
-// A last row for a record the file holds (made or brought back): its key and ID; the rest is
-// read with loadGridRow.
-void showNewRow(GridTable& grid, const RecordKey& key);
+// A row for a record the file holds (made or brought back), last or at a stored row: its key and
+// ID; the rest is read with loadGridRow. Gives the row.
+int showNewRow(GridTable& grid, const RecordKey& key, int position = -1);
 
 // Deletes a record and its row, in a transaction of its own; its unwritten changes go with it.
 std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key);
