@@ -66,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent)
     : EventWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       toolbar_(new QToolBar(this)),
+      editBar_(new QToolBar(this)),
       sortBox_(new QComboBox(this)),
       statusBar_(new QStatusBar(this)) {
     setWindowTitle(QStringLiteral("Window"));
@@ -78,6 +79,12 @@ MainWindow::MainWindow(QWidget* parent)
     toolbar_->setFloatable(false);
     toolbar_->setIconSize(QSize(16, 16));
     toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Undo, redo and the edit menu stand right of the sort box, which keeps its place.
+    editBar_->setObjectName(QStringLiteral("editToolbar"));
+    editBar_->setMovable(false);
+    editBar_->setFloatable(false);
+    editBar_->setIconSize(QSize(16, 16));
+    editBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addButton(CMD_NEW, QStringLiteral(":/images/new_row.png"),
               QStringLiteral("Neuen Datensatz hinzufügen"), true, {Qt::CTRL | Qt::Key_N},
               QStringLiteral("Strg+N"));
@@ -107,9 +114,9 @@ MainWindow::MainWindow(QWidget* parent)
     addShortcut(CMD_FIND_NEXT, {Qt::Key_F3});
     addShortcut(CMD_FIND_PREVIOUS, {Qt::SHIFT | Qt::Key_F3});
     addButton(CMD_UNDO, QStringLiteral("edit-undo"), QStringLiteral("Rückgängig"), false,
-              {Qt::CTRL | Qt::Key_Z}, QStringLiteral("Strg+Z"));
+              {Qt::CTRL | Qt::Key_Z}, QStringLiteral("Strg+Z"), editBar_);
     addButton(CMD_REDO, QStringLiteral("edit-redo"), QStringLiteral("Wiederholen"), false,
-              {Qt::CTRL | Qt::Key_Y}, QStringLiteral("Strg+Y"));
+              {Qt::CTRL | Qt::Key_Y}, QStringLiteral("Strg+Y"), editBar_);
     toolbarButton(CMD_REDO)->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     buildEditMenu();
@@ -150,11 +157,11 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 void MainWindow::addButton(int command, const QString& image, const QString& tooltip, bool toggle,
-                           const QKeySequence& shortcut, const QString& keyName) {
+                           const QKeySequence& shortcut, const QString& keyName, QToolBar* bar) {
     const QIcon icon = image.startsWith(QLatin1Char(':'))
                            ? QIcon(image)
                            : themeIcon(image, QStringLiteral(":/images/%1.png").arg(image));
-    QAction* action = toolbar_->addAction(icon, QString());
+    QAction* action = (bar ? bar : toolbar_)->addAction(icon, QString());
     action->setToolTip(tooltip + QStringLiteral(" (") + keyName + QLatin1Char(')'));
     // A window shortcut: a text field keeps the keys it edits with (Entf deletes a character).
     action->setShortcut(shortcut);
@@ -202,14 +209,14 @@ void MainWindow::buildEditMenu() {
         editMenu_->addAction(action);
     }
     // The menu's button, for those who look for a command rather than its key.
-    auto* button = new QToolButton(toolbar_);
+    auto* button = new QToolButton(editBar_);
     button->setText(QStringLiteral("Bearbeiten"));
     button->setToolTip(QStringLiteral("Alle Befehle zum Bearbeiten, mit ihren Tasten"));
     button->setMenu(editMenu_);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setObjectName(QStringLiteral("editMenuButton"));
-    toolbar_->addWidget(button);
+    editBar_->addWidget(button);
 }
 
 void MainWindow::showContextMenu(const QPoint& globalPosition) { editMenu_->popup(globalPosition); }
@@ -287,9 +294,8 @@ void MainWindow::setRecordCount(const QString& text) {
 
 void MainWindow::layoutBars() {
     toolbar_->setGeometry(0, 0, width(), toolbarHeight());
-    // The sort box stands right of the toolbar's items (their width is known before they are laid
-    // out).
-    sortBox_->move(std::max(kSortBoxX, toolbar_->sizeHint().width() + 8), kSortBoxY);
+    const int editBarX = kSortBoxX + kSortBoxWidth + 8;
+    editBar_->setGeometry(editBarX, 0, std::max(0, width() - editBarX), toolbarHeight());
     statusBar_->setGeometry(0, height() - statusBarHeight(), width(), statusBarHeight());
     findBar_->setGeometry(0, height() - statusBarHeight() - findBarHeight(), width(),
                           findBarHeight());

@@ -30,6 +30,8 @@ class MainWindow : public EventWindow {
     explicit MainWindow(QWidget* parent = nullptr);
 
     QToolBar* toolbar() const { return toolbar_; }
+    // Undo, redo and the edit menu's button.
+    QToolBar* editBar() const { return editBar_; }
     QComboBox* sortBox() const { return sortBox_; }
     QStatusBar* statusBar() const { return statusBar_; }
     int toolbarHeight() const;
@@ -63,7 +65,7 @@ class MainWindow : public EventWindow {
 
   private:
     void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
-                   const QKeySequence& shortcut, const QString& keyName);
+                   const QKeySequence& shortcut, const QString& keyName, QToolBar* bar = nullptr);
     void addShortcut(int command, const QKeySequence& shortcut);
     // A command without a button: in the edit menu, with its keys.
     QAction* addMenuCommand(int command, const QString& text, const QList<QKeySequence>& keys);
@@ -72,6 +74,7 @@ class MainWindow : public EventWindow {
     void layoutBars();
 
     QToolBar* toolbar_;
+    QToolBar* editBar_;
     QComboBox* sortBox_;
     QStatusBar* statusBar_;
     QLabel* statusFields_[kStatusFieldCount] = {};

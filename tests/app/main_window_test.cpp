@@ -50,11 +50,12 @@ TEST(MainWindow, ControlsAsCreated) {
         {CMD_UNDO, false, "Rückgängig (Strg+Z)"},
         {CMD_REDO, false, "Wiederholen (Strg+Y)"},
     };
-    const QList<QAction*> actions = window->toolbar()->actions();
-    // The buttons, then the edit menu's button.
+    // The buttons, then right of the sort box undo, redo and the edit menu's button.
+    const QList<QAction*> actions = window->toolbar()->actions() + window->editBar()->actions();
     ASSERT_EQ(actions.size(), std::ssize(buttons) + 1);
+    EXPECT_EQ(window->editBar()->x(), 408);
     auto* menuButton =
-        qobject_cast<QToolButton*>(window->toolbar()->widgetForAction(actions.last()));
+        qobject_cast<QToolButton*>(window->editBar()->widgetForAction(actions.last()));
     ASSERT_NE(menuButton, nullptr);
     EXPECT_EQ(menuButton->menu(), window->editMenu());
     QStringList entries;
@@ -76,10 +77,7 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_EQ(window->toolbar()->iconSize(), QSize(16, 16));
 
     QComboBox* sortBox = window->sortBox();
-    // At 300, or right of the toolbar's items where they need more room.
-    const int sortBoxX = std::max(300, window->toolbar()->sizeHint().width() + 8);
-    EXPECT_GT(sortBoxX, 300) << "the toolbar's items reach beyond 300";
-    EXPECT_EQ(sortBox->geometry(), QRect(sortBoxX, 5, 100, 20));
+    EXPECT_EQ(sortBox->geometry(), QRect(300, 5, 100, 20));
     EXPECT_FALSE(sortBox->isEditable());
 
     QList<QLabel*> fields = window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
