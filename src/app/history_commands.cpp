@@ -51,9 +51,12 @@ void showStepPlace(EventLoopState& state, const StepResult& result) {
     goToCell(state, cellOfRow(state.grid, row, column));
 }
 
-// Runs one step in a direction; on a conflict the user decides whether to overwrite. True when
-// the step was applied.
-bool runStep(EventLoopState& state, ChangeStep& step, StepDirection direction) {
+enum class StepFate { Applied, Kept, Dropped };
+
+// Runs one step in a direction; on a conflict the user decides whether to overwrite. A step that
+// can never be applied (its record is gone, or its key taken by another) is dropped, so that it
+// does not bar the way to the steps before it; one that failed otherwise (a locked file) is kept.
+StepFate runStep(EventLoopState& state, ChangeStep& step, StepDirection direction) {
     const QString verb = direction == StepDirection::Undo ? QStringLiteral("Rückgängig")
                                                           : QStringLiteral("Wiederholen");
     StepResult result = applyStep(database(state), state.grid, step, direction, false);
@@ -62,15 +65,21 @@ bool runStep(EventLoopState& state, ChangeStep& step, StepDirection direction) {
             verb + QStringLiteral(": ") + step.label +
             QStringLiteral("\n\nEin anderes Programm hat inzwischen geändert:\n") +
             conflictList(result.conflicts) + QStringLiteral("\n\nTrotzdem überschreiben?");
-        if (askQuestion(verb, question, false, Answer::No) != Answer::Yes) return false;
+        if (askQuestion(verb, question, false, Answer::No) != Answer::Yes) return StepFate::Kept;
         result = applyStep(database(state), state.grid, step, direction, true);
     }
     if (result.outcome == StepResult::Outcome::Failed) {
+        if (result.impossible && result.error) {
+            showMessage(verb + QStringLiteral(" nicht möglich"),
+                        step.label + QStringLiteral(": ") + result.error->message +
+                            QStringLiteral("\n\nDieser Schritt wird übersprungen."));
+            return StepFate::Dropped;
+        }
         if (result.error) reportDbError(verb + QStringLiteral(" nicht möglich"), *result.error);
-        return false;
+        return StepFate::Kept;
     }
     showStepPlace(state, result);
-    return true;
+    return StepFate::Applied;
 }
 
 // Before a step is taken back, the editor's value and the rows that are still arriving are in.
@@ -85,20 +94,30 @@ bool readyForStep(EventLoopState& state) {
 void undoLastChange(EventLoopState& state) {
     if (!readyForStep(state) || !state.grid.history.canUndo()) return;
     ChangeStep step = state.grid.history.takeUndo();
-    if (runStep(state, step, StepDirection::Undo)) {
-        state.grid.history.undone(std::move(step));
-    } else {
-        state.grid.history.restoreUndo(std::move(step));
+    switch (runStep(state, step, StepDirection::Undo)) {
+        case StepFate::Applied:
+            state.grid.history.undone(std::move(step));
+            break;
+        case StepFate::Kept:
+            state.grid.history.restoreUndo(std::move(step));
+            break;
+        case StepFate::Dropped:
+            break;
     }
 }
 
 void redoLastChange(EventLoopState& state) {
     if (!readyForStep(state) || !state.grid.history.canRedo()) return;
     ChangeStep step = state.grid.history.takeRedo();
-    if (runStep(state, step, StepDirection::Redo)) {
-        state.grid.history.redone(std::move(step));
-    } else {
-        state.grid.history.restoreRedo(std::move(step));
+    switch (runStep(state, step, StepDirection::Redo)) {
+        case StepFate::Applied:
+            state.grid.history.redone(std::move(step));
+            break;
+        case StepFate::Kept:
+            state.grid.history.restoreRedo(std::move(step));
+            break;
+        case StepFate::Dropped:
+            break;
     }
 }
 

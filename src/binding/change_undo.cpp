@@ -72,8 +72,10 @@ class StepRun {
 
   private:
     bool failed() const { return result.error.has_value(); }
-    void fail(DbError error) {
-        if (!result.error) result.error = std::move(error);
+    void fail(DbError error, bool impossible = false) {
+        if (result.error) return;
+        result.error = std::move(error);
+        result.impossible = impossible;
     }
     void focus(const RecordKey& key, int column) {
         if (result.key) return;
@@ -121,7 +123,7 @@ void StepRun::cells(const RecordChange& change) {
         if (cell.content) {
             const ContentRead held = readStoredContent(*db_, grid_, key, cell.column);
             if (held.error) return fail(*held.error);
-            if (!held.found) return fail(recordGone(grid_, key));
+            if (!held.found) return fail(recordGone(grid_, key), true);
             const std::optional<ContentBuffer>& from =
                 undo_ ? cell.contentAfter : cell.contentBefore;
             if (held.content != from)
@@ -134,7 +136,7 @@ void StepRun::cells(const RecordChange& change) {
             if (!shown) {
                 ShownRead held = readShownTexts(*db_, grid_, key);
                 if (held.error) return fail(*held.error);
-                if (!held.texts) return fail(recordGone(grid_, key));
+                if (!held.texts) return fail(recordGone(grid_, key), true);
                 shown = std::move(held.texts);
             }
             const QString& from = undo_ ? cell.after : cell.before;
@@ -195,7 +197,7 @@ void StepRun::remove(RecordChange& change) {
                             QStringLiteral("=?");
         const ExecuteResult deleted = dbExecute(*db_, sql, {key.value()});
         if (deleted.error) return fail(*deleted.error);
-        if (deleted.changes != 1) return fail(recordGone(grid_, key));
+        if (deleted.changes != 1) return fail(recordGone(grid_, key), true);
         // A redo brings back what the file held at the last moment, where it stood.
         change.stored = std::move(*held.record);
         change.row = rowOfKey(grid_, key);
@@ -217,7 +219,8 @@ void StepRun::restore(const RecordChange& change) {
         return fail({SQLITE_CONSTRAINT,
                      {},
                      QStringLiteral("Es gibt schon einen Datensatz ") + recordLabel(grid_, key) +
-                         QStringLiteral("; er bleibt, wie er ist.")});
+                         QStringLiteral("; er bleibt, wie er ist.")},
+                    true);
     if (auto error = insertStoredRecord(*db_, grid_, change.stored)) return fail(*error);
     focus(key, -1);
     const int position = change.kind == RecordChange::Kind::Deleted ? change.row : -1;

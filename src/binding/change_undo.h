@@ -24,6 +24,8 @@ struct StepResult {
     Outcome outcome = Outcome::Applied;
     std::vector<StepConflict> conflicts;
     std::optional<DbError> error;
+    // Failed for good: a record it changes is gone, or one it brings back has its key taken.
+    bool impossible = false;
     // Where the step's first change is now, for the active cell to go to; none for a removal.
     std::optional<RecordKey> key;
     int column = -1;

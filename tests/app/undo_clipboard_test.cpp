@@ -215,6 +215,23 @@ TEST(Undo, AnotherProgramsChangeIsAskedAbout) {
     EXPECT_TRUE(app.grid.history.canRedo());
 }
 
+// A step whose record another program deleted can never be undone: it is skipped with a word,
+// and the steps before it stay within reach.
+TEST(Undo, AStepWhoseRecordIsGoneIsSkipped) {
+    AppFixture app(fixture());
+    editCell(app, 2, kBestand, QStringLiteral("77"));
+    editCell(app, 1, kBestand, QStringLiteral("66"));
+    leave(app);
+    app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID=1"));
+    command(app, CMD_UNDO);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_TRUE(app.messages.messages()[0].second.contains(QStringLiteral("übersprungen")));
+    EXPECT_EQ(app.window->toolbarButton(CMD_UNDO)->text(),
+              QStringLiteral("Rückgängig: Bestand von ID 2"));
+    command(app, CMD_UNDO);
+    EXPECT_EQ(stored(app, 2, "Bestand").toInt(), (2 * 37) % 11);
+}
+
 // Änderungen verwerfen drops the active record's unwritten changes; an undo brings them back.
 TEST(Undo, DiscardDropsTheActiveRecordsChanges) {
     AppFixture app(fixture());

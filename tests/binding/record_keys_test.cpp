@@ -125,11 +125,14 @@ INSTANTIATE_TEST_SUITE_P(, KeyShapes, ::testing::ValuesIn(kShapes), [](const aut
 });
 
 // A write must change exactly the record it is for: when another program deleted it (or changed
-// its key) meanwhile, the user is told and keeps the edits.
+// its key) meanwhile, the user is told and keeps the edits. The other records written in the same
+// transaction land.
 TEST(WriteProof, ARecordGoneBeforeTheSaveIsReportedAndTheEditsStay) {
-    GridFixture app(QString::fromLatin1(kLagerSchema) +
-                    QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (5, 'b');"));
+    GridFixture app(
+        QString::fromLatin1(kLagerSchema) +
+        QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (5, 'b'), (7, 'c');"));
     app.edit(1, 3, QStringLiteral("meins"));
+    app.edit(2, 3, QStringLiteral("auch"));
     app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID = 5"));
     const RecordKey first = app.key(0);
     const std::vector<DbError> failures = writePendingChanges(app.db(), app.grid, &first);
@@ -141,13 +144,16 @@ TEST(WriteProof, ARecordGoneBeforeTheSaveIsReportedAndTheEditsStay) {
     EXPECT_TRUE(app.changed(1));
     EXPECT_EQ(app.cell(1, 3), QStringLiteral("meins"));
     EXPECT_EQ(pendingSummary(app.grid), QStringLiteral("ID 5 geändert"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 7")),
+              QStringLiteral("auch"));
+    EXPECT_FALSE(app.changed(2));
 
     // Deleting it finds nothing either, and says so.
     const auto failed = deleteDBRow(app.db(), app.grid, app.key(1));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->text(), QStringLiteral("DELETE FROM \"Lager\" WHERE \"ID\"=?\n"
                                              "Datensatz ID=5 nicht gefunden"));
-    EXPECT_EQ(app.rows(), 2);
+    EXPECT_EQ(app.rows(), 3);
 }
 
 // Two records share a key (the column has no constraint): a write that would change both is
