@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
 
+#include "app/edit_menu.h"
 #include "app/find_bar.h"
 
 #include "binding/grid_table.h"
@@ -174,71 +174,30 @@ void MainWindow::addButton(int command, const QString& image, const QString& too
     buttons_[command] = action;
 }
 
-QAction* MainWindow::addMenuCommand(int command, const QString& text,
-                                    const QList<QKeySequence>& keys) {
-    auto* action = new QAction(text, this);
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    action->setData(command);
-    connect(action, &QAction::triggered, this, [command] {
-        postEvent({EventKind::Command, command, nullptr, {}});
-    });
-    addAction(action);
-    buttons_[command] = action;
-    return action;
-}
-
 void MainWindow::buildEditMenu() {
-    addMenuCommand(CMD_COPY, QStringLiteral("Kopieren"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    addMenuCommand(CMD_PASTE, QStringLiteral("Einfügen"), {QKeySequence(Qt::CTRL | Qt::Key_V)});
-    addMenuCommand(CMD_SAVE_ALL, QStringLiteral("Alle Änderungen speichern"),
-                   {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    addMenuCommand(CMD_DISCARD, QStringLiteral("Änderungen verwerfen"), {});
-    editMenu_ = new QMenu(this);
-    editMenu_->setObjectName(QStringLiteral("editMenu"));
-    // The buttons' actions show a text in the menu; the toolbar shows only their icons.
-    const std::pair<int, const char*> entries[] = {
-        {CMD_COPY, nullptr},          {CMD_PASTE, nullptr},    {CMD_UNDO, "Rückgängig"},
-        {CMD_REDO, "Wiederholen"},    {CMD_DISCARD, nullptr},  {CMD_SAVE_ALL, nullptr},
-        {CMD_NEW, "Neuer Datensatz"}, {CMD_DELETE, "Löschen"}, {CMD_PROPERTIES, "Eigenschaften"}};
-    for (const auto& [command, text] : entries) {
-        QAction* action = toolbarButton(command);
-        if (text) action->setText(QString::fromUtf8(text));
-        if (command == CMD_UNDO || command == CMD_DISCARD || command == CMD_NEW)
-            editMenu_->addSeparator();
-        editMenu_->addAction(action);
-    }
-    // The menu's button, for those who look for a command rather than its key.
-    auto* button = new QToolButton(editBar_);
-    button->setText(QStringLiteral("Bearbeiten"));
-    button->setToolTip(QStringLiteral("Alle Befehle zum Bearbeiten, mit ihren Tasten"));
-    button->setMenu(editMenu_);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setObjectName(QStringLiteral("editMenuButton"));
-    editBar_->addWidget(button);
+    buttons_[CMD_COPY] = makeCommandAction(this, CMD_COPY, QStringLiteral("Kopieren"),
+                                           {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    buttons_[CMD_PASTE] = makeCommandAction(this, CMD_PASTE, QStringLiteral("Einfügen"),
+                                            {QKeySequence(Qt::CTRL | Qt::Key_V)});
+    buttons_[CMD_SAVE_ALL] =
+        makeCommandAction(this, CMD_SAVE_ALL, QStringLiteral("Alle Änderungen speichern"),
+                          {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    buttons_[CMD_DISCARD] =
+        makeCommandAction(this, CMD_DISCARD, QStringLiteral("Änderungen verwerfen"), {});
+    editMenu_ =
+        makeEditMenu(this, editBar_, [this](int command) { return toolbarButton(command); });
 }
 
 void MainWindow::showContextMenu(const QPoint& globalPosition) { editMenu_->popup(globalPosition); }
 
 void MainWindow::setHistoryLabels(const QString& undo, const QString& redo) {
-    const auto label = [](QAction* action, const QString& verb, const QString& what,
-                          const QString& keys) {
-        const QString text = what.isEmpty() ? verb : verb + QStringLiteral(": ") + what;
-        if (action->text() == text) return;
-        action->setText(text);
-        action->setToolTip(text + QStringLiteral(" (") + keys + QLatin1Char(')'));
-    };
-    label(toolbarButton(CMD_UNDO), QStringLiteral("Rückgängig"), undo, QStringLiteral("Strg+Z"));
-    label(toolbarButton(CMD_REDO), QStringLiteral("Wiederholen"), redo, QStringLiteral("Strg+Y"));
+    nameStep(toolbarButton(CMD_UNDO), QStringLiteral("Rückgängig"), undo, QStringLiteral("Strg+Z"));
+    nameStep(toolbarButton(CMD_REDO), QStringLiteral("Wiederholen"), redo,
+             QStringLiteral("Strg+Y"));
 }
 
 void MainWindow::setDiscardLabel(const QString& record) {
-    const QString text = record.isEmpty()
-                             ? QStringLiteral("Änderungen verwerfen")
-                             : QStringLiteral("Änderungen verwerfen (") + record + QLatin1Char(')');
-    QAction* discard = toolbarButton(CMD_DISCARD);
-    if (discard->text() != text) discard->setText(text);
+    nameDiscard(toolbarButton(CMD_DISCARD), record);
 }
 
 QAction* MainWindow::toolbarButton(int command) const {

@@ -67,8 +67,6 @@ class MainWindow : public EventWindow {
     void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
                    const QKeySequence& shortcut, const QString& keyName, QToolBar* bar = nullptr);
     void addShortcut(int command, const QKeySequence& shortcut);
-    // A command without a button: in the edit menu, with its keys.
-    QAction* addMenuCommand(int command, const QString& text, const QList<QKeySequence>& keys);
     void buildEditMenu();
 
     void layoutBars();
