@@ -94,10 +94,15 @@ void dispatchCommand(EventLoopState& state, int command) {
         case CMD_RELOAD:
             if (settleEditor(state)) reloadAllRows(state);
             break;
-        case CMD_PRINT:
+        case CMD_PRINT: {
             finishLoading(state);
-            printGrid(grid);
+            PrintSource source;
+            for (int k = 0; k < grid.colCount; ++k)
+                source.columnWidths.push_back(view.gridControl->columnWidthPx(k));
+            source.selectedRows = view.gridControl->selectedRows();
+            printGrid(grid, source);
             break;
+        }
         case CMD_ENTER:
             // Return takes an open editor's value; on a cell without one, edit mode opens it.
             if (!view.editorShown) {

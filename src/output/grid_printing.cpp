@@ -50,7 +50,7 @@ QString printLine(const GridTable& grid, int row) {
     return line;
 }
 
-void printGrid(const GridTable& grid) {
+void printGrid(const GridTable& grid, const PrintSource& /*source*/) {
     // The rows as shown: a filter's hidden rows are not printed.
     const int rows = grid.model->rowCount();
     const QString jobName = QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\'');
