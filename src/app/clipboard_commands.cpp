@@ -14,10 +14,10 @@
 #include "binding/cell_block.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
+#include "binding/remark_text.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
-#include "dialogs/text_decoding.h"
 #include "editing/editor_placement.h"
 #include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
@@ -39,10 +39,7 @@ QString remarkText(EventLoopState& state, const RecordKey& key, int column) {
     } else if (Database* db = database(state)) {
         content = readStoredContent(*db, grid, key, column).content;
     }
-    if (!content) return {};
-    QString text = decodeTextLines(*content);
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    return text;
+    return content ? bufferToText(*content) : QString();
 }
 
 QString copiedText(EventLoopState& state, int row, int column) {

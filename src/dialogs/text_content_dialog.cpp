@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextDocument>
-#include <QtEndian>
 
 #include "dialogs/content_files.h"
 #include "dialogs/dialog_closing.h"
@@ -55,24 +54,6 @@ class RemarkEditor : public QPlainTextEdit {
 };
 
 }  // namespace
-
-QString bufferToText(const ContentBuffer& buffer) {
-    const qsizetype units = buffer.size() / 2;
-    const auto* bytes = reinterpret_cast<const uchar*>(buffer.constData());
-    qsizetype length = 0;
-    while (length < units && (bytes[2 * length] | bytes[2 * length + 1]) != 0)
-        ++length;
-    QString text(length, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(bytes, length, text.data());
-    return text;
-}
-
-ContentBuffer textToBuffer(const QString& text) {
-    const qsizetype units = text.size();
-    ContentBuffer buffer(2 * units + 2, '\0');
-    qToLittleEndian<char16_t>(text.utf16(), units, buffer.data());
-    return buffer;
-}
 
 QString readTextFile(const QString& path) {
     QFile file(path);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "binding/grid_table.h"
+#include "binding/remark_text.h"
 #include "dialogs/content_dialog.h"
 #include "dialogs/text_decoding.h"
 
@@ -13,10 +14,6 @@ struct Event;
 // Edits the multi-line text of a record's EDIT1 cell in a dialog of its own; only the cell text
 // and the column's content buffer change, and the record remembers the change.
 void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
-
-// The stored text encoding: UTF-16LE code units followed by one zero unit.
-QString bufferToText(const ContentBuffer& buffer);
-ContentBuffer textToBuffer(const QString& text);
 
 // Asks for a text file and gives its lines, each followed by a line feed; empty when nothing was
 // read.

@@ -26,13 +26,14 @@ constexpr int kBestand = 8;
 // Five records; the third holds a picture, a remark, a date before 1970 and 1e300, the fourth
 // NULLs where the table allows them.
 QString fixture() {
-    return lagerRecords(5) + QStringLiteral(
-                                 "UPDATE Lager SET Abbildung=x'89504E470D0A1A0A00FF', "
-                                 "Bemerkung=x'5A65696C6520310A5A65696C652032', "
-                                 "Kaufdatum=-86400, Einzelpreis=1e300, Artikel='Straße \"X\";\t1' "
-                                 "WHERE ID=3;"
-                                 "UPDATE Lager SET Artikel=NULL, Zustand=NULL, Bestand=NULL, "
-                                 "Einzelpreis=NULL WHERE ID=4;");
+    return lagerRecords(5) +
+           QStringLiteral(
+               "UPDATE Lager SET Abbildung=x'89504E470D0A1A0A00FF', "
+               "Bemerkung=x'5A00650069006C006500200031000A005A00650069006C006500200032000000', "
+               "Kaufdatum=-86400, Einzelpreis=1e300, Artikel='Straße \"X\";\t1' "
+               "WHERE ID=3;"
+               "UPDATE Lager SET Artikel=NULL, Zustand=NULL, Bestand=NULL, "
+               "Einzelpreis=NULL WHERE ID=4;");
 }
 
 // Every value of every record, storage classes and bytes included.
