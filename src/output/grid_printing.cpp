@@ -1,97 +1,268 @@
 #include "output/grid_printing.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QFontMetrics>
-#include <QGuiApplication>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <algorithm>
-#include <cmath>
+#include <optional>
+#include <string_view>
 
+#include "output/print_layout.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
 
-constexpr int kCellWidth = 7;
-constexpr int kLeft = 40;
-constexpr int kTitleTop = 100;
-constexpr int kFirstRowTop = 200;
-constexpr int kLineStep = 100;
-constexpr int kFontPoints = 50;
-// Page positions are in 1/600 inch on every printer.
-constexpr double kUnitsPerInch = 600.0;
+constexpr double kCellPoints = 8.5;
+constexpr double kHeaderPoints = 10;
+// The grid shows its cells in 8 pt: a column as wide on paper, in proportion, holds as much text.
+constexpr double kScreenCellPoints = 8;
+// More characters than a column can show on any paper; a long text is not laid out whole.
+constexpr qsizetype kMostCharacters = 400;
+constexpr QChar kEllipsis(0x2026);
 
-double screenDotsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
+QFont printFont(double points, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
 }
 
-QString fitted(const QString& text) {
-    QString cell = text.left(kCellWidth);
-    // Never leave half of a surrogate pair at the cut.
-    if (cell.size() == kCellWidth && cell.back().isHighSurrogate()) cell.chop(1);
-    return cell.leftJustified(kCellWidth, QLatin1Char(' '));
+// A cell's first line, as much of it as a column could show; "…" marks what is left out.
+QString firstLine(std::string_view bytes) {
+    std::string_view line = bytes.substr(0, bytes.find('\n'));
+    bool more = line.size() < bytes.size();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t end = std::min(line.size(), static_cast<std::size_t>(kMostCharacters) * 4);
+    // Never split a UTF-8 sequence.
+    while (end < line.size() && end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        --end;
+    more = more || end < line.size();
+    QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(end));
+    if (text.size() > kMostCharacters) {
+        text.truncate(text.at(kMostCharacters - 1).isHighSurrogate() ? kMostCharacters - 1
+                                                                     : kMostCharacters);
+        more = true;
+    }
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    if (more) text += kEllipsis;
+    return text;
 }
 
-// The rows whose whole line lies on the page; at least one, so that every page makes progress.
-int rowsPerPage(double pageHeight, int lineHeight) {
-    const double room = pageHeight - kFirstRowTop - lineHeight;
-    return room < 0 ? 1 : static_cast<int>(room / kLineStep) + 1;
+bool alignsRight(GridKind kind) { return kind == GridKind::Integer || kind == GridKind::Float; }
+
+std::vector<int> recordsToPrint(const GridTable& grid, const PrintSource& source,
+                                PrintRange range) {
+    std::vector<int> rows;
+    if (range == PrintRange::Selection) {
+        for (const int row : source.selectedRows) {
+            if (row >= 0 && row < grid.model->storedRows()) rows.push_back(row);
+        }
+        return rows;
+    }
+    // The rows as shown: a filter's hidden rows are not printed.
+    const int shown = grid.model->rowCount();
+    rows.reserve(static_cast<std::size_t>(shown));
+    for (int row = 0; row < shown; ++row)
+        rows.push_back(grid.model->storedRow(row));
+    return rows;
+}
+
+// The fonts and sizes of a print on one printer, in its device units.
+struct PrintStyle {
+    QFont cell = printFont(kCellPoints, false);
+    QFont title = printFont(kCellPoints, true);
+    QFont header = printFont(kHeaderPoints, true);
+    PrintColumns columns;
+    PrintMetrics metrics;
+
+    PrintStyle(const QPrinter& printer, const GridTable& grid, const PrintSource& source) {
+        const QFontMetricsF cellMetrics(cell, &printer);
+        const QFontMetricsF titleMetrics(title, &printer);
+        const QFontMetricsF headerMetrics(header, &printer);
+        const bool knownWidths =
+            source.columnWidths.size() == static_cast<std::size_t>(grid.colCount);
+        // Room for a digit and the ellipsis at least: a cut cell never prints as nothing.
+        const double narrowest = cellMetrics.horizontalAdvance(QStringLiteral("0") + kEllipsis);
+        for (int k = 0; k < grid.colCount; ++k) {
+            columns.screenWidths.push_back(knownWidths ? source.columnWidths[k]
+                                                       : grid.columns[k].colWidth);
+            columns.titleWidths.push_back(
+                std::max(titleMetrics.horizontalAdvance(grid.model->cellText(-1, k)), narrowest));
+        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double screenDpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+        columns.unitsPerPixel = printer.logicalDpiX() / screenDpi * kCellPoints / kScreenCellPoints;
+        const double line = cellMetrics.height();
+        metrics.cellPadding = line * 0.25;
+        metrics.rowHeight = line * 1.3;
+        metrics.headerHeight = headerMetrics.height() + line * 0.6;
+        metrics.footerHeight = line * 1.6;
+    }
+};
+
+class PagePainter {
+  public:
+    PagePainter(QPainter& painter, const GridTable& grid, const PrintStyle& style,
+                const PrintLayout& layout)
+        : painter_(painter),
+          grid_(grid),
+          style_(style),
+          layout_(layout),
+          cellMetrics_(style.cell, painter.device()),
+          titleMetrics_(style.title, painter.device()),
+          headerMetrics_(style.header, painter.device()) {
+        // Half a point, whatever the printer's resolution.
+        gridPen_ = QPen(QColor(0xC8, 0xC8, 0xC8), painter.device()->logicalDpiY() / 144.0);
+    }
+
+    void header(const QString& left, const QString& middle, const QString& right) {
+        painter_.setFont(style_.header);
+        painter_.setPen(Qt::black);
+        const QRectF line(0, 0, layout_.tableWidth, headerMetrics_.height());
+        painter_.drawText(line, Qt::AlignLeft | Qt::AlignTop, left);
+        painter_.drawText(line, Qt::AlignHCenter | Qt::AlignTop, middle);
+        painter_.drawText(line, Qt::AlignRight | Qt::AlignTop, right);
+    }
+
+    void footer(const QString& text) {
+        painter_.setFont(style_.cell);
+        painter_.setPen(Qt::black);
+        painter_.drawText(QRectF(0, layout_.pageHeight - cellMetrics_.height(), layout_.tableWidth,
+                                 cellMetrics_.height()),
+                          Qt::AlignHCenter | Qt::AlignBottom, text);
+    }
+
+    // The title row and the given records below it, in a light grid.
+    void table(const std::vector<int>& rows, std::size_t first, std::size_t end) {
+        const double top = style_.metrics.headerHeight;
+        const double rowHeight = style_.metrics.rowHeight;
+        painter_.fillRect(QRectF(0, top, layout_.tableWidth, rowHeight), QColor(0xEB, 0xEB, 0xEB));
+        painter_.setPen(Qt::black);
+        painter_.setFont(style_.title);
+        for (int k = 0; k < grid_.colCount; ++k)
+            cell(grid_.model->cellText(-1, k), k, top, titleMetrics_, false);
+        painter_.setFont(style_.cell);
+        for (std::size_t i = first; i < end; ++i) {
+            const double y = top + rowHeight * static_cast<double>(i - first + 1);
+            for (int k = 0; k < grid_.colCount; ++k) {
+                const std::string_view bytes = grid_.model->cells().utf8(rows[i], k);
+                if (!bytes.empty())
+                    cell(firstLine(bytes), k, y, cellMetrics_, alignsRight(grid_.columns[k].kind));
+            }
+        }
+        painter_.setPen(gridPen_);
+        const double bottom = top + rowHeight * static_cast<double>(end - first + 1);
+        for (std::size_t i = 0; i <= end - first + 1; ++i) {
+            const double y = top + rowHeight * static_cast<double>(i);
+            painter_.drawLine(QLineF(0, y, layout_.tableWidth, y));
+        }
+        for (const double x : layout_.columnX)
+            painter_.drawLine(QLineF(x, top, x, bottom));
+        painter_.drawLine(QLineF(layout_.tableWidth, top, layout_.tableWidth, bottom));
+    }
+
+  private:
+    void cell(const QString& text, int column, double top, const QFontMetricsF& metrics,
+              bool right) {
+        const double padding = style_.metrics.cellPadding;
+        const double room = layout_.columnWidths[column] - 2 * padding;
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+        double x = layout_.columnX[column] + padding;
+        if (right) x += room - metrics.horizontalAdvance(shown);
+        const double baseline =
+            top + (style_.metrics.rowHeight - metrics.height()) / 2 + metrics.ascent();
+        painter_.drawText(QPointF(x, baseline), shown);
+    }
+
+    QPainter& painter_;
+    const GridTable& grid_;
+    const PrintStyle& style_;
+    const PrintLayout& layout_;
+    QFontMetricsF cellMetrics_;
+    QFontMetricsF titleMetrics_;
+    QFontMetricsF headerMetrics_;
+    QPen gridPen_;
+};
+
+void paintWithProgress(QPrinter& printer, const GridTable& grid, const PrintSource& source,
+                       PrintRange range) {
+    QProgressDialog progress(QString(), QStringLiteral("Abbrechen"), 0, 1,
+                             QApplication::activeWindow());
+    progress.setWindowTitle(QStringLiteral("Drucken"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(800);
+    paintGrid(printer, grid, source, range, [&progress](int page, int pageCount) {
+        if (progress.maximum() != pageCount) progress.setMaximum(pageCount);
+        progress.setLabelText(QStringLiteral("Drucke Seite %1 von %2 …").arg(page).arg(pageCount));
+        progress.setValue(page - 1);
+        return !progress.wasCanceled();
+    });
 }
 
 }  // namespace
 
-QString printLine(const GridTable& grid, int row) {
-    QString line;
-    for (int k = 0; k < grid.colCount; ++k)
-        line += fitted(grid.model->cellText(row, k)) + QLatin1Char('|');
-    return line;
-}
-
-void printGrid(const GridTable& grid, const PrintSource& /*source*/) {
-    // The rows as shown: a filter's hidden rows are not printed.
-    const int rows = grid.model->rowCount();
-    const QString jobName = QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\'');
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCopyCount(1);
-    printer.setDocName(jobName);
-    if (!askPrinter(printer)) return;
-    printer.setDocName(jobName);
-
+bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& source,
+               PrintRange range, const PrintProgress& progress, const QDate& printDate) {
+    const std::vector<int> rows = recordsToPrint(grid, source, range);
+    const PrintStyle style(printer, grid, source);
+    // The page count is known before the first page is painted: every page holds as many rows.
+    const PrintLayout layout = layOutPrint(style.columns, style.metrics, printer.width(),
+                                           printer.height(), static_cast<int>(rows.size()));
     QPainter painter;
-    if (!painter.begin(&printer)) return;
-    // Laid out in 1/600 inch whatever the printer's resolution: in its device pixels the text would
-    // be 4 pt on a 1200-dpi printer and 16 pt on a 300-dpi one.
-    const double dpiX = printer.logicalDpiX();
-    const double dpiY = printer.logicalDpiY();
-    painter.scale(dpiX / kUnitsPerInch, dpiY / kUnitsPerInch);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setBold(true);
-    font.setPixelSize(static_cast<int>(std::lround(kFontPoints * screenDotsPerInch() / 72.0)));
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.setBackground(Qt::white);
-    painter.setBackgroundMode(Qt::OpaqueMode);
-
-    // The font is sized in pixels, which the scaled painter takes as layout units; so are its
-    // metrics, whatever device they are taken for.
-    const QFontMetrics metrics(font);
-    const double pageHeight = printer.height() * kUnitsPerInch / dpiY;
-    const int perPage = rowsPerPage(pageHeight, metrics.height());
-    const auto draw = [&](int top, int row) {
-        painter.drawText(QPoint(kLeft, top + metrics.ascent()),
-                         printLine(grid, grid.model->storedRow(row)));
-    };
-    for (int first = 0;; first += perPage) {
-        if (first > 0 && !printer.newPage()) break;
-        draw(kTitleTop, -1);
-        const int last = std::min(rows, first + perPage);
-        for (int row = first; row < last; ++row)
-            draw(kFirstRowTop + kLineStep * (row - first), row);
-        if (last >= rows) break;
+    if (!painter.begin(&printer)) return false;
+    painter.scale(layout.scale, layout.scale);
+    const QString count = rows.size() == 1 ? QStringLiteral("1 Datensatz")
+                                           : QStringLiteral("%1 Datensätze").arg(rows.size());
+    const QString date = printDate.toString(QStringLiteral("dd.MM.yyyy"));
+    PagePainter pages(painter, grid, style, layout);
+    const auto perPage = static_cast<std::size_t>(layout.rowsPerPage);
+    for (int page = 0; page < layout.pageCount; ++page) {
+        if (progress && !progress(page + 1, layout.pageCount)) {
+            // Aborting the preview's printer would delete the pages the preview still holds.
+            if (printer.paintEngine()->type() != QPaintEngine::Picture) printer.abort();
+            painter.end();
+            return false;
+        }
+        if (page > 0) printer.newPage();
+        const std::size_t first = static_cast<std::size_t>(page) * perPage;
+        pages.header(grid.table, count, date);
+        pages.table(rows, first, std::min(rows.size(), first + perPage));
+        pages.footer(QStringLiteral("Seite %1 von %2").arg(page + 1).arg(layout.pageCount));
     }
     painter.end();
+    return true;
+}
+
+void printGrid(const GridTable& grid, const PrintSource& source) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\''));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPageLayout portrait = printer.pageLayout();
+    portrait.setOrientation(QPageLayout::Portrait);
+    const PrintStyle style(printer, grid, source);
+    printer.setPageOrientation(
+        choosePageTurn(style.columns, style.metrics,
+                       portrait.paintRectPixels(printer.resolution()).width()) ==
+                PageTurn::Landscape
+            ? QPageLayout::Landscape
+            : QPageLayout::Portrait);
+
+    PrintRange range = PrintRange::Shown;
+    std::optional<PreviewSwitch> onlySelected;
+    if (source.selectedRows.size() > 1) {
+        onlySelected = PreviewSwitch{
+            QStringLiteral("Nur Auswahl (%1 Datensätze)").arg(source.selectedRows.size()),
+            [&range](bool on) { range = on ? PrintRange::Selection : PrintRange::Shown; }};
+    }
+    showPrintPreview(
+        printer, [&](QPrinter* target) { paintWithProgress(*target, grid, source, range); },
+        onlySelected);
 }

@@ -2,175 +2,125 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cmath>
+#include <QTimer>
+#include <QToolBar>
+#include <optional>
 #include <vector>
 
+#include "binding/row_order.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/grid_fixture.h"
 
 namespace {
 
-const QString kTitleLine = QStringLiteral(
-    "ID     "
-    "|Abbildu|ausgemu|Artikel|Bemerku|Artikel|Kaufdat|Zustand|Bestand|Einzelp|Abverka|WWW_Inf|");
-
-// The page the tests print on: A4 with 10 mm margins, 277 mm = 6543 layout units of 1/600 inch
-// high. Lines are 100 units = 12 pt apart, from 28.35 pt (the margin) on.
-constexpr double kMargin = 10 * 72 / 25.4;
-constexpr double kPointsPerUnit = 72.0 / 600.0;
-// Character height 67 units = 8.04 pt; the fixed-pitch font's characters are 0.6 of it wide.
-constexpr double kFontSize = 67 * kPointsPerUnit;
-constexpr double kCharWidth = 0.6 * kFontSize;
+const QString kTitles = QStringLiteral(
+    "ID Abbildung ausgemustert Artikel Bemerkung ArtikelNr Kaufdatum Zustand Bestand "
+    "Einzelpreis Abverkauf WWW_Infos");
 
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(120000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    QString text;
-};
-
-// Prints through the print-dialog seam into a PDF.
-struct PdfPrint {
+// A printed PDF read back: each page's lines with their spaces collapsed, blank ones left out.
+struct PrintedPdf {
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("grid.pdf"));
-    QString docName;
-    int asked = 0;
-    explicit PdfPrint(bool accept = true) {
-        setPrintDialogHandler([this, accept](QPrinter& printer) {
-            ++asked;
-            docName = printer.docName();
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(path);
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-            return accept;
-        });
-    }
-    ~PdfPrint() { setPrintDialogHandler({}); }
 
-    // The pages' texts laid out as on paper, in characters of the printed font's pitch.
-    QStringList pages() const {
-        QStringList pages = run(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-layout"), QStringLiteral("-fixed"),
-                                 QString::number(kCharWidth), path, QStringLiteral("-")})
-                                .split(QLatin1Char('\f'));
-        if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-        return pages;
-    }
-    // The printed lines of one page, without the blank ones.
-    static QStringList lines(const QString& page) {
-        QStringList lines;
-        for (const QString& line : page.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().isEmpty()) lines << line.trimmed();
-        }
-        return lines;
-    }
-    // The words of each page with their boxes in points, from the page's top-left corner.
-    std::vector<std::vector<Word>> words() const {
-        const QString html =
-            run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-        static const QRegularExpression word(QStringLiteral(
-            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-        std::vector<std::vector<Word>> pages;
-        for (const QString& page : html.split(QStringLiteral("<page ")).mid(1)) {
-            pages.emplace_back();
-            for (auto it = word.globalMatch(page); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                pages.back().push_back({m.captured(1).toDouble(), m.captured(2).toDouble(),
-                                        m.captured(3).toDouble(), m.captured(4).toDouble(),
-                                        m.captured(5)});
+    std::vector<QStringList> pages() const {
+        std::vector<QStringList> pages;
+        const QString text = run(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        for (const QString& page : text.split(QLatin1Char('\f'))) {
+            QStringList lines;
+            for (const QString& line : page.split(QLatin1Char('\n'))) {
+                if (!line.trimmed().isEmpty()) lines << line.simplified();
             }
+            if (!lines.isEmpty()) pages.push_back(lines);
         }
         return pages;
     }
-    int pageCount() const {
-        static const QRegularExpression pagesLine(QStringLiteral(R"(Pages:\s+(\d+))"));
-        return pagesLine.match(run(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
+    QString info() const { return run(QStringLiteral("pdfinfo"), {path}); }
+    // The IDs of the records printed, page after page: the lines between titles and footer.
+    std::vector<int> ids() const {
+        std::vector<int> ids;
+        for (const QStringList& page : pages()) {
+            for (qsizetype line = 2; line + 1 < page.size(); ++line)
+                ids.push_back(page[line].section(QLatin1Char(' '), 0, 0).toInt());
+        }
+        return ids;
+    }
+    // Prints on A4 into the PDF, as the preview's "save as PDF" does.
+    void target(QPrinter& printer) const {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
     }
 };
 
-TEST(GridPrinting, LinesOfSevenCharactersPerCell) {
-    GridFixture app(QString::fromLatin1(kLagerSchema) + QStringLiteral(R"sql(
-        INSERT INTO Lager (ID, Abbildung, Artikel, Kaufdatum, Zustand) VALUES
-            (1, x'01', 'Schraubendreher', 1521244800, 'neu');
-    )sql"));
-    EXPECT_EQ(printLine(app.grid, -1), kTitleLine);
-    EXPECT_EQ(kTitleLine.size(), 96);
-    const QString line = printLine(app.grid, 0);
-    EXPECT_EQ(line.size(), 96);
-    EXPECT_TRUE(line.startsWith(
-        QStringLiteral("1      |[PIC]  |NEIN   |Schraub|       |       |17.03.2|neu    |")));
+// Answers the print preview: prints what it shows into a PDF, with its switch flipped if asked.
+struct PdfPreview : PrintedPdf {
+    int shown = 0;
+    QString docName;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    std::optional<QString> switchText;
+    explicit PdfPreview(bool flipSwitch = false) {
+        setPrintPreviewHandler([this, flipSwitch](QPrinter& printer, const PaintPages& paint,
+                                                  const PreviewSwitch* option) {
+            ++shown;
+            docName = printer.docName();
+            orientation = printer.pageLayout().orientation();
+            if (option) {
+                switchText = option->text;
+                if (flipSwitch) option->flipped(true);
+            }
+            target(printer);
+            paint(&printer);
+            return true;
+        });
+    }
+    ~PdfPreview() { setPrintPreviewHandler({}); }
+};
+
+QString records(int count) {
+    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
+    for (int id = 1; id <= count; ++id) {
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, ausgemustert, Artikel, Kaufdatum, Zustand, Bestand, "
+                   "Einzelpreis, WWW_Infos) VALUES (%1, 'JA', 'Teil %1', 1521244800, "
+                   "'gebraucht', %1, 2.5, 'www.teil.de');")
+                   .arg(id);
+    }
+    return sql + QStringLiteral(R"sql(
+        UPDATE Lager SET Artikel = 'Teil 7 mit einem Namen, der in keine Spalte passt' WHERE ID = 7;
+        UPDATE Lager SET Artikel = 'Erste Zeile' || char(10) || 'Zweite Zeile' WHERE ID = 8;
+        UPDATE Lager SET Bemerkung = CAST('eine Bemerkung' AS BLOB), Abbildung = x'01' WHERE ID = 9;
+        COMMIT;)sql");
 }
 
-TEST(GridPrinting, PrintsAShortGridOnOnePage) {
-    GridFixture app(QString::fromLatin1(kLagerSchema) + QStringLiteral(R"sql(
-        INSERT INTO Lager (ID, Abbildung, Artikel, Kaufdatum) VALUES (1, x'01', 'Schraubendreher', 1521244800),
-                                                                    (2, NULL, 'Zange', 1700000000);
-    )sql"));
-    PdfPrint print;
-    printGrid(app.grid);
-    EXPECT_EQ(print.asked, 1);
-    EXPECT_EQ(print.docName, QStringLiteral("Daten der Tabelle 'Lager'"));
-    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {print.path})
-                    .contains(QStringLiteral("Daten der Tabelle 'Lager'")))
-        << "the job's name is the document's title";
-    EXPECT_TRUE(run(QStringLiteral("pdffonts"), {print.path}).contains(QStringLiteral("Mono-Bold")))
-        << "a bold fixed-pitch font";
-    EXPECT_EQ(print.pageCount(), 1);
-    EXPECT_EQ(PdfPrint::lines(print.pages().value(0)).join(QLatin1Char('\n')).toStdString(),
-              (QStringList{kTitleLine,
-                           QStringLiteral("1      |[PIC]  |NEIN   |Schraub|       |       |17.03.2|"
-                                          "neu    |0      |0      |NEIN   |       |"),
-                           QStringLiteral("2      |       |NEIN   |Zange  |       |       |14.11.2|"
-                                          "neu    |0      |0      |NEIN   |       |")})
-                  .join(QLatin1Char('\n'))
-                  .toStdString());
-    EXPECT_TRUE(app.messages.empty());
-}
-
-TEST(GridPrinting, EmptyGridPrintsOnlyTheTitle) {
-    GridFixture app(QString::fromLatin1(kLagerSchema));
-    PdfPrint print;
-    printGrid(app.grid);
-    EXPECT_EQ(print.pageCount(), 1);
-    EXPECT_EQ(PdfPrint::lines(print.pages().value(0)).join(QLatin1Char('\n')).toStdString(),
-              kTitleLine.toStdString());
-}
-
-TEST(GridPrinting, CancelPrintsNothingAndSaysNothing) {
-    GridFixture app(QString::fromLatin1(kLagerSchema) +
-                    QStringLiteral("INSERT INTO Lager (ID) VALUES (1);"));
-    PdfPrint print(false);
-    printGrid(app.grid);
-    EXPECT_EQ(print.asked, 1);
-    EXPECT_FALSE(QFileInfo::exists(print.path));
-    EXPECT_TRUE(app.messages.empty());
+std::vector<int> range(int first, int last) {
+    std::vector<int> ids;
+    for (int id = first; id <= last; ++id)
+        ids.push_back(id);
+    return ids;
 }
 
 class ManyRowsPrinting : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
-        for (int id = 1; id <= 500; ++id) {
-            sql += QStringLiteral(
-                       "INSERT INTO Lager (ID, ausgemustert, Artikel, Kaufdatum, Zustand, Bestand, "
-                       "Einzelpreis, WWW_Infos) VALUES (%1, 'JA', 'Teil %1', 1521244800, "
-                       "'gebraucht', %1, 2.5, 'www.example.de');")
-                       .arg(id);
-        }
-        app_ = new GridFixture(sql + QStringLiteral("COMMIT;"));
-        print_ = new PdfPrint;
+        app_ = new GridFixture(records(500));
+        print_ = new PdfPreview;
         printGrid(app_->grid);
     }
     static void TearDownTestSuite() {
@@ -178,92 +128,211 @@ class ManyRowsPrinting : public ::testing::Test {
         delete app_;
     }
     static GridFixture* app_;
-    static PdfPrint* print_;
+    static PdfPreview* print_;
 };
 
 GridFixture* ManyRowsPrinting::app_ = nullptr;
-PdfPrint* ManyRowsPrinting::print_ = nullptr;
+PdfPreview* ManyRowsPrinting::print_ = nullptr;
 
-// 63 rows a page: the row at 200 + 100 x 62 = 6400 units ends above the page's 6543, the next one
-// would not. 500 rows take 7 full pages and 59 rows on the eighth.
-TEST_F(ManyRowsPrinting, ContinuesOnAsManyPagesAsTheRowsNeed) {
-    EXPECT_EQ(print_->pageCount(), 8);
-    const QStringList pages = print_->pages();
-    ASSERT_EQ(pages.size(), 8);
-    struct Expected {
-        int page;
-        int line;  // 0 is the title line
-        QString text;
-    };
-    const Expected expected[] = {
-        {0, 1,
-         QStringLiteral("1      |       |JA     |Teil 1 |       |       |17.03.2|gebrauc|1      "
-                        "|2,5    |NEIN   "
-                        "|www.exa|")},
-        {0, 63,
-         QStringLiteral("63     |       |JA     |Teil 63|       |       |17.03.2|gebrauc|63     "
-                        "|2,5    |NEIN   "
-                        "|www.exa|")},
-        {1, 1,
-         QStringLiteral("64     |       |JA     |Teil 64|       |       |17.03.2|gebrauc|64     "
-                        "|2,5    |NEIN   "
-                        "|www.exa|")},
-        {1, 63,
-         QStringLiteral("126    |       |JA     |Teil 12|       |       |17.03.2|gebrauc|126    "
-                        "|2,5    |NEIN   "
-                        "|www.exa|")},
-        {7, 1,
-         QStringLiteral("442    |       |JA     |Teil 44|       |       |17.03.2|gebrauc|442    "
-                        "|2,5    |NEIN   "
-                        "|www.exa|")},
-        {7, 59,
-         QStringLiteral("500    |       |JA     |Teil 50|       |       |17.03.2|gebrauc|500    "
-                        "|2,5    |NEIN   "
-                        "|www.exa|")},
-    };
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(testing::Message() << "page " << e.page + 1 << ", line " << e.line);
-        EXPECT_EQ(PdfPrint::lines(pages[e.page]).value(e.line).toStdString(), e.text.toStdString());
-    }
-    int printedRows = 0;
-    for (int page = 0; page < pages.size(); ++page) {
-        SCOPED_TRACE(testing::Message() << "page " << page + 1);
-        const QStringList lines = PdfPrint::lines(pages[page]);
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines[0].toStdString(), kTitleLine.toStdString());
-        EXPECT_EQ(lines.size(), page < 7 ? 64 : 60);
-        printedRows += lines.size() - 1;
-    }
-    EXPECT_EQ(printedRows, 500);
+TEST_F(ManyRowsPrinting, EveryRecordOnceInTheShownOrder) {
+    EXPECT_EQ(print_->shown, 1);
+    EXPECT_EQ(print_->ids(), range(1, 500));
+    EXPECT_TRUE(app_->messages.empty());
 }
 
-// The title line at y 100, rows from y 200 on, 100 units apart, all at x 40, in text 67 units high:
-// in points from the page's corner, the margin plus 0.12 pt a unit.
-TEST_F(ManyRowsPrinting, LinesLieAtTheirPlacesInEightPointText) {
-    const std::vector<std::vector<Word>> pages = print_->words();
-    ASSERT_EQ(pages.size(), 8u);
-    for (const std::size_t page : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+TEST_F(ManyRowsPrinting, EveryPageHasHeaderTitlesAndItsNumber) {
+    const std::vector<QStringList> pages = print_->pages();
+    ASSERT_GT(pages.size(), 1u);
+    EXPECT_TRUE(print_->info().contains(QStringLiteral("Pages:           %1").arg(pages.size())));
+    const QString header = QStringLiteral("Lager 500 Datensätze ") +
+                           QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    for (std::size_t page = 0; page < pages.size(); ++page) {
         SCOPED_TRACE(testing::Message() << "page " << page + 1);
-        std::vector<Word> firstWords;
-        for (const Word& word : pages[page]) {
-            if (std::abs(word.xMin - (kMargin + 40 * kPointsPerUnit)) < 0.5)
-                firstWords.push_back(word);
-        }
-        ASSERT_EQ(firstWords.size(), page < 7 ? 64u : 60u) << "every line starts at x 40";
-        EXPECT_EQ(firstWords[0].text.toStdString(), "ID");
-        for (std::size_t line = 0; line < firstWords.size(); ++line) {
-            SCOPED_TRACE(line);
-            EXPECT_NEAR(firstWords[line].yMin, kMargin + (100 + 100.0 * line) * kPointsPerUnit,
-                        0.5);
-        }
-        // The title's columns after "ID" are one word of 88 characters.
-        const auto titleColumns = std::find_if(
-            pages[page].begin(), pages[page].end(),
-            [](const Word& word) { return word.text.startsWith(QStringLiteral("|Abbildu|")); });
-        ASSERT_NE(titleColumns, pages[page].end());
-        EXPECT_NEAR((titleColumns->xMax - titleColumns->xMin) / (88 * 0.6), kFontSize, 0.1)
-            << "font size in points";
+        ASSERT_GE(pages[page].size(), 3);
+        EXPECT_EQ(pages[page].front().toStdString(), header.toStdString());
+        EXPECT_EQ(pages[page][1].toStdString(), kTitles.toStdString());
+        EXPECT_EQ(pages[page].back().toStdString(),
+                  QStringLiteral("Seite %1 von %2").arg(page + 1).arg(pages.size()).toStdString());
     }
+}
+
+TEST_F(ManyRowsPrinting, CellsPrintAsTheGridShowsThem) {
+    const QStringList first = print_->pages().at(0);
+    const auto line = [&](int id) { return first.value(id + 1).toStdString(); };
+    EXPECT_EQ(line(1), "1 JA Teil 1 17.03.2018 gebraucht 1 2,5 NEIN www.teil.de");
+    // Cut where the column ends, marked.
+    EXPECT_TRUE(first.value(8).startsWith(QStringLiteral("7 JA Teil 7 mit "))) << line(7);
+    EXPECT_TRUE(first.value(8).contains(QStringLiteral("… 17.03.2018 gebraucht 7 "))) << line(7);
+    // A text of several lines shows its first.
+    EXPECT_EQ(line(8), "8 JA Erste Zeile… 17.03.2018 gebraucht 8 2,5 NEIN www.teil.de");
+    EXPECT_EQ(line(9), "9 [PIC] JA Teil 9 [TXT] 17.03.2018 gebraucht 9 2,5 NEIN www.teil.de");
+}
+
+TEST_F(ManyRowsPrinting, LandscapeA4InAProportionalFontFilledToTheFooter) {
+    EXPECT_EQ(print_->orientation, QPageLayout::Landscape) << "twelve columns are wide";
+    EXPECT_FALSE(print_->switchText) << "nothing selected, nothing to choose";
+    const QString info = print_->info();
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts \(A4\))"))
+            .match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape";
+    EXPECT_TRUE(info.contains(QStringLiteral("Daten der Tabelle 'Lager'")))
+        << "the job's name is the document's title";
+    const QString fonts = run(QStringLiteral("pdffonts"), {print_->path});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans-Bold"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Mono"))) << fonts.toStdString();
+
+    // The last row of a full page sits right above the footer, which ends at the bottom margin.
+    const QString boxes =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), print_->path, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(R"re(yMax="([\d.]+)">([^<]*)</word>)re"));
+    double lastRow = 0;
+    double footer = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(2) == QLatin1String("Seite")) footer = m.captured(1).toDouble();
+        if (m.captured(2) == QLatin1String("gebraucht"))
+            lastRow = std::max(lastRow, m.captured(1).toDouble());
+    }
+    const double bottomMargin = 595.276 - 10 * 72 / 25.4;
+    EXPECT_NEAR(footer, bottomMargin, 3);
+    EXPECT_GT(lastRow, bottomMargin - 40);
+}
+
+TEST(GridPrinting, PrintsTheShownRecordsInTheShownOrder) {
+    struct Case {
+        const char* name;
+        bool descending;
+        bool filter;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"as loaded", false, false, range(1, 30)},
+        {"sorted by ID descending", true, false, {}},
+        {"filtered to every seventh", false, true, {7, 14, 21, 28}},
+        {"sorted and filtered", true, true, {28, 21, 14, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture app(records(30));
+        if (c.descending) sortRows(app.grid, 0, true);
+        if (c.filter)
+            app.model.setRowFilter([&app](int row) { return app.cell(row, 0).toInt() % 7 == 0; });
+        std::vector<int> expected = c.ids;
+        if (expected.empty())
+            for (int id = 30; id >= 1; --id)
+                expected.push_back(id);
+        PdfPreview print;
+        printGrid(app.grid);
+        EXPECT_EQ(print.ids(), expected);
+        EXPECT_EQ(print.pages().at(0).front().section(QLatin1Char(' '), 1, 2).toStdString(),
+                  QStringLiteral("%1 Datensätze").arg(expected.size()).toStdString());
+    }
+}
+
+TEST(GridPrinting, SelectionPrintsOnlyTheSelectedRecords) {
+    GridFixture app(records(100));
+    // Stored rows of the records 30, 3 and 17, in the order the grid shows them.
+    const PrintSource source{{}, {29, 2, 16}};
+    PrintedPdf pdf;
+    QPrinter printer(QPrinter::HighResolution);
+    pdf.target(printer);
+    ASSERT_TRUE(paintGrid(printer, app.grid, source, PrintRange::Selection));
+    EXPECT_EQ(pdf.ids(), (std::vector<int>{30, 3, 17}));
+
+    // Through the preview: offered with several selected, and only when flipped.
+    struct Case {
+        std::vector<int> selected;
+        bool flip;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {{{29, 2, 16}, false, range(1, 100)},
+                          {{29, 2, 16}, true, {30, 3, 17}},
+                          {{4}, true, range(1, 100)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected.size() << " selected, flipped " << c.flip);
+        PdfPreview print(c.flip);
+        printGrid(app.grid, {{}, c.selected});
+        EXPECT_EQ(print.switchText.has_value(), c.selected.size() > 1);
+        EXPECT_EQ(print.ids(), c.ids);
+    }
+}
+
+TEST(GridPrinting, ColumnsShowAsMuchAsTheirWidthOnScreen) {
+    GridFixture app(records(8));
+    const struct {
+        int artikelWidth;
+        const char* artikel;
+    } cases[] = {{80, "Teil 7 mit"}, {400, "Teil 7 mit einem Namen, der in keine Spalte passt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.artikelWidth);
+        PdfPreview print;
+        printGrid(app.grid, {{20, 100, 80, c.artikelWidth, 100, 60, 80, 80, 60, 80, 70, 80}, {}});
+        const QString row = print.pages().at(0).value(8);
+        EXPECT_TRUE(row.contains(QString::fromUtf8(c.artikel))) << row.toStdString();
+        EXPECT_EQ(row.contains(QStringLiteral("… 17.03.2018")), c.artikelWidth == 80)
+            << row.toStdString();
+    }
+}
+
+TEST(GridPrinting, EmptyGridPrintsHeaderTitlesAndFooter) {
+    GridFixture app(QString::fromLatin1(kLagerSchema));
+    PdfPreview print;
+    printGrid(app.grid);
+    const std::vector<QStringList> pages = print.pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].size(), 3);
+    EXPECT_EQ(pages[0].value(1).toStdString(), kTitles.toStdString());
+    EXPECT_EQ(pages[0].value(2).toStdString(), "Seite 1 von 1");
+}
+
+TEST(GridPrinting, ProgressCountsThePagesAndStopsThePrint) {
+    GridFixture app(records(200));
+    PrintedPdf pdf;
+    QPrinter printer(QPrinter::HighResolution);
+    pdf.target(printer);
+    std::vector<std::pair<int, int>> told;
+    EXPECT_FALSE(paintGrid(printer, app.grid, {}, PrintRange::Shown, [&](int page, int pageCount) {
+        told.emplace_back(page, pageCount);
+        return page < 3;
+    }));
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].first, 1);
+    EXPECT_EQ(told[2].first, 3);
+    EXPECT_GE(told[0].second, 4) << "200 records take more than three pages";
+    EXPECT_EQ(told[2].second, told[0].second);
+    EXPECT_EQ(pdf.pages().size(), 2u) << "nothing painted after the stop";
+}
+
+// The real preview dialog: it opens landscape and its "Nur Auswahl" switch repaints the pages.
+TEST(GridPrinting, PreviewDialogOffersTheSelection) {
+    GridFixture app(records(200));
+    int allPages = 0;
+    int selectedPages = 0;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        if (!dialog) {
+            ADD_FAILURE() << "no print preview";
+            if (modal) modal->close();
+            return;
+        }
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        allPages = preview->pageCount();
+        orientation = preview->orientation();
+        for (QAction* action : dialog->findChild<QToolBar*>()->actions()) {
+            if (action->text().startsWith(QStringLiteral("Nur Auswahl"))) action->trigger();
+        }
+        selectedPages = preview->pageCount();
+        dialog->reject();
+    });
+    printGrid(app.grid, {{}, {29, 2, 16}});
+    EXPECT_GT(allPages, 1);
+    EXPECT_EQ(selectedPages, 1);
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
 }
 
 }  // namespace

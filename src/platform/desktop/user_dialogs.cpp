@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <QToolBar>
 
 namespace {
 
@@ -28,6 +34,11 @@ QuestionHandler& questionHandler() {
 
 PrintDialogHandler& printDialogHandler() {
     static PrintDialogHandler handler;
+    return handler;
+}
+
+PrintPreviewHandler& printPreviewHandler() {
+    static PrintPreviewHandler handler;
     return handler;
 }
 
@@ -107,4 +118,40 @@ bool askPrinter(QPrinter& printer) {
 
 void setPrintDialogHandler(PrintDialogHandler handler) {
     printDialogHandler() = std::move(handler);
+}
+
+bool showPrintPreview(QPrinter& printer, const PaintPages& paint,
+                      const std::optional<PreviewSwitch>& option) {
+    if (printPreviewHandler())
+        return printPreviewHandler()(printer, paint, option ? &*option : nullptr);
+    QPrintPreviewDialog dialog(&printer, dialogParent());
+    auto* toolBar = dialog.findChild<QToolBar*>();
+    auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+    auto* view = preview ? preview->findChild<QGraphicsView*>() : nullptr;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint, view](QPrinter* target) {
+                         // Painting the preview anew deletes its old pages while the view still
+                         // shows them; should a progress dialog let a repaint through meanwhile,
+                         // the view must have nothing to draw.
+                         QGraphicsScene* scene = view ? view->scene() : nullptr;
+                         if (view) view->setScene(nullptr);
+                         paint(target);
+                         if (view) view->setScene(scene);
+                     });
+    // Pages are read best large: most of the screen rather than Qt's small default.
+    if (const QScreen* screen = dialog.screen()) dialog.resize(screen->availableSize() * 4 / 5);
+    if (option && toolBar && preview) {
+        toolBar->addSeparator();
+        QAction* action = toolBar->addAction(option->text);
+        action->setCheckable(true);
+        QObject::connect(action, &QAction::toggled, preview, [&option, preview](bool on) {
+            option->flipped(on);
+            preview->updatePreview();
+        });
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void setPrintPreviewHandler(PrintPreviewHandler handler) {
+    printPreviewHandler() = std::move(handler);
 }

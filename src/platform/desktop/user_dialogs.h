@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 
-// Message boxes, the open-file dialog and the print dialog go through replaceable handlers, so
-// that tests can record and answer them. An empty handler restores the real Qt dialog.
+// Message boxes, the open-file dialog, the print dialog and the print preview go through
+// replaceable handlers, so that tests can record and answer them. An empty handler restores the
+// real Qt dialog.
 
 // A modal message box with a title, a text and one OK button, over the active window.
 void showMessage(const QString& title, const QString& text);
@@ -32,6 +34,21 @@ void setOpenFileHandler(OpenFileHandler handler);
 bool askPrinter(QPrinter& printer);
 using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
 void setPrintDialogHandler(PrintDialogHandler handler);
+
+// An on/off switch the print preview offers in its toolbar (say, only the selected records). The
+// preview is painted again whenever it is flipped, after `flipped` has been told.
+struct PreviewSwitch {
+    QString text;
+    std::function<void(bool on)> flipped;
+};
+using PaintPages = std::function<void(QPrinter* printer)>;
+// The print preview of what `paint` draws on a printer, from which the user prints or saves a
+// PDF. `paint` runs for the preview and again for the print. True when printed.
+bool showPrintPreview(QPrinter& printer, const PaintPages& paint,
+                      const std::optional<PreviewSwitch>& option = std::nullopt);
+using PrintPreviewHandler =
+    std::function<bool(QPrinter& printer, const PaintPages& paint, const PreviewSwitch* option)>;
+void setPrintPreviewHandler(PrintPreviewHandler handler);
 
 // "Text Dateien|*.TXT;*.CSV" -> "Text Dateien (*.TXT *.txt *.CSV *.csv)": Qt's filter syntax,
 // with each pattern also in the other letter case since Linux file names are case-sensitive.
