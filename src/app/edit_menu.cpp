@@ -26,15 +26,23 @@ QMenu* makeEditMenu(QWidget* window, QToolBar* bar, const std::function<QAction*
     auto* menu = new QMenu(window);
     menu->setObjectName(QStringLiteral("editMenu"));
     // The buttons' actions show a text in the menu; the toolbar shows only their icons.
-    const std::pair<int, const char*> entries[] = {
-        {CMD_COPY, nullptr},          {CMD_PASTE, nullptr},    {CMD_UNDO, "Rückgängig"},
-        {CMD_REDO, "Wiederholen"},    {CMD_DISCARD, nullptr},  {CMD_SAVE_ALL, nullptr},
-        {CMD_NEW, "Neuer Datensatz"}, {CMD_DELETE, "Löschen"}, {CMD_PROPERTIES, "Eigenschaften"}};
+    const std::pair<int, const char*> entries[] = {{CMD_COPY, nullptr},
+                                                   {CMD_PASTE, nullptr},
+                                                   {CMD_UNDO, "Rückgängig"},
+                                                   {CMD_REDO, "Wiederholen"},
+                                                   {CMD_DISCARD, nullptr},
+                                                   {CMD_SAVE_ALL, nullptr},
+                                                   {CMD_NEW, "Neuer Datensatz"},
+                                                   {CMD_DELETE, "Löschen"},
+                                                   {CMD_PROPERTIES, "Eigenschaften"},
+                                                   {CMD_EXPORT, "Exportieren …"},
+                                                   {CMD_IMPORT, "Importieren …"}};
     for (const auto& [command, text] : entries) {
         QAction* action = actionOf(command);
         if (!action) continue;
         if (text) action->setText(QString::fromUtf8(text));
-        if (command == CMD_UNDO || command == CMD_DISCARD || command == CMD_NEW)
+        if (command == CMD_UNDO || command == CMD_DISCARD || command == CMD_NEW ||
+            command == CMD_EXPORT)
             menu->addSeparator();
         menu->addAction(action);
     }

@@ -12,6 +12,7 @@
 #include "app/sort_commands.h"
 #include "app/status_display.h"
 #include "app/table_loading.h"
+#include "app/transfer_commands.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
@@ -87,6 +88,12 @@ void dispatchCommand(EventLoopState& state, int command) {
             break;
         case CMD_PASTE:
             pasteBlock(state);
+            break;
+        case CMD_EXPORT:
+            exportRecords(state);
+            break;
+        case CMD_IMPORT:
+            importRecords(state);
             break;
         case CMD_EDIT:
             switchEditMode(state);

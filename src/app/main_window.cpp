@@ -117,6 +117,11 @@ MainWindow::MainWindow(QWidget* parent)
               {Qt::CTRL | Qt::Key_Z}, QStringLiteral("Strg+Z"), editBar_);
     addButton(CMD_REDO, QStringLiteral("edit-redo"), QStringLiteral("Wiederholen"), false,
               {Qt::CTRL | Qt::Key_Y}, QStringLiteral("Strg+Y"), editBar_);
+    addButton(CMD_EXPORT, QStringLiteral("document-export"),
+              QStringLiteral("Exportieren (CSV, XLSX)"), false, {Qt::CTRL | Qt::Key_E},
+              QStringLiteral("Strg+E"), editBar_);
+    addButton(CMD_IMPORT, QStringLiteral("document-import"), QStringLiteral("Importieren (CSV)"),
+              false, {}, QString(), editBar_);
     toolbarButton(CMD_REDO)->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     buildEditMenu();
@@ -162,7 +167,8 @@ void MainWindow::addButton(int command, const QString& image, const QString& too
                            ? QIcon(image)
                            : themeIcon(image, QStringLiteral(":/images/%1.png").arg(image));
     QAction* action = (bar ? bar : toolbar_)->addAction(icon, QString());
-    action->setToolTip(tooltip + QStringLiteral(" (") + keyName + QLatin1Char(')'));
+    action->setToolTip(
+        keyName.isEmpty() ? tooltip : tooltip + QStringLiteral(" (") + keyName + QLatin1Char(')'));
     // A window shortcut: a text field keeps the keys it edits with (Entf deletes a character).
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);

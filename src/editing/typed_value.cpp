@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "binding/dates.h"
 #include "binding/german_numbers.h"
 #include "binding/grid_table.h"
 #include "editing/date_editor.h"
@@ -61,4 +62,20 @@ TypedValue typedValue(const GridColumn& column, const QString& text) {
         default:
             return refused(QStringLiteral("Spalte nicht über Texte änderbar"));
     }
+}
+
+TypedValue shownOrTypedValue(const GridColumn& column, const QString& text) {
+    TypedValue typed = typedValue(column, text);
+    if (typed.value) return typed;
+    if (column.kind == GridKind::Float) {
+        QString point = text;
+        point.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double value = point.toDouble(&ok);
+        if (ok && formatGermanDecimal(value) == text) return {text, {}};
+    } else if (column.kind == GridKind::Date) {
+        const qint64 day = textToDate(text);
+        if (day != kNoDate && dateToText(day) == text) return {text, {}};
+    }
+    return typed;
 }

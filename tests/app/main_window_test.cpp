@@ -49,6 +49,8 @@ TEST(MainWindow, ControlsAsCreated) {
         {CMD_CLEAR_FILTERS, false, "Alle Filter löschen (Strg+Umschalt+Entf)"},
         {CMD_UNDO, false, "Rückgängig (Strg+Z)"},
         {CMD_REDO, false, "Wiederholen (Strg+Y)"},
+        {CMD_EXPORT, false, "Exportieren (CSV, XLSX) (Strg+E)"},
+        {CMD_IMPORT, false, "Importieren (CSV)"},
     };
     // The buttons, then right of the sort box undo, redo and the edit menu's button.
     const QList<QAction*> actions = window->toolbar()->actions() + window->editBar()->actions();
@@ -66,7 +68,8 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_EQ(entries, QStringList({"Kopieren|Ctrl+C", "Einfügen|Ctrl+V", "Rückgängig|Ctrl+Z",
                                     "Wiederholen|Ctrl+Y", "Änderungen verwerfen (ID 1)|",
                                     "Alle Änderungen speichern|Ctrl+S", "Neuer Datensatz|Ctrl+N",
-                                    "Löschen|Del", "Eigenschaften|Alt+Return"}));
+                                    "Löschen|Del", "Eigenschaften|Alt+Return",
+                                    "Exportieren …|Ctrl+E", "Importieren …|"}));
     for (int i = 0; i < std::ssize(buttons); ++i) {
         SCOPED_TRACE(buttons[i].tooltip);
         EXPECT_EQ(actions[i], window->toolbarButton(buttons[i].command)) << "buttons in order";

@@ -33,6 +33,9 @@ inline constexpr int CMD_SAVE_ALL = 55;
 inline constexpr int CMD_DISCARD = 56;
 inline constexpr int CMD_COPY = 57;
 inline constexpr int CMD_PASTE = 58;
+// The records to and from spreadsheet files.
+inline constexpr int CMD_EXPORT = 59;
+inline constexpr int CMD_IMPORT = 60;
 
 // Commands of the content dialogs.
 inline constexpr int CMD_URL_ENTER = 17;

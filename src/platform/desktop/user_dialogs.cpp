@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
 #include <QToolBar>
@@ -34,6 +36,11 @@ QuestionHandler& questionHandler() {
 
 PrintDialogHandler& printDialogHandler() {
     static PrintDialogHandler handler;
+    return handler;
+}
+
+SaveFileHandler& saveFileHandler() {
+    static SaveFileHandler handler;
     return handler;
 }
 
@@ -109,6 +116,21 @@ QString askOpenFileName(const QString& title, const QString& filterText) {
 }
 
 void setOpenFileHandler(OpenFileHandler handler) { openFileHandler() = std::move(handler); }
+
+QString askSaveFileName(const QString& title, const QString& filterText) {
+    if (saveFileHandler()) return saveFileHandler()(title, filterText);
+    QString picked;
+    QString path = QFileDialog::getSaveFileName(dialogParent(), title, QDir::currentPath(),
+                                                toQtFileFilter(filterText), &picked);
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    // "Excel-Arbeitsmappe (*.xlsx *.XLSX)": the entry's first pattern gives the extension.
+    const qsizetype star = picked.indexOf(QStringLiteral("*."));
+    if (star < 0) return path;
+    const qsizetype end = picked.indexOf(QRegularExpression(QStringLiteral("[ )]")), star);
+    return path + picked.mid(star + 1, end < 0 ? -1 : end - star - 1).toLower();
+}
+
+void setSaveFileHandler(SaveFileHandler handler) { saveFileHandler() = std::move(handler); }
 
 bool askPrinter(QPrinter& printer) {
     if (printDialogHandler()) return printDialogHandler()(printer);

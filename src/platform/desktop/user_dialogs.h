@@ -30,6 +30,12 @@ QString askOpenFileName(const QString& title, const QString& filterText);
 using OpenFileHandler = std::function<QString(const QString& title, const QString& filterText)>;
 void setOpenFileHandler(OpenFileHandler handler);
 
+// The save-file dialog, filters as for askOpenFileName. Gives the chosen path, with the picked
+// entry's first extension added when the name has none, or an empty text on cancel.
+QString askSaveFileName(const QString& title, const QString& filterText);
+using SaveFileHandler = std::function<QString(const QString& title, const QString& filterText)>;
+void setSaveFileHandler(SaveFileHandler handler);
+
 // The print dialog for the given printer: true when the user chose to print.
 bool askPrinter(QPrinter& printer);
 using PrintDialogHandler = std::function<bool(QPrinter& printer)>;

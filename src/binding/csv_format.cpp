@@ -1,0 +1,137 @@
+#include "binding/csv_format.h"
+
+#include <QStringDecoder>
+#include <array>
+
+void appendCsvField(std::string& out, std::string_view utf8, char separator) {
+    bool quoted = false;
+    for (const char c : utf8) {
+        if (c == separator || c == '"' || c == '\r' || c == '\n') {
+            quoted = true;
+            break;
+        }
+    }
+    if (!quoted) {
+        out.append(utf8);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : utf8) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+QString encodingName(CsvEncoding encoding) {
+    switch (encoding) {
+        case CsvEncoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case CsvEncoding::Utf8Bom:
+            return QStringLiteral("UTF-8 mit BOM");
+        case CsvEncoding::Windows1252:
+            return QStringLiteral("Windows-1252");
+    }
+    return {};
+}
+
+CsvEncoding detectCsvEncoding(const QByteArray& bytes) {
+    if (bytes.startsWith(QByteArray(kUtf8Bom.data(), kUtf8Bom.size()))) return CsvEncoding::Utf8Bom;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    (void)decoder.decode(bytes);
+    return decoder.hasError() ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
+}
+
+QString decodeCsv(const QByteArray& bytes, CsvEncoding encoding) {
+    switch (encoding) {
+        case CsvEncoding::Utf8Bom:
+            if (bytes.startsWith(QByteArray(kUtf8Bom.data(), kUtf8Bom.size())))
+                return QString::fromUtf8(bytes.constData() + kUtf8Bom.size(),
+                                         bytes.size() - static_cast<qsizetype>(kUtf8Bom.size()));
+            return QString::fromUtf8(bytes);
+        case CsvEncoding::Utf8:
+            return QString::fromUtf8(bytes);
+        case CsvEncoding::Windows1252: {
+            QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+            return decoder.decode(bytes);
+        }
+    }
+    return {};
+}
+
+QChar detectCsvSeparator(const QString& text) {
+    const std::array<QChar, 3> candidates = {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t')};
+    std::array<int, 3> counts = {0, 0, 0};
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        if (quoted) continue;
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) break;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (c == candidates[k]) ++counts[k];
+        }
+    }
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < candidates.size(); ++k) {
+        if (counts[k] > counts[best]) best = k;
+    }
+    return candidates[best];
+}
+
+std::vector<CsvRecord> parseCsv(const QString& text, QChar separator) {
+    std::vector<CsvRecord> records;
+    CsvRecord record{1, {}};
+    QString field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    int line = 1;
+    const qsizetype size = text.size();
+    const auto endRecord = [&] {
+        record.fields << field;
+        records.push_back(std::move(record));
+        record = CsvRecord{line, {}};
+        field.clear();
+        fieldStarted = false;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < size && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+                continue;
+            }
+            // A line break inside quotes belongs to the field, as a line feed.
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            if (c == QLatin1Char('\n')) ++line;
+            field += c;
+            continue;
+        }
+        if (c == QLatin1Char('"') && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == separator) {
+            record.fields << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            ++line;
+            endRecord();
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !field.isEmpty() || !record.fields.isEmpty()) endRecord();
+    // A line without any field (an empty line) is no record.
+    std::erase_if(records, [](const CsvRecord& r) {
+        return r.fields.size() == 1 && r.fields.front().isEmpty();
+    });
+    return records;
+}

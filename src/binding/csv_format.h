@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// CSV as a German spreadsheet writes and reads it: fields separated by ";" (or "," or a tab),
+// quoted as RFC 4180 says where they hold a separator, a quote or a line break, lines ended by
+// CR LF.
+
+// Appends one field, quoted where it must be.
+void appendCsvField(std::string& out, std::string_view utf8, char separator);
+inline constexpr std::string_view kCsvLineEnd = "\r\n";
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+enum class CsvEncoding { Utf8, Utf8Bom, Windows1252 };
+QString encodingName(CsvEncoding encoding);
+// A BOM names UTF-8 with BOM; bytes that are valid UTF-8 are UTF-8; all others Windows-1252.
+CsvEncoding detectCsvEncoding(const QByteArray& bytes);
+QString decodeCsv(const QByteArray& bytes, CsvEncoding encoding);
+
+// The separator of the first line: the most frequent of ";", "," and tab outside quotes (";" when
+// none is there or on a tie).
+QChar detectCsvSeparator(const QString& text);
+
+// The records of a CSV text; each knows the line of the file it starts on (counted from 1), so
+// that a report can name it.
+struct CsvRecord {
+    int line = 0;
+    QStringList fields;
+};
+std::vector<CsvRecord> parseCsv(const QString& text, QChar separator);

@@ -1,0 +1,162 @@
+#include "binding/record_import.h"
+
+#include <QStringList>
+#include <string>
+#include <unordered_map>
+
+#include "binding/change_history.h"
+#include "binding/grid_table.h"
+#include "binding/remark_text.h"
+#include "binding/row_writing.h"
+#include "binding/stored_record.h"
+#include "platform/grid/grid_model.h"
+
+namespace {
+
+// The value a checked text is stored as: a remark's text as its content, others as an edit would.
+DbValue importedValue(const GridColumn& column, const QString& text) {
+    if (column.kind == GridKind::Edit1)
+        return text.isEmpty() ? DbValue::null() : DbValue::fromBytes(textToBuffer(text));
+    return cellValue(column, text);
+}
+
+std::optional<ContentBuffer> importedContent(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return textToBuffer(text);
+}
+
+}  // namespace
+
+ImportWork sortImport(Database* db, const GridTable& grid, std::vector<ImportedRecord> records) {
+    ImportWork work;
+    // Every row by its key at once: a file of many records must not look each one up in turn.
+    std::unordered_map<std::string, int> rows;
+    for (int row = 0; row < grid.model->storedRows(); ++row)
+        rows.emplace(grid.model->rowKey(row), row);
+    std::string wanted;
+    for (ImportedRecord& record : records) {
+        if (!record.key) {
+            work.inserts.push_back(std::move(record));
+            continue;
+        }
+        wanted.clear();
+        record.key->encode(wanted);
+        const auto found = rows.find(wanted);
+        if (found == rows.end()) {
+            work.inserts.push_back(std::move(record));
+            continue;
+        }
+        ImportedRecord changed{record.line, record.key, {}};
+        for (const auto& [column, text] : record.texts) {
+            if (column == grid.idColumn()) continue;
+            const GridColumn& target = grid.column(column);
+            bool same = false;
+            if (target.kind == GridKind::Edit1) {
+                const ContentRead held =
+                    db ? readStoredContent(*db, grid, *record.key, column) : ContentRead{};
+                same = (held.content ? bufferToText(*held.content) : QString()) == text;
+            } else {
+                same = grid.model->cellText(found->second, column) == text;
+            }
+            if (!same) changed.texts.emplace(column, text);
+        }
+        if (!changed.texts.empty()) work.updates.push_back(std::move(changed));
+    }
+    return work;
+}
+
+std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWork& work) {
+    if (!db || !grid.hasIdColumn())
+        return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+    ChangeStep step{QStringLiteral("Import (%1 neu, %2 geändert)")
+                        .arg(work.inserts.size())
+                        .arg(work.updates.size()),
+                    {}};
+    Transaction transaction(*db);
+    if (!transaction.begun()) return transaction.error();
+
+    // One statement for all new records of the same shape (with or without their ID).
+    std::map<std::vector<int>, Statement> inserts;
+    for (const ImportedRecord& record : work.inserts) {
+        std::vector<int> columns;
+        for (const auto& [column, text] : record.texts) {
+            if (column != grid.idColumn()) columns.push_back(column);
+        }
+        if (record.key) columns.insert(columns.begin(), grid.idColumn());
+        auto statement = inserts.find(columns);
+        if (statement == inserts.end()) {
+            QStringList names;
+            for (const int column : columns)
+                names << grid.quotedColumn(column);
+            const QString sql =
+                names.isEmpty()
+                    ? QStringLiteral("INSERT INTO ") + grid.quotedTable() +
+                          QStringLiteral(" DEFAULT VALUES")
+                    : QStringLiteral("INSERT INTO ") + grid.quotedTable() + QStringLiteral(" (") +
+                          names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                          QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                          QLatin1Char(')');
+            statement = inserts.emplace(columns, Statement(*db, sql)).first;
+            if (!statement->second) return statement->second.error();
+        }
+        StoredRecord stored;
+        std::vector<DbValue> values;
+        for (const int column : columns) {
+            values.push_back(column == grid.idColumn()
+                                 ? record.key->value()
+                                 : importedValue(grid.column(column), record.texts.at(column)));
+            stored.names << grid.quotedColumn(column);
+        }
+        Statement& insert = statement->second;
+        insert.reset();
+        if (!insert.bindAll(values) || !insert.run()) {
+            DbError error = insert.error();
+            error.message = QStringLiteral("Zeile %1: ").arg(record.line) + error.message;
+            return error;
+        }
+        const RecordKey key =
+            record.key ? *record.key : RecordKey::fromInteger(db->lastInsertRowid());
+        if (!record.key) {
+            stored.names.prepend(grid.quotedColumn(grid.idColumn()));
+            values.insert(values.begin(), key.value());
+        }
+        stored.values = std::move(values);
+        step.records.push_back({RecordChange::Kind::Inserted, key, {}, std::move(stored), -1});
+    }
+
+    for (const ImportedRecord& record : work.updates) {
+        std::map<int, DbValue> assignments;
+        RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
+        const int row = [&] {
+            std::string wanted;
+            record.key->encode(wanted);
+            for (int r = 0; r < grid.model->storedRows(); ++r) {
+                if (grid.model->rowKey(r) == wanted) return r;
+            }
+            return -1;
+        }();
+        for (const auto& [column, text] : record.texts) {
+            const GridColumn& target = grid.column(column);
+            assignments[column] = importedValue(target, text);
+            if (target.kind == GridKind::Edit1) {
+                const ContentRead held = readStoredContent(*db, grid, *record.key, column);
+                change.cells.push_back({column, true, {}, {}, held.content, importedContent(text)});
+            } else {
+                change.cells.push_back({column,
+                                        false,
+                                        row >= 0 ? grid.model->cellText(row, column) : QString(),
+                                        text,
+                                        {},
+                                        {}});
+            }
+        }
+        if (auto error = updateRecord(*db, grid, *record.key, assignments)) {
+            error->message = QStringLiteral("Zeile %1: ").arg(record.line) + error->message;
+            return error;
+        }
+        step.records.push_back(std::move(change));
+    }
+    if (!transaction.commit()) return transaction.error();
+    if (!step.records.empty()) grid.history.recordStep(std::move(step));
+    return std::nullopt;
+}

@@ -1,0 +1,255 @@
+#include "output/table_export.h"
+
+#include <xlsxwriter.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "binding/csv_format.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/remark_text.h"
+#include "binding/row_loading.h"
+#include "platform/grid/grid_model.h"
+
+namespace {
+
+constexpr qint64 kProgressEvery = 4096;
+constexpr std::size_t kWriteChunk = 1 << 20;
+// A sheet holds 1,048,576 rows, the title row among them.
+constexpr qint64 kMaxSheetRecords = 1048575;
+constexpr int kMaxSheetText = 32767;
+
+// A remark's text: the change not yet written, or the file's bytes (one prepared statement for
+// all records).
+class RemarkReader {
+  public:
+    RemarkReader(Database* db, const GridTable& grid, int column) : grid_(grid), column_(column) {
+        if (db && grid.hasIdColumn())
+            statement_ = Statement(
+                *db, QStringLiteral("SELECT ") + grid.quotedColumn(column) +
+                         QStringLiteral(" FROM ") + grid.quotedTable() + QStringLiteral(" WHERE ") +
+                         grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?"));
+    }
+
+    QString text(int row) {
+        const RecordKey key = recordKeyOfRow(grid_, row);
+        if (const PendingRecord* pending = grid_.pending.find(key);
+            pending && pending->changesContent(column_)) {
+            const auto& content = pending->contents.at(column_);
+            return content ? bufferToText(*content) : QString();
+        }
+        if (!statement_) return {};
+        statement_.reset();
+        if (!statement_.bind(0, key.value()) || statement_.step() != Statement::Step::Row)
+            return {};
+        return bufferToText(statement_.bytes(0));
+    }
+
+  private:
+    const GridTable& grid_;
+    int column_;
+    Statement statement_;
+};
+
+struct Exported {
+    int column;
+    std::optional<RemarkReader> remarks;
+};
+
+// The columns that go into the file; pictures and other bytes do not, and the notes say so.
+std::vector<Exported> exportedColumns(Database* db, const GridTable& grid, QStringList& notes) {
+    std::vector<Exported> columns;
+    for (int k = 0; k < grid.colCount; ++k) {
+        const GridColumn& column = grid.column(k);
+        if (column.kind == GridKind::Pic || column.kind == GridKind::Blob) {
+            notes << column.ColName + QStringLiteral(": Bilder und Binärdaten nicht exportiert");
+            continue;
+        }
+        columns.push_back({k, {}});
+        if (column.kind == GridKind::Edit1) columns.back().remarks.emplace(db, grid, k);
+    }
+    return columns;
+}
+
+bool goOn(const ExportProgress& progress, qint64 done, qint64 total) {
+    return !progress || progress(done, total);
+}
+
+ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest& request,
+                       const ExportProgress& progress) {
+    ExportOutcome outcome;
+    std::vector<Exported> columns = exportedColumns(db, grid, outcome.notes);
+    QSaveFile file(request.path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        outcome.result = ExportOutcome::Result::Failed;
+        outcome.error = file.errorString();
+        return outcome;
+    }
+    constexpr char kSeparator = ';';
+    std::string out(kUtf8Bom);
+    out.reserve(kWriteChunk + 64 * 1024);
+    const auto endLine = [&] {
+        out.back() = '\r';
+        out.push_back('\n');
+    };
+    for (const Exported& column : columns) {
+        appendCsvField(out, grid.column(column.column).ColName.toStdString(), kSeparator);
+        out.push_back(kSeparator);
+    }
+    endLine();
+    const GridModel& model = *grid.model;
+    const CellStore& cells = model.cells();
+    const qint64 total = model.rowCount();
+    for (int shown = 0; shown < total; ++shown) {
+        const int row = model.storedRow(shown);
+        for (Exported& column : columns) {
+            const std::string_view cell = cells.utf8(row, column.column);
+            if (column.remarks && !cell.empty()) {
+                appendCsvField(out, column.remarks->text(row).toStdString(), kSeparator);
+            } else {
+                appendCsvField(out, cell, kSeparator);
+            }
+            out.push_back(kSeparator);
+        }
+        endLine();
+        if (out.size() >= kWriteChunk) {
+            if (file.write(out.data(), static_cast<qint64>(out.size())) < 0) break;
+            out.clear();
+        }
+        if ((shown + 1) % kProgressEvery == 0 && !goOn(progress, shown + 1, total)) {
+            file.cancelWriting();
+            outcome.result = ExportOutcome::Result::Cancelled;
+            return outcome;
+        }
+    }
+    file.write(out.data(), static_cast<qint64>(out.size()));
+    if (!file.commit()) {
+        outcome.result = ExportOutcome::Result::Failed;
+        outcome.error = file.errorString();
+        return outcome;
+    }
+    outcome.records = total;
+    return outcome;
+}
+
+// Days since 30.12.1899, the day a sheet counts its dates from; none before 1900, which sheets
+// cannot show as dates.
+std::optional<double> sheetDate(const QString& text) {
+    const QDate day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!day.isValid() || day.year() < 1900) return std::nullopt;
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(day));
+}
+
+std::optional<double> sheetNumber(GridKind kind, const QString& text) {
+    bool ok = false;
+    if (kind == GridKind::Integer) {
+        const qint64 whole = text.toLongLong(&ok);
+        // Beyond 2^53 a sheet's number would no longer be the stored one.
+        if (!ok || std::llabs(whole) > (qint64{1} << 53)) return std::nullopt;
+        return static_cast<double>(whole);
+    }
+    QString point = text;
+    point.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double value = point.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest& request,
+                        const ExportProgress& progress) {
+    ExportOutcome outcome;
+    const auto fail = [&](const QString& why) {
+        outcome.result = ExportOutcome::Result::Failed;
+        outcome.error = why;
+        return outcome;
+    };
+    const GridModel& model = *grid.model;
+    const qint64 total = model.rowCount();
+    if (total > kMaxSheetRecords)
+        return fail(QStringLiteral("Eine XLSX-Tabelle fasst höchstens %1 Datensätze.")
+                        .arg(kMaxSheetRecords));
+    std::vector<Exported> columns = exportedColumns(db, grid, outcome.notes);
+    const QFileInfo target(request.path);
+    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
+                                                         QStringLiteral(".XXXXXX")));
+    if (!partial.open()) return fail(partial.errorString());
+    partial.close();
+    const QByteArray partialName = QFile::encodeName(partial.fileName());
+
+    lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_TRUE};
+    lxw_workbook* book = workbook_new_opt(partialName.constData(), &options);
+    if (!book) return fail(QStringLiteral("Die Datei kann nicht angelegt werden."));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, grid.table.left(31).toUtf8().constData());
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "dd.mm.yyyy");
+    worksheet_freeze_panes(sheet, 1, 0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const int k = columns[c].column;
+        const auto index = static_cast<lxw_col_t>(c);
+        if (static_cast<std::size_t>(k) < request.columnWidths.size())
+            worksheet_set_column_pixels(sheet, index, index,
+                                        static_cast<uint32_t>(request.columnWidths[k]), nullptr);
+        worksheet_write_string(sheet, 0, index, grid.column(k).ColName.toUtf8().constData(), bold);
+    }
+    bool cut = false;
+    for (int shown = 0; shown < total; ++shown) {
+        const int row = model.storedRow(shown);
+        const auto line = static_cast<lxw_row_t>(shown + 1);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            Exported& column = columns[c];
+            const GridKind kind = grid.column(column.column).kind;
+            QString text = model.cellText(row, column.column);
+            if (text.isEmpty()) continue;
+            const auto index = static_cast<lxw_col_t>(c);
+            if (column.remarks) text = column.remarks->text(row);
+            if (kind == GridKind::Date) {
+                if (const auto day = sheetDate(text)) {
+                    worksheet_write_number(sheet, line, index, *day, dateFormat);
+                    continue;
+                }
+            } else if (kind == GridKind::Integer || kind == GridKind::Float) {
+                if (const auto number = sheetNumber(kind, text)) {
+                    worksheet_write_number(sheet, line, index, *number, nullptr);
+                    continue;
+                }
+            }
+            if (text.size() > kMaxSheetText) {
+                text.truncate(kMaxSheetText - 1);
+                text += QChar(0x2026);
+                cut = true;
+            }
+            worksheet_write_string(sheet, line, index, text.toUtf8().constData(), nullptr);
+        }
+        if ((shown + 1) % kProgressEvery == 0 && !goOn(progress, shown + 1, total)) {
+            workbook_close(book);
+            outcome.result = ExportOutcome::Result::Cancelled;
+            return outcome;
+        }
+    }
+    if (cut) outcome.notes << QStringLiteral("Texte über %1 Zeichen gekürzt").arg(kMaxSheetText);
+    if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(error)));
+    // Only the complete file takes the target's name, in one step.
+    if (std::rename(partialName.constData(), QFile::encodeName(request.path).constData()) != 0)
+        return fail(QStringLiteral("Die Datei kann nicht umbenannt werden."));
+    partial.setAutoRemove(false);
+    outcome.records = total;
+    return outcome;
+}
+
+}  // namespace
+
+ExportOutcome exportShownRecords(Database* db, const GridTable& grid, const ExportRequest& request,
+                                 const ExportProgress& progress) {
+    return request.format == ExportFormat::Xlsx ? writeXlsx(db, grid, request, progress)
+                                                : writeCsv(db, grid, request, progress);
+}
