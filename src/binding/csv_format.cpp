@@ -38,7 +38,7 @@ QString encodingName(CsvEncoding encoding) {
 CsvEncoding detectCsvEncoding(const QByteArray& bytes) {
     if (bytes.startsWith(QByteArray(kUtf8Bom.data(), kUtf8Bom.size()))) return CsvEncoding::Utf8Bom;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString decoded = decoder.decode(bytes);
     return decoder.hasError() ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
 }
 

@@ -17,6 +17,9 @@ namespace {
 DbValue importedValue(const GridColumn& column, const QString& text) {
     if (column.kind == GridKind::Edit1)
         return text.isEmpty() ? DbValue::null() : DbValue::fromBytes(textToBuffer(text));
+    // A list with nothing picked holds no value, as numbers and dates do; an empty text stays one.
+    if (text.isEmpty() && (column.kind == GridKind::Enum || column.kind == GridKind::Boolean))
+        return DbValue::null();
     return cellValue(column, text);
 }
 

@@ -76,6 +76,9 @@ TypedValue shownOrTypedValue(const GridColumn& column, const QString& text) {
     } else if (column.kind == GridKind::Date) {
         const qint64 day = textToDate(text);
         if (day != kNoDate && dateToText(day) == text) return {text, {}};
+    } else if (column.kind == GridKind::String || column.kind == GridKind::Url) {
+        // A text with a line break, as another program may have stored it, reads back whole.
+        return {text, {}};
     }
     return typed;
 }

@@ -14,7 +14,8 @@ struct TypedValue {
 TypedValue typedValue(const GridColumn& column, const QString& text);
 
 // The same, also taking a number or date in the form this program shows it (1e+300, a date of the
-// years 1 to 99), which typing cannot give: a file this program wrote reads back unchanged.
+// years 1 to 99) and a text with line breaks, which typing cannot give: a file this program wrote
+// reads back unchanged.
 TypedValue shownOrTypedValue(const GridColumn& column, const QString& text);
 
 // Whether a value can reach the column by typing at all: not for columns that may not be changed

@@ -1,0 +1,83 @@
+#include "binding/csv_format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList fieldsOf(const std::vector<CsvRecord>& records, std::size_t n) {
+    return n < records.size() ? records[n].fields : QStringList();
+}
+
+// Fields that hold a separator, a quote or a line break are quoted; nothing else is.
+TEST(CsvFormat, QuotesOnlyWhereAFieldNeedsIt) {
+    struct Case {
+        const char* field;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Schraube", "Schraube"},
+        {"", ""},
+        {"a;b", "\"a;b\""},
+        {"5\" Rohr", "\"5\"\" Rohr\""},
+        {"Zeile 1\r\nZeile 2", "\"Zeile 1\r\nZeile 2\""},
+        {"a,b\tc", "a,b\tc"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        appendCsvField(out, c.field, ';');
+        EXPECT_EQ(out, c.written) << c.field;
+    }
+}
+
+TEST(CsvFormat, ReadsRecordsWithTheirLines) {
+    const QString text = QStringLiteral(
+        "ID;Artikel;Bemerkung\r\n"
+        "1;\"Straße \"\"X\"\"; 5\";\"Zeile 1\nZeile 2\"\r\n"
+        "\r\n"
+        "2;Hammer;\r\n"
+        "3;ohne Zeilenende");
+    const std::vector<CsvRecord> records = parseCsv(text, QLatin1Char(';'));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(fieldsOf(records, 1), QStringList({"1", "Straße \"X\"; 5", "Zeile 1\nZeile 2"}));
+    EXPECT_EQ(fieldsOf(records, 2), QStringList({"2", "Hammer", ""}));
+    EXPECT_EQ(fieldsOf(records, 3), QStringList({"3", "ohne Zeilenende"}));
+    // The lines as the file counts them: the quoted line break and the empty line count.
+    EXPECT_EQ(records[1].line, 2);
+    EXPECT_EQ(records[2].line, 5);
+    EXPECT_EQ(records[3].line, 6);
+}
+
+TEST(CsvFormat, DetectsEncodingAndSeparator) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        CsvEncoding encoding;
+        QChar separator;
+        QString firstTitle;
+    };
+    const Case cases[] = {
+        {"UTF-8 with BOM, semicolons",
+         QByteArray("\xEF\xBB\xBF"
+                    "Größe;Art\r\n1;2\r\n"),
+         CsvEncoding::Utf8Bom, QLatin1Char(';'), QStringLiteral("Größe")},
+        {"UTF-8, commas", QByteArray("Größe,Art,\"a;b\"\n"), CsvEncoding::Utf8, QLatin1Char(','),
+         QStringLiteral("Größe")},
+        {"Windows-1252, tabs",
+         QByteArray("Gr\xF6\xDF"
+                    "e\tArt\t\x80\n"),
+         CsvEncoding::Windows1252, QLatin1Char('\t'), QStringLiteral("Größe")},
+        {"no separator at all", QByteArray("Größe\n"), CsvEncoding::Utf8, QLatin1Char(';'),
+         QStringLiteral("Größe")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvEncoding encoding = detectCsvEncoding(c.bytes);
+        EXPECT_EQ(encoding, c.encoding);
+        const QString text = decodeCsv(c.bytes, encoding);
+        EXPECT_EQ(detectCsvSeparator(text), c.separator);
+        EXPECT_EQ(fieldsOf(parseCsv(text, c.separator), 0).value(0), c.firstTitle);
+    }
+    EXPECT_EQ(decodeCsv(QByteArray("\x80"), CsvEncoding::Windows1252), QString(QChar(0x20AC)));
+}
+
+}  // namespace
