@@ -7,6 +7,7 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/sort_commands.h"
 #include "app/table_loading.h"
 #include "binding/change_undo.h"
 #include "binding/database.h"
@@ -78,6 +79,7 @@ StepFate runStep(EventLoopState& state, ChangeStep& step, StepDirection directio
         if (result.error) reportDbError(verb + QStringLiteral(" nicht möglich"), *result.error);
         return StepFate::Kept;
     }
+    if (result.readAgain) reloadAllRows(state);
     showStepPlace(state, result);
     return StepFate::Applied;
 }

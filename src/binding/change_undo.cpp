@@ -7,6 +7,8 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
@@ -15,6 +17,10 @@
 #include "platform/grid/grid_model.h"
 
 namespace {
+
+// Beyond this many records a step changes the file and then the table is read again: rows put
+// back or taken away one by one would cost time in proportion to the table for each.
+constexpr std::size_t kManyRecords = 200;
 
 bool sameValue(const DbValue& a, const DbValue& b) {
     if (a.kind != b.kind) return false;
@@ -57,8 +63,12 @@ DbError recordGone(const GridTable& grid, const RecordKey& key) {
 // changed once it has been committed.
 class StepRun {
   public:
-    StepRun(Database* db, GridTable& grid, StepDirection direction, bool overwrite)
-        : db_(db), grid_(grid), undo_(direction == StepDirection::Undo), overwrite_(overwrite) {}
+    StepRun(Database* db, GridTable& grid, StepDirection direction, bool overwrite, bool many)
+        : db_(db),
+          grid_(grid),
+          undo_(direction == StepDirection::Undo),
+          overwrite_(overwrite),
+          many_(many) {}
 
     void cells(const RecordChange& change);
     void remove(RecordChange& change);
@@ -66,6 +76,8 @@ class StepRun {
 
     StepResult result;
     std::vector<std::function<void()>> shows;
+    // Records whose rows go, removed all at once.
+    std::vector<RecordKey> removed;
     // Records that come back, by the row they stood in: put back from the top row down, each
     // lands where it stood.
     std::vector<std::pair<int, std::function<void()>>> restores;
@@ -82,11 +94,28 @@ class StepRun {
         result.key = key;
         result.column = column;
     }
+    // The row of a record while the rows stay as they are (the checks before the commit); many
+    // records are looked up in an index made once.
+    int rowBeforeShows(const RecordKey& key) {
+        if (!many_) return rowOfKey(grid_, key);
+        if (!index_) {
+            index_.emplace();
+            for (int row = 0; row < grid_.model->publishedRows(); ++row)
+                index_->emplace(grid_.model->rowKey(row), row);
+        }
+        std::string wanted;
+        key.encode(wanted);
+        const auto found = index_->find(wanted);
+        return found == index_->end() ? -1 : found->second;
+    }
 
     Database* db_;
     GridTable& grid_;
     bool undo_;
     bool overwrite_;
+    // A step of many records: the table is read again afterwards instead of each row changed.
+    bool many_;
+    std::optional<std::unordered_map<std::string, int>> index_;
 };
 
 void StepRun::cells(const RecordChange& change) {
@@ -151,7 +180,7 @@ void StepRun::cells(const RecordChange& change) {
     if (!result.conflicts.empty() && !overwrite_) return;
     if (auto error = updateRecord(*db_, grid_, key, assignments)) return fail(*error);
     shows.push_back([this, key, written, undo = undo_] {
-        const int row = rowOfKey(grid_, key);
+        const int row = many_ ? -1 : rowOfKey(grid_, key);
         for (const CellChange* cell : written) {
             GridColumn& column = grid_.column(cell->column);
             grid_.pending.settleColumn(key, cell->column);
@@ -182,7 +211,7 @@ void StepRun::remove(RecordChange& change) {
         // about, not deleted unseen.
         const ShownRead texts = readShownTexts(*db_, grid_, key);
         if (texts.error) return fail(*texts.error);
-        const int row = rowOfKey(grid_, key);
+        const int row = rowBeforeShows(key);
         const PendingRecord* pending = grid_.pending.find(key);
         for (int k = 0; texts.texts && row >= 0 && k < grid_.colCount; ++k) {
             if (pending && pending->changesText(k)) continue;
@@ -200,13 +229,9 @@ void StepRun::remove(RecordChange& change) {
         if (deleted.changes != 1) return fail(recordGone(grid_, key), true);
         // A redo brings back what the file held at the last moment, where it stood.
         change.stored = std::move(*held.record);
-        change.row = rowOfKey(grid_, key);
+        change.row = rowBeforeShows(key);
     }
-    shows.push_back([this, key] {
-        grid_.pending.forget(key);
-        if (grid_.contentKey == key) releaseContent(grid_);
-        if (const int row = rowOfKey(grid_, key); row >= 0) grid_.model->removeRowAt(row);
-    });
+    removed.push_back(key);
 }
 
 void StepRun::restore(const RecordChange& change) {
@@ -225,6 +250,7 @@ void StepRun::restore(const RecordChange& change) {
     focus(key, -1);
     const int position = change.kind == RecordChange::Kind::Deleted ? change.row : -1;
     restores.emplace_back(position, [this, key, position] {
+        if (many_) return;
         int row = rowOfKey(grid_, key);
         if (row < 0) row = showNewRow(grid_, key, position);
         if (auto error = loadGridRow(db_, grid_, key, row)) result.error = std::move(error);
@@ -236,7 +262,7 @@ void StepRun::restore(const RecordChange& change) {
 StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirection direction,
                      bool overwrite) {
     ChangeHistory::Paused quiet(grid.history);
-    StepRun run(db, grid, direction, overwrite);
+    StepRun run(db, grid, direction, overwrite, step.records.size() > kManyRecords);
     const bool undo = direction == StepDirection::Undo;
     std::optional<Transaction> transaction;
     if (db) {
@@ -279,6 +305,12 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
     }
     for (const auto& show : run.shows)
         show();
+    for (const RecordKey& key : run.removed) {
+        grid.pending.forget(key);
+        if (grid.contentKey == key) releaseContent(grid);
+    }
+    if (!run.removed.empty() && step.records.size() <= kManyRecords)
+        grid.model->removeRows(rowsOfKeys(grid, run.removed));
     std::stable_sort(run.restores.begin(), run.restores.end(), [](const auto& a, const auto& b) {
         return (a.first < 0 ? INT_MAX : a.first) < (b.first < 0 ? INT_MAX : b.first);
     });
@@ -286,6 +318,7 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
         restore();
     // A row read again after the commit may still fail to show; the file holds the step.
     run.result.outcome = StepResult::Outcome::Applied;
+    run.result.readAgain = step.records.size() > kManyRecords;
     return run.result;
 }
 

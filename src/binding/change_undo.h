@@ -26,6 +26,8 @@ struct StepResult {
     std::optional<DbError> error;
     // Failed for good: a record it changes is gone, or one it brings back has its key taken.
     bool impossible = false;
+    // The step changed too many records to show each: the table is to be read again.
+    bool readAgain = false;
     // Where the step's first change is now, for the active cell to go to; none for a removal.
     std::optional<RecordKey> key;
     int column = -1;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "binding/database.h"
@@ -57,6 +58,24 @@ int rowOfKey(const GridTable& grid, const RecordKey& key, int hint) {
         if (grid.model->rowKey(row) == wanted) return row;
     }
     return -1;
+}
+
+std::vector<int> rowsOfKeys(const GridTable& grid, const std::vector<RecordKey>& keys) {
+    std::vector<int> rows(keys.size(), -1);
+    std::unordered_map<std::string, std::size_t> wanted;
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        std::string encoded;
+        keys[n].encode(encoded);
+        wanted.emplace(std::move(encoded), n);
+    }
+    const int count = grid.model->publishedRows();
+    for (int row = 0; row < count && !wanted.empty(); ++row) {
+        const auto found = wanted.find(std::string(grid.model->rowKey(row)));
+        if (found == wanted.end()) continue;
+        rows[found->second] = row;
+        wanted.erase(found);
+    }
+    return rows;
 }
 
 QString fullLoadQuery(const GridTable& grid) {

@@ -318,19 +318,15 @@ std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
         }
         if (!transaction.commit()) return transaction.error();
     }
-    // Removed from the last row up, each keeps the row it stood in for an undo to put it back.
-    for (RecordChange& change : step.records)
-        change.row = rowOfKey(grid, change.key);
-    std::vector<RecordChange*> byRow;
-    for (RecordChange& change : step.records)
-        byRow.push_back(&change);
-    std::sort(byRow.begin(), byRow.end(),
-              [](const RecordChange* a, const RecordChange* b) { return a->row > b->row; });
-    for (const RecordChange* change : byRow) {
-        grid.pending.forget(change->key);
-        if (grid.contentKey == change->key) releaseContent(grid);
-        if (change->row >= 0) grid.model->removeRowAt(change->row);
+    // Each keeps the row it stood in, for an undo to put it back there.
+    const std::vector<int> rows = rowsOfKeys(grid, keys);
+    for (std::size_t n = 0; n < step.records.size(); ++n) {
+        RecordChange& change = step.records[n];
+        change.row = rows[n];
+        grid.pending.forget(change.key);
+        if (grid.contentKey == change.key) releaseContent(grid);
     }
+    grid.model->removeRows(rows);
     step.label = keys.size() == 1 ? QStringLiteral("Löschen von ") + recordLabel(grid, keys.front())
                                   : QStringLiteral("Löschen von %1 Datensätzen").arg(keys.size());
     grid.history.recordStep(std::move(step));

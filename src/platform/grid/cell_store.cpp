@@ -244,6 +244,21 @@ void CellStore::removeRow(int row) {
     compactIfWasteful();
 }
 
+void CellStore::removeRows(const std::vector<int>& rows) {
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (next < rows.size() && static_cast<std::size_t>(rows[next]) == row) {
+            garbage_ += recordSize(rows_[row]);
+            ++next;
+            continue;
+        }
+        rows_[kept++] = rows_[row];
+    }
+    rows_.resize(kept);
+    compactIfWasteful();
+}
+
 void CellStore::clear() {
     rows_.clear();
     // The blocks are kept for the rows that usually follow at once (a reload); squeeze() releases

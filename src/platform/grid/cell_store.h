@@ -40,6 +40,8 @@ class CellStore {
     // Replaces every cell of a row (and its key) at once.
     void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
     void removeRow(int row);
+    // Removes many rows in one pass; the rows ascending, each once.
+    void removeRows(const std::vector<int>& rows);
     void clear();
     void insertColumn(int position);
 

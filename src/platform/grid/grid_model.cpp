@@ -222,6 +222,36 @@ void GridModel::removeRowAt(int row) {
     if (signal) endRemoveRows();
 }
 
+void GridModel::removeRows(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [this](int row) { return row < 0 || row >= cells_.rowCount(); });
+    if (rows.empty()) return;
+    if (rows.size() == 1) {
+        removeRowAt(rows.front());
+        return;
+    }
+    if (bulkDepth_ == 0) beginResetModel();
+    // How many removed rows stand before a row: its number drops by that many.
+    const auto removedBefore = [&rows](int row) {
+        return static_cast<int>(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin());
+    };
+    if (streaming_) published_ -= removedBefore(published_);
+    if (test_) {
+        std::vector<int> shown;
+        shown.reserve(shown_.size());
+        for (const int row : shown_) {
+            const int before = removedBefore(row);
+            if (before < std::ssize(rows) && rows[static_cast<std::size_t>(before)] == row)
+                continue;
+            shown.push_back(row - before);
+        }
+        shown_ = std::move(shown);
+    }
+    cells_.removeRows(rows);
+    if (bulkDepth_ == 0) endResetModel();
+}
+
 void GridModel::removeAllRows() {
     if (bulkDepth_ > 0) {
         cells_.clear();  // keeps the memory for the rows the bulk change is about to add

@@ -46,6 +46,8 @@ class GridModel : public QAbstractTableModel {
     void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
     std::string_view rowKey(int row) const { return cells_.key(row); }
     void removeRowAt(int row);
+    // Removes many stored rows at once (any order); the views are reset once.
+    void removeRows(std::vector<int> rows);
     void removeAllRows();
     void setCell(int row, int column, const QString& text);
 
