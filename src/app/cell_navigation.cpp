@@ -3,6 +3,7 @@
 #include <QAction>
 #include <algorithm>
 
+#include "app/change_writing.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
@@ -27,8 +28,7 @@ Database* database(EventLoopState& state) { return state.database.db.get(); }
 void enterCell(EventLoopState& state, const RecordCell& cell) {
     const bool otherRecord = state.view.current.key != cell.key;
     state.view.current = cell;
-    if (otherRecord && cell.key)
-        reportWriteFailures(writePendingChanges(database(state), state.grid, &*cell.key));
+    if (otherRecord && cell.key) writeChanges(state, &*cell.key);
 }
 
 // Edit mode reads a record again before its editor opens, unless the record holds changes whose

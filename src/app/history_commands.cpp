@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/cell_navigation.h"
+#include "app/change_writing.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
@@ -125,7 +126,7 @@ void redoLastChange(EventLoopState& state) {
 
 void saveAllChanges(EventLoopState& state) {
     if (!settleEditor(state)) return;
-    reportWriteFailures(writePendingChanges(database(state), state.grid));
+    writeChanges(state);
 }
 
 void discardActiveChanges(EventLoopState& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/cell_navigation.h"
+#include "app/change_writing.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/table_loading.h"
@@ -41,7 +42,7 @@ void addRecord(EventLoopState& state) {
     }
     if (!settleEditor(state)) return;
     finishLoading(state);
-    reportWriteFailures(writePendingChanges(database(state), grid));
+    writeChanges(state);
     const NewRecord made = newDBRow(database(state), grid);
     if (made.error) {
         if (made.key) {
@@ -79,7 +80,7 @@ void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
         return;
     // Rows may move while the question is open; the records deleted are those asked about. What
     // the user changed in them is written first, so that an undo brings them back as they were.
-    reportWriteFailures(writePendingChanges(database(state), grid));
+    writeChanges(state);
     const RecordKey* active = view.current.key ? &*view.current.key : nullptr;
     const bool activeGoes = active && std::find(keys.begin(), keys.end(), *active) != keys.end();
     const int activeRow = activeGoes ? rowOf(grid, view.current) : -1;
@@ -108,9 +109,7 @@ void answerCloseRequest(EventLoopState& state) {
                          QStringLiteral(", noch nicht in der Datei gespeichert.");
     switch (askQuestion(question, text, true, Answer::Yes)) {
         case Answer::Yes: {
-            const std::vector<DbError> failures = writePendingChanges(database(state), grid);
-            reportWriteFailures(failures);
-            state.ended = failures.empty();
+            state.ended = writeChanges(state);
             break;
         }
         case Answer::No:

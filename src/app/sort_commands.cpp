@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 
 #include "app/cell_navigation.h"
+#include "app/change_writing.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
@@ -25,7 +26,7 @@ MainWindow* mainWindow(const EventLoopState& state) {
 
 void sortBy(EventLoopState& state, int column, bool descending) {
     GridTable& grid = state.grid;
-    reportWriteFailures(writePendingChanges(state.database.db.get(), grid));
+    writeChanges(state);
     grid.orderBy = grid.column(column).ColName;
     grid.sortDescending = descending;
     if (state.load) {
@@ -66,6 +67,6 @@ void answerHeaderClick(EventLoopState& state, int column) {
 }
 
 void reloadAllRows(EventLoopState& state) {
-    reportWriteFailures(writePendingChanges(state.database.db.get(), state.grid));
+    writeChanges(state);
     startLoading(state);
 }

@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 
 #include "app/cell_navigation.h"
+#include "app/change_writing.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/import_dialog.h"
@@ -177,7 +178,7 @@ void importRecords(EventLoopState& state) {
         return;
     }
     // What the user changed is written first: the import and its undo start from the file.
-    reportWriteFailures(writePendingChanges(database(state), grid));
+    writeChanges(state);
     const ImportWork work = sortImport(database(state), grid, std::move(check.records));
     if (work.inserts.empty() && work.updates.empty()) {
         showMessage(QStringLiteral("Importieren"),

@@ -22,36 +22,6 @@ namespace {
 // back or taken away one by one would cost time in proportion to the table for each.
 constexpr std::size_t kManyRecords = 200;
 
-bool sameValue(const DbValue& a, const DbValue& b) {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-        case DbValue::Kind::Null:
-            return true;
-        case DbValue::Kind::Integer:
-            return a.integer == b.integer;
-        case DbValue::Kind::Real:
-            return a.real == b.real;
-        case DbValue::Kind::Text:
-            return a.text == b.text;
-        case DbValue::Kind::Utf8:
-        case DbValue::Kind::Bytes:
-            return a.bytes == b.bytes;
-    }
-    return false;
-}
-
-// Whether two texts of a cell stand for the same stored value ("007" and "7" in a number column).
-bool sameCellValue(const GridColumn& column, const QString& a, const QString& b) {
-    return a == b || sameValue(cellValue(column, a), cellValue(column, b));
-}
-
-QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content) {
-    return content ? QStringLiteral("%1 (%2 Bytes)")
-                         .arg(QString::fromLatin1(contentLabel(column.kind)))
-                         .arg(content->size())
-                   : QStringLiteral("(leer)");
-}
-
 DbError recordGone(const GridTable& grid, const RecordKey& key) {
     return {SQLITE_NOTFOUND,
             {},

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct GridTable {
     PendingChanges pending;
     // Everything the user changed since the program started, to undo and redo.
     ChangeHistory history;
+    // The records the last writes left alone because another program changed the same cells.
+    std::map<RecordKey, std::vector<CellConflict>> conflicts;
     // Why New cannot work on this table; empty when it can.
     QString newRefusal;
     // SQLite's result code of the last failed write (SQLITE_NOTFOUND when it found no record, or

@@ -8,6 +8,13 @@
 #include "binding/content_buffer.h"
 #include "binding/record_key.h"
 
+// A cell the user changed that another program changed too since this program read it.
+struct CellConflict {
+    int column = -1;
+    QString mine;
+    QString theirs;
+};
+
 // What the user changed in one record and the file does not hold yet.
 struct PendingRecord {
     // Per column: the text the cell showed before the first change, and the text it shows now.

@@ -49,7 +49,36 @@ std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QStri
     return failure;
 }
 
+bool sameValue(const DbValue& a, const DbValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case DbValue::Kind::Null:
+            return true;
+        case DbValue::Kind::Integer:
+            return a.integer == b.integer;
+        case DbValue::Kind::Real:
+            return a.real == b.real;
+        case DbValue::Kind::Text:
+            return a.text == b.text;
+        case DbValue::Kind::Utf8:
+        case DbValue::Kind::Bytes:
+            return a.bytes == b.bytes;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool sameCellValue(const GridColumn& column, const QString& a, const QString& b) {
+    return a == b || sameValue(cellValue(column, a), cellValue(column, b));
+}
+
+QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content) {
+    return content ? QStringLiteral("%1 (%2 Bytes)")
+                         .arg(QString::fromLatin1(contentLabel(column.kind)))
+                         .arg(content->size())
+                   : QStringLiteral("(leer)");
+}
 
 DbValue cellValue(const GridColumn& column, const QString& text) {
     // No date is NULL, as the file marks a missing date, unless the column forbids NULL.
@@ -145,9 +174,40 @@ std::optional<DbError> updateRecord(Database& db, GridTable& grid, const RecordK
 
 namespace {
 
+// The cells the user changed that another program changed too since they were read: the file's
+// value is neither the one read nor the user's own.
+std::vector<CellConflict> changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
+                                          const PendingRecord& record) {
+    std::vector<CellConflict> conflicts;
+    const std::vector<int> texts = record.changedTexts();
+    if (!texts.empty()) {
+        const ShownRead held = readShownTexts(db, grid, key);
+        // A record gone is left to the write, which says so.
+        for (const int k : texts) {
+            if (!held.texts || k == grid.idColumn() || grid.column(k).isBLOB) continue;
+            const GridColumn& column = grid.column(k);
+            const QString& theirs = held.texts->at(k);
+            const QString& mine = record.text.at(k);
+            if (!sameCellValue(column, record.original.at(k), theirs) &&
+                !sameCellValue(column, mine, theirs))
+                conflicts.push_back({k, mine, theirs});
+        }
+    }
+    for (const auto& [k, mine] : record.contents) {
+        const ContentRead held = readStoredContent(db, grid, key, k);
+        const auto loaded = record.loadedContents.find(k);
+        if (!held.found || loaded == record.loadedContents.end()) continue;
+        if (held.content != loaded->second && held.content != mine)
+            conflicts.push_back(
+                {k, contentText(grid.column(k), mine), contentText(grid.column(k), held.content)});
+    }
+    return conflicts;
+}
+
 // Writes what the user changed in a record, leaving its changes noted: the caller forgets them
 // once the transaction they were written in has ended well.
-std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const RecordKey& key) {
+std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const RecordKey& key,
+                                          bool overwrite) {
     const PendingRecord* record = grid.pending.find(key);
     if (!record || !record->hasChanges()) return std::nullopt;
     if (!db || !grid.hasIdColumn())
@@ -163,15 +223,54 @@ std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const R
     for (const auto& [k, content] : record->contents)
         assignments[k] = content ? DbValue::fromBytes(*content) : DbValue::null();
     if (assignments.empty()) return std::nullopt;
-    return updateRecord(*db, grid, key, assignments);
+    // The check and the write in one transaction: no other program can write in between.
+    Transaction transaction(*db);
+    if (!transaction.begun()) {
+        grid.lastWriteError = transaction.error().code;
+        return transaction.error();
+    }
+    if (!overwrite) {
+        std::vector<CellConflict> conflicts = changedByOthers(*db, grid, key, *record);
+        if (!conflicts.empty()) {
+            grid.conflicts[key] = std::move(conflicts);
+            grid.lastWriteError = kChangedByOthers;
+            return DbError{kChangedByOthers,
+                           {},
+                           recordName(grid, key) +
+                               QStringLiteral(" wurde inzwischen von einem anderen Programm "
+                                              "geändert")};
+        }
+    }
+    if (auto failed = updateRecord(*db, grid, key, assignments)) return failed;
+    if (!transaction.commit()) {
+        grid.lastWriteError = transaction.error().code;
+        return transaction.error();
+    }
+    return std::nullopt;
+}
+
+// After a write the row shows the record as the file holds it: others' changes to cells the user
+// did not touch come into view.
+void showStoredRecord(Database* db, GridTable& grid, const RecordKey& key) {
+    if (!db) return;
+    const ShownRead held = readShownTexts(*db, grid, key);
+    const int row = held.texts ? rowOfKey(grid, key) : -1;
+    if (row < 0) return;
+    for (int k = 0; k < grid.colCount; ++k) {
+        if (grid.model->cellText(row, k) != held.texts->at(k))
+            grid.model->setCell(row, k, held.texts->at(k));
+    }
 }
 
 }  // namespace
 
-std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key) {
+std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key,
+                                   bool overwrite) {
     if (!grid.pending.find(key)) return std::nullopt;
-    if (auto failed = writeRecordChanges(db, grid, key)) return failed;
+    grid.conflicts.erase(key);
+    if (auto failed = writeRecordChanges(db, grid, key, overwrite)) return failed;
     grid.pending.forget(key);
+    showStoredRecord(db, grid, key);
     return std::nullopt;
 }
 
@@ -180,12 +279,16 @@ std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const Re
     std::vector<RecordKey> written;
     std::vector<RecordKey> keys = grid.pending.changedKeys();
     std::erase_if(keys, [staying](const RecordKey& key) { return staying && key == *staying; });
+    grid.conflicts.clear();
     if (!keys.empty() && db) {
         // Each record in a savepoint of its own: one that cannot be written leaves the others be.
         Transaction transaction(*db);
-        if (!transaction.begun()) return {transaction.error()};
+        if (!transaction.begun()) {
+            grid.lastWriteError = transaction.error().code;
+            return {transaction.error()};
+        }
         for (const RecordKey& key : keys) {
-            if (auto failed = writeRecordChanges(db, grid, key)) {
+            if (auto failed = writeRecordChanges(db, grid, key, false)) {
                 failures.push_back(std::move(*failed));
             } else {
                 written.push_back(key);
@@ -198,8 +301,10 @@ std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const Re
     } else if (!keys.empty()) {
         failures.push_back(DbError{0, {}, QStringLiteral("keine Datenbank")});
     }
-    for (const RecordKey& key : written)
+    for (const RecordKey& key : written) {
         grid.pending.forget(key);
+        showStoredRecord(db, grid, key);
+    }
     grid.pending.forgetUnchanged(staying);
     return failures;
 }

@@ -36,8 +36,13 @@ TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const Q
 
 // Writes the changes of one record: only the cells whose text changed since it was loaded and the
 // contents taken over, by the record's key, in a transaction of its own. Nothing when none of it
-// is left to write; after a failure the changes stay and the error says why.
-std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key);
+// is left to write; after a failure the changes stay and the error says why. A cell another
+// program changed too since it was read is not overwritten unless `overwrite` says so: nothing is
+// written, the error's code is kChangedByOthers and grid.conflicts names the cells. After a write
+// the row shows what the file holds, also what others changed in other cells.
+inline constexpr int kChangedByOthers = -2;
+std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key,
+                                   bool overwrite = false);
 
 // Sets the given cells of one record, by its key, in a transaction of its own (a savepoint inside
 // another); exactly that record changes, or nothing and the error says why.
@@ -80,3 +85,7 @@ QString cellLabel(const GridTable& grid, const RecordKey& key, int column);
 
 // The value a cell's text is written as (no date is NULL; numbers by their kind).
 DbValue cellValue(const GridColumn& column, const QString& text);
+// Whether two texts of a cell stand for the same stored value ("007" and "7" in a number column).
+bool sameCellValue(const GridColumn& column, const QString& a, const QString& b);
+// How a message names a content: "[PIC] (1234 Bytes)", "(leer)".
+QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content);

@@ -28,3 +28,13 @@ QuestionAnswer::QuestionAnswer(Answer answer) : answer_(answer) {
 }
 
 QuestionAnswer::~QuestionAnswer() { setQuestionHandler({}); }
+
+ChoiceAnswer::ChoiceAnswer(int button) : button_(button) {
+    setChoiceHandler([this](const QString& title, const QString& text, const QStringList& buttons,
+                            int defaultIndex) {
+        asked_.push_back({title, text, buttons, defaultIndex});
+        return button_;
+    });
+}
+
+ChoiceAnswer::~ChoiceAnswer() { setChoiceHandler({}); }

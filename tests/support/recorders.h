@@ -57,3 +57,25 @@ class QuestionAnswer {
     Answer answer_;
     std::vector<Question> asked_;
 };
+
+// Answers every choice with the button of a fixed index while alive and records what was asked.
+class ChoiceAnswer {
+  public:
+    explicit ChoiceAnswer(int button);
+    ~ChoiceAnswer();
+    ChoiceAnswer(const ChoiceAnswer&) = delete;
+    ChoiceAnswer& operator=(const ChoiceAnswer&) = delete;
+
+    void setButton(int button) { button_ = button; }
+    struct Choice {
+        QString title;
+        QString text;
+        QStringList buttons;
+        int defaultIndex;
+    };
+    const std::vector<Choice>& asked() const { return asked_; }
+
+  private:
+    int button_;
+    std::vector<Choice> asked_;
+};

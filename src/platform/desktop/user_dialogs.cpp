@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QToolBar>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,11 @@ QuestionHandler& questionHandler() {
 
 PrintDialogHandler& printDialogHandler() {
     static PrintDialogHandler handler;
+    return handler;
+}
+
+ChoiceHandler& choiceHandler() {
+    static ChoiceHandler handler;
     return handler;
 }
 
@@ -91,6 +97,27 @@ Answer askQuestion(const QString& title, const QString& text, bool offerCancel,
 }
 
 void setQuestionHandler(QuestionHandler handler) { questionHandler() = std::move(handler); }
+
+int askChoice(const QString& title, const QString& text, const QStringList& buttons,
+              int defaultIndex, int escapeIndex) {
+    if (choiceHandler()) return choiceHandler()(title, text, buttons, defaultIndex);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<QPushButton*> pushButtons;
+    for (const QString& label : buttons)
+        pushButtons.push_back(box.addButton(label, QMessageBox::ActionRole));
+    if (defaultIndex >= 0 && defaultIndex < std::ssize(pushButtons))
+        box.setDefaultButton(pushButtons[static_cast<std::size_t>(defaultIndex)]);
+    if (escapeIndex >= 0 && escapeIndex < std::ssize(pushButtons))
+        box.setEscapeButton(pushButtons[static_cast<std::size_t>(escapeIndex)]);
+    box.exec();
+    for (std::size_t n = 0; n < pushButtons.size(); ++n) {
+        if (box.clickedButton() == pushButtons[n]) return static_cast<int>(n);
+    }
+    return escapeIndex;
+}
+
+void setChoiceHandler(ChoiceHandler handler) { choiceHandler() = std::move(handler); }
 
 QString toQtFileFilter(const QString& filterText) {
     const QStringList parts = filterText.split(QLatin1Char('|'));

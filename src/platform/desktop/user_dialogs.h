@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,14 @@ Answer askQuestion(const QString& title, const QString& text, bool offerCancel,
 using QuestionHandler = std::function<Answer(const QString& title, const QString& text,
                                              bool offerCancel, Answer defaultAnswer)>;
 void setQuestionHandler(QuestionHandler handler);
+
+// A question with buttons of its own words; gives the index of the button pressed. Escape and
+// closing the box give `escapeIndex`; Return gives `defaultIndex`.
+int askChoice(const QString& title, const QString& text, const QStringList& buttons,
+              int defaultIndex, int escapeIndex);
+using ChoiceHandler = std::function<int(const QString& title, const QString& text,
+                                        const QStringList& buttons, int defaultIndex)>;
+void setChoiceHandler(ChoiceHandler handler);
 
 // filterText lists entry names and pattern lists alternately, separated by "|", the patterns of
 // one entry by ";" ("Text Dateien|*.TXT;*.CSV"). Gives the chosen path, or an empty text on cancel.
