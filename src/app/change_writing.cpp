@@ -36,8 +36,8 @@ void settleConflict(EventLoopState& state, const RecordKey& key,
         lines.join(QLatin1Char('\n'));
     const int choice =
         askChoice(QStringLiteral("Änderung eines anderen Programms"), text,
-                  {QStringLiteral("Meine Änderung speichern"),
-                   QStringLiteral("Die andere übernehmen"), QStringLiteral("Abbrechen")},
+                  {QStringLiteral("&Meine Änderung speichern"),
+                   QStringLiteral("&Die andere übernehmen"), QStringLiteral("&Abbrechen")},
                   kCancel, kCancel);
     if (choice == kMine) {
         if (auto failed = saveGridRow(db, grid, key, true)) reportWriteFailures({*failed});

@@ -56,7 +56,7 @@ TEST(WriteConflict, TheUserDecidesWhatBecomesOfACellBothChanged) {
             ASSERT_EQ(answer.asked().size(), 1u);
             EXPECT_EQ(
                 answer.asked()[0].buttons,
-                QStringList({"Meine Änderung speichern", "Die andere übernehmen", "Abbrechen"}));
+                QStringList({"&Meine Änderung speichern", "&Die andere übernehmen", "&Abbrechen"}));
             EXPECT_EQ(answer.asked()[0].defaultIndex, kCancel);
             EXPECT_TRUE(answer.asked()[0].text.contains(
                 QStringLiteral("Bestand: meine Änderung '7', die andere '99'")))
