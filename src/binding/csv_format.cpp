@@ -4,11 +4,14 @@
 #include <array>
 
 void appendCsvField(std::string& out, std::string_view utf8, char separator) {
+    // Most fields need no quotes: one look at each byte decides it.
     bool quoted = false;
     for (const char c : utf8) {
-        if (c == separator || c == '"' || c == '\r' || c == '\n') {
-            quoted = true;
-            break;
+        if (static_cast<unsigned char>(c) <= '"' || c == separator) {
+            if (c == separator || c == '"' || c == '\r' || c == '\n') {
+                quoted = true;
+                break;
+            }
         }
     }
     if (!quoted) {

@@ -236,6 +236,14 @@ bool Transaction::commit() {
     return true;
 }
 
+ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
+    begun_ = sqlite3_get_autocommit(db_.handle()) && !dbExecute(db_, QStringLiteral("BEGIN"));
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (begun_ && !sqlite3_get_autocommit(db_.handle())) dbExecute(db_, QStringLiteral("COMMIT"));
+}
+
 std::optional<DbError> dbExecute(Database& db, const QString& sql) {
     Statement statement(db, sql);
     if (!statement || !statement.run()) return statement.error();

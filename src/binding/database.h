@@ -156,6 +156,21 @@ class Transaction {
     DbError error_;
 };
 
+// A read transaction (deferred BEGIN) for many reads in a row: one shared lock and one look at the
+// file's state for all of them instead of one per statement, and all see the same state of the
+// file. Nothing when a transaction is open already. Ends with the object.
+class ReadSnapshot {
+  public:
+    explicit ReadSnapshot(Database& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  private:
+    Database& db_;
+    bool begun_ = false;
+};
+
 // Runs one statement without parameters to its end; the error when it fails.
 std::optional<DbError> dbExecute(Database& db, const QString& sql);
 

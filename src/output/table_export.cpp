@@ -108,12 +108,16 @@ ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest&
     const GridModel& model = *grid.model;
     const CellStore& cells = model.cells();
     const qint64 total = model.rowCount();
+    std::vector<std::string_view> row;
     for (int shown = 0; shown < total; ++shown) {
-        const int row = model.storedRow(shown);
+        const int stored = model.storedRow(shown);
+        cells.rowCells(stored, row);
         for (Exported& column : columns) {
-            const std::string_view cell = cells.utf8(row, column.column);
+            const std::string_view cell = row[static_cast<std::size_t>(column.column)];
             if (column.remarks && !cell.empty()) {
-                appendCsvField(out, column.remarks->text(row).toStdString(), kSeparator);
+                const QByteArray text = column.remarks->text(stored).toUtf8();
+                appendCsvField(out, {text.constData(), static_cast<std::size_t>(text.size())},
+                               kSeparator);
             } else {
                 appendCsvField(out, cell, kSeparator);
             }
@@ -250,6 +254,9 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
 
 ExportOutcome exportShownRecords(Database* db, const GridTable& grid, const ExportRequest& request,
                                  const ExportProgress& progress) {
+    // The remarks are read one by one: under one lock, not a lock for each.
+    std::optional<ReadSnapshot> snapshot;
+    if (db) snapshot.emplace(*db);
     return request.format == ExportFormat::Xlsx ? writeXlsx(db, grid, request, progress)
                                                 : writeCsv(db, grid, request, progress);
 }

@@ -119,6 +119,21 @@ std::string_view CellStore::cellBytes(int row) const {
     return {record, static_cast<std::size_t>(last.data() + last.size() - record)};
 }
 
+void CellStore::rowCells(int row, std::vector<std::string_view>& out) const {
+    out.resize(static_cast<std::size_t>(columns_));
+    if (row < 0 || row >= rowCount()) {
+        std::fill(out.begin(), out.end(), std::string_view());
+        return;
+    }
+    const char* p = rows_[static_cast<std::size_t>(row)];
+    for (std::string_view& cell : out) {
+        std::size_t length = 0;
+        p = readVarint(p, length);
+        cell = {p, length};
+        p += length;
+    }
+}
+
 std::string_view CellStore::key(int row) const {
     if (row < 0 || row >= rowCount()) return {};
     return field(rows_[static_cast<std::size_t>(row)], columns_);

@@ -28,6 +28,8 @@ class CellStore {
     QString text(int row, int column) const;
 
     std::string_view key(int row) const;
+    // Every cell of a row at once, in one pass over its record (out is resized to the columns).
+    void rowCells(int row, std::vector<std::string_view>& out) const;
     // The stored bytes of a row's cells, one after the other with their lengths between them,
     // for a quick look at all of them at once.
     std::string_view cellBytes(int row) const;
