@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "binding/cell_comparison.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"

@@ -85,7 +85,3 @@ QString cellLabel(const GridTable& grid, const RecordKey& key, int column);
 
 // The value a cell's text is written as (no date is NULL; numbers by their kind).
 DbValue cellValue(const GridColumn& column, const QString& text);
-// Whether two texts of a cell stand for the same stored value ("007" and "7" in a number column).
-bool sameCellValue(const GridColumn& column, const QString& a, const QString& b);
-// How a message names a content: "[PIC] (1234 Bytes)", "(leer)".
-QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content);

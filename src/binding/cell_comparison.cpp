@@ -1,0 +1,68 @@
+#include "binding/cell_comparison.h"
+
+#include "binding/grid_table.h"
+#include "binding/row_writing.h"
+#include "binding/stored_record.h"
+
+namespace {
+
+bool sameValue(const DbValue& a, const DbValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case DbValue::Kind::Null:
+            return true;
+        case DbValue::Kind::Integer:
+            return a.integer == b.integer;
+        case DbValue::Kind::Real:
+            return a.real == b.real;
+        case DbValue::Kind::Text:
+            return a.text == b.text;
+        case DbValue::Kind::Utf8:
+        case DbValue::Kind::Bytes:
+            return a.bytes == b.bytes;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool sameCellValue(const GridColumn& column, const QString& a, const QString& b) {
+    return a == b || sameValue(cellValue(column, a), cellValue(column, b));
+}
+
+QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content) {
+    return content ? QStringLiteral("%1 (%2 Bytes)")
+                         .arg(QString::fromLatin1(contentLabel(column.kind)))
+                         .arg(content->size())
+                   : QStringLiteral("(leer)");
+}
+
+// The cells the user changed that another program changed too since they were read: the file's
+// value is neither the one read nor the user's own.
+std::vector<CellConflict> changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
+                                          const PendingRecord& record) {
+    std::vector<CellConflict> conflicts;
+    const std::vector<int> texts = record.changedTexts();
+    if (!texts.empty()) {
+        const ShownRead held = readShownTexts(db, grid, key);
+        // A record gone is left to the write, which says so.
+        for (const int k : texts) {
+            if (!held.texts || k == grid.idColumn() || grid.column(k).isBLOB) continue;
+            const GridColumn& column = grid.column(k);
+            const QString& theirs = held.texts->at(k);
+            const QString& mine = record.text.at(k);
+            if (!sameCellValue(column, record.original.at(k), theirs) &&
+                !sameCellValue(column, mine, theirs))
+                conflicts.push_back({k, mine, theirs});
+        }
+    }
+    for (const auto& [k, mine] : record.contents) {
+        const ContentRead held = readStoredContent(db, grid, key, k);
+        const auto loaded = record.loadedContents.find(k);
+        if (!held.found || loaded == record.loadedContents.end()) continue;
+        if (held.content != loaded->second && held.content != mine)
+            conflicts.push_back(
+                {k, contentText(grid.column(k), mine), contentText(grid.column(k), held.content)});
+    }
+    return conflicts;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "binding/content_buffer.h"
+#include "binding/pending_changes.h"
+
+class Database;
+struct GridColumn;
+struct GridTable;
+struct RecordKey;
+
+// Whether two texts of a cell stand for the same stored value ("007" and "7" in a number column).
+bool sameCellValue(const GridColumn& column, const QString& a, const QString& b);
+// How a message names a content: "[PIC] (1234 Bytes)", "(leer)".
+QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content);
+
+// The cells the user changed in a record that another program changed too since they were read:
+// the file's value is neither the one read nor the user's own.
+std::vector<CellConflict> changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
+                                          const PendingRecord& record);
