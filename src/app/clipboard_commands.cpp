@@ -84,7 +84,12 @@ void copySelection(EventLoopState& state) {
         block.push_back({copiedText(state, row, view.current.col)});
     }
     auto data = std::make_unique<QMimeData>();
-    data->setText(blockToText(block));
+    // One plain cell goes as its text alone, so that it pastes into a one-line field as it is; one
+    // with a tab, a line break or a quote goes quoted, so that it pastes back as one cell.
+    const QString text = blockToText(block);
+    const bool plainCell = block.size() == 1 && block.front().size() == 1 &&
+                           text == block.front().front() + QLatin1Char('\n');
+    data->setText(plainCell ? block.front().front() : text);
     data->setHtml(blockToHtml(block));
     QGuiApplication::clipboard()->setMimeData(data.release());
 }

@@ -256,7 +256,13 @@ TEST(Clipboard, CopyGivesTabSeparatedTextAndATable) {
     AppFixture app(fixture());
     app.clickCell(rowOfId(app, 3), kKaufdatum);
     command(app, CMD_COPY);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("31.12.1969\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("31.12.1969"))
+        << "one plain cell as its text alone";
+    app.clickCell(rowOfId(app, 3), kArtikel);
+    command(app, CMD_COPY);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\"Straße \"\"X\"\";\t1\"\n"))
+        << "one cell with quotes and a tab quoted, to paste back as one cell";
+    app.clickCell(rowOfId(app, 3), kKaufdatum);
     QTest::keyClick(app.control(), Qt::Key_Down, Qt::ShiftModifier);
     app.runPending();
     command(app, CMD_COPY);
