@@ -4,9 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <cstdio>
 
 #include "app/configuration.h"
 #include "binding/column_definitions.h"
+#include "binding/row_loading.h"
 #include "measuring.h"
 
 std::vector<Read> readsOf(const GridTable& grid) {
@@ -71,4 +73,15 @@ bool writeDemoDatabase(const QString& path, int rows) {
     demo.start(QString::fromUtf8(GRIDEDIT_DEMO_TOOL),
                {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--out"), path});
     return demo.waitForFinished(600000) && demo.exitCode() == 0;
+}
+
+std::unique_ptr<BoundGrid> loadDemoGrid(const QString& folder, const char* name, int rows) {
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+    if (!writeDemoDatabase(path, rows)) {
+        std::fprintf(stderr, "the demo tool failed for %d rows\n", rows);
+        return nullptr;
+    }
+    auto bound = std::make_unique<BoundGrid>(path);
+    DB_to_GRID(bound->info.db.get(), bound->grid);
+    return bound;
 }

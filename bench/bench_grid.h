@@ -33,3 +33,7 @@ struct BoundGrid {
 
 // Writes a generated inventory of `rows` records with the demo tool; false when it failed.
 bool writeDemoDatabase(const QString& path, int rows);
+
+// A generated inventory of `rows` records written into the folder, bound and loaded whole; none
+// (with the reason on standard error) when the demo tool failed.
+std::unique_ptr<BoundGrid> loadDemoGrid(const QString& folder, const char* name, int rows);

@@ -32,15 +32,12 @@ int main(int argc, char** argv) {
         }
     }
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("export_bench.sqlite3"));
-    if (!writeDemoDatabase(path, rows)) {
-        std::fprintf(stderr, "the demo tool failed for %d rows\n", rows);
-        return 1;
-    }
-    BoundGrid bound(path);
+    const std::unique_ptr<BoundGrid> loaded =
+        loadDemoGrid(folder.path(), "export_bench.sqlite3", rows);
+    if (!loaded) return 1;
+    BoundGrid& bound = *loaded;
     GridTable& grid = bound.grid;
     Database* db = bound.info.db.get();
-    DB_to_GRID(db, grid);
 
     // Scans and exports take turns, so that both meet the same state of the machine.
     std::size_t checksum = 0;

@@ -59,14 +59,11 @@ int main(int argc, char** argv) {
         }
     }
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("filter_bench.sqlite3"));
-    if (!writeDemoDatabase(path, rows)) {
-        std::fprintf(stderr, "the demo tool failed for %d rows\n", rows);
-        return 1;
-    }
-    BoundGrid bound(path);
+    const std::unique_ptr<BoundGrid> loaded =
+        loadDemoGrid(folder.path(), "filter_bench.sqlite3", rows);
+    if (!loaded) return 1;
+    BoundGrid& bound = *loaded;
     GridTable& grid = bound.grid;
-    DB_to_GRID(bound.info.db.get(), grid);
     QApplication::processEvents();
     const GridModel& model = *grid.model;
 

@@ -92,37 +92,30 @@ bool readyForStep(EventLoopState& state) {
     return true;
 }
 
+// Takes the newest step of one side of the history and, as it went, moves it to the other side,
+// puts it back, or drops it.
+void takeStep(EventLoopState& state, StepDirection direction) {
+    ChangeHistory& history = state.grid.history;
+    const bool undo = direction == StepDirection::Undo;
+    if (!readyForStep(state) || !(undo ? history.canUndo() : history.canRedo())) return;
+    ChangeStep step = undo ? history.takeUndo() : history.takeRedo();
+    switch (runStep(state, step, direction)) {
+        case StepFate::Applied:
+            undo ? history.undone(std::move(step)) : history.redone(std::move(step));
+            break;
+        case StepFate::Kept:
+            undo ? history.restoreUndo(std::move(step)) : history.restoreRedo(std::move(step));
+            break;
+        case StepFate::Dropped:
+            break;
+    }
+}
+
 }  // namespace
 
-void undoLastChange(EventLoopState& state) {
-    if (!readyForStep(state) || !state.grid.history.canUndo()) return;
-    ChangeStep step = state.grid.history.takeUndo();
-    switch (runStep(state, step, StepDirection::Undo)) {
-        case StepFate::Applied:
-            state.grid.history.undone(std::move(step));
-            break;
-        case StepFate::Kept:
-            state.grid.history.restoreUndo(std::move(step));
-            break;
-        case StepFate::Dropped:
-            break;
-    }
-}
+void undoLastChange(EventLoopState& state) { takeStep(state, StepDirection::Undo); }
 
-void redoLastChange(EventLoopState& state) {
-    if (!readyForStep(state) || !state.grid.history.canRedo()) return;
-    ChangeStep step = state.grid.history.takeRedo();
-    switch (runStep(state, step, StepDirection::Redo)) {
-        case StepFate::Applied:
-            state.grid.history.redone(std::move(step));
-            break;
-        case StepFate::Kept:
-            state.grid.history.restoreRedo(std::move(step));
-            break;
-        case StepFate::Dropped:
-            break;
-    }
-}
+void redoLastChange(EventLoopState& state) { takeStep(state, StepDirection::Redo); }
 
 void saveAllChanges(EventLoopState& state) {
     if (!settleEditor(state)) return;

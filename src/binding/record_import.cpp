@@ -1,12 +1,11 @@
 #include "binding/record_import.h"
 
 #include <QStringList>
-#include <string>
-#include <unordered_map>
 
 #include "binding/change_history.h"
 #include "binding/grid_table.h"
 #include "binding/remark_text.h"
+#include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
 #include "platform/grid/grid_model.h"
@@ -33,19 +32,15 @@ std::optional<ContentBuffer> importedContent(const QString& text) {
 ImportWork sortImport(Database* db, const GridTable& grid, std::vector<ImportedRecord> records) {
     ImportWork work;
     // Every row by its key at once: a file of many records must not look each one up in turn.
-    std::unordered_map<std::string, int> rows;
-    for (int row = 0; row < grid.model->storedRows(); ++row)
-        rows.emplace(grid.model->rowKey(row), row);
-    std::string wanted;
+    std::vector<RecordKey> keys;
+    for (const ImportedRecord& record : records) {
+        if (record.key) keys.push_back(*record.key);
+    }
+    const std::vector<int> rows = rowsOfKeys(grid, keys);
+    std::size_t next = 0;
     for (ImportedRecord& record : records) {
-        if (!record.key) {
-            work.inserts.push_back(std::move(record));
-            continue;
-        }
-        wanted.clear();
-        record.key->encode(wanted);
-        const auto found = rows.find(wanted);
-        if (found == rows.end()) {
+        const int row = record.key ? rows[next++] : -1;
+        if (row < 0) {
             work.inserts.push_back(std::move(record));
             continue;
         }
@@ -59,7 +54,7 @@ ImportWork sortImport(Database* db, const GridTable& grid, std::vector<ImportedR
                     db ? readStoredContent(*db, grid, *record.key, column) : ContentRead{};
                 same = (held.content ? bufferToText(*held.content) : QString()) == text;
             } else {
-                same = grid.model->cellText(found->second, column) == text;
+                same = grid.model->cellText(row, column) == text;
             }
             if (!same) changed.texts.emplace(column, text);
         }
@@ -127,17 +122,15 @@ std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWo
         step.records.push_back({RecordChange::Kind::Inserted, key, {}, std::move(stored), -1});
     }
 
-    for (const ImportedRecord& record : work.updates) {
+    std::vector<RecordKey> updated;
+    for (const ImportedRecord& record : work.updates)
+        updated.push_back(*record.key);
+    const std::vector<int> rows = rowsOfKeys(grid, updated);
+    for (std::size_t n = 0; n < work.updates.size(); ++n) {
+        const ImportedRecord& record = work.updates[n];
+        const int row = rows[n];
         std::map<int, DbValue> assignments;
         RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
-        const int row = [&] {
-            std::string wanted;
-            record.key->encode(wanted);
-            for (int r = 0; r < grid.model->storedRows(); ++r) {
-                if (grid.model->rowKey(r) == wanted) return r;
-            }
-            return -1;
-        }();
         for (const auto& [column, text] : record.texts) {
             const GridColumn& target = grid.column(column);
             assignments[column] = importedValue(target, text);

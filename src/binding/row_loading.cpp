@@ -62,17 +62,19 @@ int rowOfKey(const GridTable& grid, const RecordKey& key, int hint) {
 
 std::vector<int> rowsOfKeys(const GridTable& grid, const std::vector<RecordKey>& keys) {
     std::vector<int> rows(keys.size(), -1);
-    std::unordered_map<std::string, std::size_t> wanted;
+    // A key asked for twice gets its row twice.
+    std::unordered_map<std::string, std::vector<std::size_t>> wanted;
     for (std::size_t n = 0; n < keys.size(); ++n) {
         std::string encoded;
         keys[n].encode(encoded);
-        wanted.emplace(std::move(encoded), n);
+        wanted[std::move(encoded)].push_back(n);
     }
     const int count = grid.model->publishedRows();
     for (int row = 0; row < count && !wanted.empty(); ++row) {
         const auto found = wanted.find(std::string(grid.model->rowKey(row)));
         if (found == wanted.end()) continue;
-        rows[found->second] = row;
+        for (const std::size_t n : found->second)
+            rows[n] = row;
         wanted.erase(found);
     }
     return rows;

@@ -8,21 +8,15 @@
 
 #include "app/import_dialog.h"
 #include "app/record_flow.h"
+#include "binding/remark_text.h"
 #include "platform/desktop/command_numbers.h"
-#include "platform/desktop/event_queue.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/app_fixture.h"
 
 namespace {
 
-QString remarkHex(const QString& text) {
-    QString hex;
-    for (const QChar c : text)
-        hex += QStringLiteral("%1%2")
-                   .arg(c.unicode() & 0xff, 2, 16, QLatin1Char('0'))
-                   .arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
-    return hex + QStringLiteral("0000");
-}
+// A remark as the program stores it.
+QString remarkHex(const QString& text) { return QString::fromLatin1(textToBuffer(text).toHex()); }
 
 // What a file format can get wrong: quotes, separators and line breaks in texts, umlauts, NULLs,
 // dates before 1970 and before 1900, 1e300, a remark with quotes and a line break, empty texts.
@@ -53,11 +47,6 @@ QString dump(const AppFixture& app) {
     return all;
 }
 
-void command(AppFixture& app, int number) {
-    postEvent({EventKind::Command, number, nullptr, {}});
-    app.runPending();
-}
-
 // The file dialogs and the import dialog answered as a user who takes what is proposed.
 struct FileAnswers {
     explicit FileAnswers(const QString& path) {
@@ -81,21 +70,21 @@ TEST(Transfer, ACsvExportReadIntoAnEmptyCopyGivesEveryValueBack) {
     {
         AppFixture app(kSchema + records());
         original = dump(app);
-        command(app, CMD_EXPORT);
+        app.sendCommand(CMD_EXPORT);
         ASSERT_EQ(app.messages.messages().size(), 1u);
         EXPECT_TRUE(app.messages.messages()[0].second.startsWith(
             QStringLiteral("4 Datensätze nach 'lager.csv' exportiert.")));
     }
     AppFixture copy(kSchema);
     QuestionAnswer yes(Answer::Yes);
-    command(copy, CMD_IMPORT);
+    copy.sendCommand(CMD_IMPORT);
     ASSERT_EQ(yes.asked().size(), 1u);
     EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
     EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
     EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
     EXPECT_EQ(copy.control()->gridRowCount(), 4) << "the grid shows them";
     // The import is one step: an undo takes every record away again.
-    command(copy, CMD_UNDO);
+    copy.sendCommand(CMD_UNDO);
     EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
 }
 
@@ -115,7 +104,7 @@ TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {
     // Windows-1252, commas: ID 5 gets another Bestand, a line without ID is a new record, an
     // unknown column is left out. Line 3 holds a number the column cannot take.
     write("ID,Artikel,Bestand,Farbe\r\n5,\xC4pfel,8,rot\r\n,Birne,sechs,gelb\r\n");
-    command(app, CMD_IMPORT);
+    app.sendCommand(CMD_IMPORT);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_TRUE(app.messages.messages()[0].second.contains(
         QStringLiteral("Zeile 3, Spalte 'Bestand': 'sechs' ist keine ganze Zahl")))
@@ -125,7 +114,7 @@ TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {
 
     write("ID,Artikel,Bestand,Farbe\r\n5,\xC4pfel,8,rot\r\n,Birne,6,gelb\r\n");
     app.messages.clear();
-    command(app, CMD_IMPORT);
+    app.sendCommand(CMD_IMPORT);
     EXPECT_TRUE(app.messages.empty());
     ASSERT_EQ(yes.asked().size(), 1u);
     EXPECT_EQ(yes.asked()[0].text, QStringLiteral("1 neue Datensätze, 1 geänderte – importieren?"));
@@ -134,7 +123,7 @@ TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Bestand FROM Lager WHERE Artikel='Birne'"))
                   .toInt(),
               6);
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     EXPECT_EQ(dump(app), before) << "one undo takes the whole import back";
 }
 

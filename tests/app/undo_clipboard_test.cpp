@@ -12,7 +12,6 @@
 
 #include "app/record_flow.h"
 #include "platform/desktop/command_numbers.h"
-#include "platform/desktop/event_queue.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -55,11 +54,6 @@ qint64 secondsOf(const QDate& day) {
     return QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
 }
 
-void command(AppFixture& app, int number) {
-    postEvent({EventKind::Command, number, nullptr, {}});
-    app.runPending();
-}
-
 int rowOfId(const AppFixture& app, qint64 id) {
     return rowOfKey(app.grid, RecordKey::fromInteger(id));
 }
@@ -98,7 +92,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndComesAgain) {
     const std::vector<Step> steps = {
         {"edit not yet written", [&] { editCell(app, 2, kArtikel, QStringLiteral("Hammer")); },
          "start", [] {}},
-        {"its undo changes the cell back", [&] { command(app, CMD_UNDO); }, "start",
+        {"its undo changes the cell back", [&] { app.sendCommand(CMD_UNDO); }, "start",
          [&] {
              EXPECT_EQ(app.control()->cellText(rowOfId(app, 2), kArtikel),
                        QStringLiteral("Artikel 2"));
@@ -115,10 +109,10 @@ TEST(Undo, EveryKindOfChangeGoesBackAndComesAgain) {
          [&] {
              EXPECT_EQ(app.window->toolbarButton(CMD_UNDO)->text(),
                        QStringLiteral("Rückgängig: Bestand von ID 2"));
-             command(app, CMD_UNDO);
+             app.sendCommand(CMD_UNDO);
          },
          "start", [] {}},
-        {"redo writes it again", [&] { command(app, CMD_REDO); }, "bestand 77", [] {}},
+        {"redo writes it again", [&] { app.sendCommand(CMD_REDO); }, "bestand 77", [] {}},
         {"a picture taken over and written",
          [&] {
              loadGridRow(app.db(), app.grid, RecordKey::fromInteger(3));
@@ -130,25 +124,25 @@ TEST(Undo, EveryKindOfChangeGoesBackAndComesAgain) {
          [&] {
              EXPECT_EQ(stored(app, 3, "Abbildung").toByteArray(), QByteArray("GIF89a\x01\x00", 8));
          }},
-        {"its undo brings the old picture back", [&] { command(app, CMD_UNDO); }, "bestand 77",
+        {"its undo brings the old picture back", [&] { app.sendCommand(CMD_UNDO); }, "bestand 77",
          [] {}},
         {"a paste of two rows, written with Strg+S",
          [&] {
              QGuiApplication::clipboard()->setText(QStringLiteral("Zange\nFeile\n"));
              app.clickCell(rowOfId(app, 1), kArtikel);
-             command(app, CMD_PASTE);
-             command(app, CMD_SAVE_ALL);
+             app.sendCommand(CMD_PASTE);
+             app.sendCommand(CMD_SAVE_ALL);
          },
          nullptr,
          [&] {
              EXPECT_EQ(storedText(app, 1, "Artikel"), QStringLiteral("Zange"));
              EXPECT_EQ(storedText(app, 2, "Artikel"), QStringLiteral("Feile"));
          }},
-        {"one undo takes the whole paste back", [&] { command(app, CMD_UNDO); }, "bestand 77",
+        {"one undo takes the whole paste back", [&] { app.sendCommand(CMD_UNDO); }, "bestand 77",
          [] {}},
         {"New", [&] { app.clickButton(CMD_NEW); }, nullptr,
          [&] { EXPECT_EQ(app.database.scalar("SELECT count(*) FROM Lager").toInt(), 6); }},
-        {"its undo deletes the new record", [&] { command(app, CMD_UNDO); }, "bestand 77",
+        {"its undo deletes the new record", [&] { app.sendCommand(CMD_UNDO); }, "bestand 77",
          [&] { EXPECT_LT(rowOfId(app, 6), 0); }},
         {"delete of the record with a picture, a remark, NULLs and 1e300",
          [&] {
@@ -156,7 +150,7 @@ TEST(Undo, EveryKindOfChangeGoesBackAndComesAgain) {
              app.clickButton(CMD_DELETE);
          },
          nullptr, [&] { EXPECT_FALSE(stored(app, 3, "ID").isValid()); }},
-        {"its undo brings it back byte for byte", [&] { command(app, CMD_UNDO); }, "bestand 77",
+        {"its undo brings it back byte for byte", [&] { app.sendCommand(CMD_UNDO); }, "bestand 77",
          [&] { EXPECT_EQ(app.control()->cellText(rowOfId(app, 3), kBemerkung), "[TXT]"); }},
         {"three records deleted in one transaction",
          [&] {
@@ -174,11 +168,11 @@ TEST(Undo, EveryKindOfChangeGoesBackAndComesAgain) {
                        QStringLiteral("1,5"));
          }},
         {"one undo brings all three back, each into the row it stood in",
-         [&] { command(app, CMD_UNDO); }, "bestand 77",
+         [&] { app.sendCommand(CMD_UNDO); }, "bestand 77",
          [&] { EXPECT_EQ(gridIds(app), QStringLiteral("1,2,3,4,5")); }},
-        {"and a redo deletes them again", [&] { command(app, CMD_REDO); }, nullptr,
+        {"and a redo deletes them again", [&] { app.sendCommand(CMD_REDO); }, nullptr,
          [&] { EXPECT_EQ(app.control()->gridRowCount(), 2); }},
-        {"and an undo brings them back again", [&] { command(app, CMD_UNDO); }, "bestand 77",
+        {"and an undo brings them back again", [&] { app.sendCommand(CMD_UNDO); }, "bestand 77",
          [] {}},
     };
     for (const Step& step : steps) {
@@ -202,7 +196,7 @@ TEST(Undo, AnotherProgramsChangeIsAskedAbout) {
     leave(app);
     app.database.exec(QStringLiteral("UPDATE Lager SET Bestand=99 WHERE ID=2"));
     QuestionAnswer no(Answer::No);
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     ASSERT_EQ(no.asked().size(), 1u);
     EXPECT_TRUE(
         no.asked()[0].text.contains(QStringLiteral("Bestand von ID 2: jetzt '99', von hier '77'")))
@@ -210,7 +204,7 @@ TEST(Undo, AnotherProgramsChangeIsAskedAbout) {
     EXPECT_EQ(stored(app, 2, "Bestand").toInt(), 99);
     EXPECT_TRUE(app.grid.history.canUndo()) << "the step stays to be undone";
     no.setAnswer(Answer::Yes);
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     EXPECT_EQ(stored(app, 2, "Bestand").toInt(), (2 * 37) % 11);
     EXPECT_FALSE(app.grid.history.canUndo());
     EXPECT_TRUE(app.grid.history.canRedo());
@@ -224,12 +218,12 @@ TEST(Undo, AStepWhoseRecordIsGoneIsSkipped) {
     editCell(app, 1, kBestand, QStringLiteral("66"));
     leave(app);
     app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID=1"));
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_TRUE(app.messages.messages()[0].second.contains(QStringLiteral("übersprungen")));
     EXPECT_EQ(app.window->toolbarButton(CMD_UNDO)->text(),
               QStringLiteral("Rückgängig: Bestand von ID 2"));
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     EXPECT_EQ(stored(app, 2, "Bestand").toInt(), (2 * 37) % 11);
 }
 
@@ -242,12 +236,12 @@ TEST(Undo, DiscardDropsTheActiveRecordsChanges) {
     ASSERT_TRUE(app.grid.pending.hasChanges(RecordKey::fromInteger(2)));
     EXPECT_EQ(app.window->toolbarButton(CMD_DISCARD)->text(),
               QStringLiteral("Änderungen verwerfen (ID 2)"));
-    command(app, CMD_DISCARD);
+    app.sendCommand(CMD_DISCARD);
     EXPECT_FALSE(app.grid.pending.hasChanges(RecordKey::fromInteger(2)));
     EXPECT_EQ(app.control()->cellText(rowOfId(app, 2), kArtikel), QStringLiteral("Artikel 2"));
     leave(app);
     EXPECT_EQ(dump(app), before);
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     EXPECT_EQ(app.control()->cellText(rowOfId(app, 2), kArtikel), QStringLiteral("Hammer"));
 }
 
@@ -255,17 +249,17 @@ TEST(Undo, DiscardDropsTheActiveRecordsChanges) {
 TEST(Clipboard, CopyGivesTabSeparatedTextAndATable) {
     AppFixture app(fixture());
     app.clickCell(rowOfId(app, 3), kKaufdatum);
-    command(app, CMD_COPY);
+    app.sendCommand(CMD_COPY);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("31.12.1969"))
         << "one plain cell as its text alone";
     app.clickCell(rowOfId(app, 3), kArtikel);
-    command(app, CMD_COPY);
+    app.sendCommand(CMD_COPY);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\"Straße \"\"X\"\";\t1\"\n"))
         << "one cell with quotes and a tab quoted, to paste back as one cell";
     app.clickCell(rowOfId(app, 3), kKaufdatum);
     QTest::keyClick(app.control(), Qt::Key_Down, Qt::ShiftModifier);
     app.runPending();
-    command(app, CMD_COPY);
+    app.sendCommand(CMD_COPY);
     const QStringList third = {"3",
                                "[PIC]",
                                "NEIN",
@@ -327,8 +321,8 @@ TEST(Clipboard, PasteChecksEveryValueFirst) {
         app.clickCell(rowOfId(app, c.startId), kKaufdatum);
         app.clickButton(CMD_EDIT);
         QGuiApplication::clipboard()->setText(c.block);
-        command(app, CMD_PASTE);
-        command(app, CMD_SAVE_ALL);
+        app.sendCommand(CMD_PASTE);
+        app.sendCommand(CMD_SAVE_ALL);
         if (!c.expectedMessage.isEmpty()) {
             ASSERT_EQ(app.messages.messages().size(), 1u);
             EXPECT_TRUE(app.messages.messages()[0].second.contains(c.expectedMessage))
@@ -345,7 +339,7 @@ TEST(Clipboard, PasteChecksEveryValueFirst) {
             EXPECT_TRUE(stored(app, 3, "Bestand").isNull()) << "an empty cell empties it";
             EXPECT_EQ(stored(app, 3, "Einzelpreis").toDouble(), 7.0);
             // The paste is one step: one undo takes every cell back.
-            command(app, CMD_UNDO);
+            app.sendCommand(CMD_UNDO);
             EXPECT_EQ(dump(app), before);
         } else {
             EXPECT_EQ(stored(app, 5, "Kaufdatum").toLongLong(), secondsOf(QDate(2001, 1, 2)));

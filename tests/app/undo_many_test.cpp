@@ -5,7 +5,6 @@
 
 #include "app/record_flow.h"
 #include "platform/desktop/command_numbers.h"
-#include "platform/desktop/event_queue.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -18,11 +17,6 @@ QString everything(const AppFixture& app) {
     return all;
 }
 
-void command(AppFixture& app, int number) {
-    postEvent({EventKind::Command, number, nullptr, {}});
-    app.runPending();
-}
-
 TEST(UndoMany, AllRecordsDeletedAndBroughtBack) {
     AppFixture app(lagerRecords(600));
     const QString before = everything(app);
@@ -30,17 +24,17 @@ TEST(UndoMany, AllRecordsDeletedAndBroughtBack) {
     app.clickCell(10, 3);
     app.control()->selectAll();
     app.runPending();
-    command(app, CMD_DELETE);
+    app.sendCommand(CMD_DELETE);
     ASSERT_EQ(yes.asked().size(), 1u);
     EXPECT_EQ(yes.asked()[0].title, QStringLiteral("600 Datensätze löschen?"));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
     EXPECT_EQ(app.control()->gridRowCount(), 0);
-    command(app, CMD_UNDO);
+    app.sendCommand(CMD_UNDO);
     EXPECT_EQ(everything(app), before);
     ASSERT_EQ(app.control()->gridRowCount(), 600);
     EXPECT_EQ(app.control()->cellText(app.control()->gridModel()->storedRow(599), 3),
               QStringLiteral("Artikel 600"));
-    command(app, CMD_REDO);
+    app.sendCommand(CMD_REDO);
     EXPECT_EQ(app.control()->gridRowCount(), 0);
     EXPECT_TRUE(app.messages.empty());
 }

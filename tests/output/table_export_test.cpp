@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "binding/remark_text.h"
 #include "binding/row_loading.h"
 #include "support/grid_fixture.h"
 
@@ -15,11 +16,9 @@ namespace {
 // Records with what a file format can get wrong: quotes, separators and line breaks in texts,
 // umlauts, NULLs, a date before 1970, 1e300, a remark, a picture.
 QString fixture() {
-    QString remarkHex;
-    for (const QChar c : QStringLiteral("Zeile 1\nZeile \"2\""))
-        remarkHex += QStringLiteral("%1%2")
-                         .arg(c.unicode() & 0xff, 2, 16, QLatin1Char('0'))
-                         .arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
+    // The remark as the program stores it.
+    const QString remarkHex =
+        QString::fromLatin1(textToBuffer(QStringLiteral("Zeile 1\nZeile \"2\"")).toHex());
     return QString::fromLatin1(kLagerSchema) +
            QStringLiteral(
                "INSERT INTO Lager VALUES (1, x'89504E47', 'NEIN', 'Straße \"X\"; 5', x'%1', "
@@ -29,7 +28,7 @@ QString fixture() {
                "NULL, NULL, 'NEIN', '');"
                "INSERT INTO Lager VALUES (3, NULL, 'NEIN', 'Äpfel', NULL, 7, 1552521600, 'neu', "
                "0, 129.9, 'NEIN', '');")
-               .arg(remarkHex + QStringLiteral("0000"));
+               .arg(remarkHex);
 }
 
 ExportOutcome exportTo(GridFixture& app, const QString& path, ExportFormat format,

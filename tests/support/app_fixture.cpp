@@ -56,6 +56,11 @@ void AppFixture::clickButton(int command) {
     runPending();
 }
 
+void AppFixture::sendCommand(int command) {
+    postEvent({EventKind::Command, command, nullptr, {}});
+    runPending();
+}
+
 void AppFixture::pressKey(Qt::Key key) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
     QTest::keyClick(target, key);

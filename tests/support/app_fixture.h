@@ -46,6 +46,8 @@ class AppFixture {
     void clickCell(int row, int column);
     // A click on a toolbar button (toggle buttons change their state first), answered by the loop.
     void clickButton(int command);
+    // A command as its key or menu entry sends it, answered by the loop.
+    void sendCommand(int command);
     // A key press on the widget that has the focus, answered by the loop.
     void pressKey(Qt::Key key);
     QString status(int field) const;
