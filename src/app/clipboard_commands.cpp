@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
@@ -143,9 +144,17 @@ void pasteBlock(EventLoopState& state) {
         }
     }
 
-    finishLoading(state);
     const int count = static_cast<int>(block.size());
     std::vector<RecordKey> keys = recordsFrom(state, currentRow(grid, view), count);
+    // A block longer than the rows below may need rows still to come: it waits for them, and then
+    // goes where it was pasted.
+    if (std::ssize(keys) < count &&
+        runAfterLoad(state, AfterLoadKind::Paste, QStringLiteral("Eingefügt"),
+                     [cell = view.current](EventLoopState& later) {
+                         later.view.current = cell;
+                         pasteBlock(later);
+                     }))
+        return;
     ChangeHistory::Group step(grid.history, QStringLiteral("Einfügen von %1 Zeile(n)").arg(count));
     if (std::ssize(keys) < count) {
         const int missing = count - static_cast<int>(keys.size());

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/clipboard_commands.h"
 #include "app/find_filter_commands.h"
@@ -47,6 +48,14 @@ QWidget* activeEditor(const EventLoopState& state) {
     return state.view.gadget(column);
 }
 
+void printRows(EventLoopState& state) {
+    PrintSource source;
+    for (int k = 0; k < state.grid.colCount; ++k)
+        source.columnWidths.push_back(state.view.gridControl->columnWidthPx(k));
+    source.selectedRows = state.view.gridControl->selectedRows();
+    printGrid(state.grid, source);
+}
+
 }  // namespace
 
 void dispatchCommand(EventLoopState& state, int command) {
@@ -66,7 +75,6 @@ void dispatchCommand(EventLoopState& state, int command) {
             std::vector<RecordKey> keys;
             for (const int row : view.gridControl->selectedRows())
                 keys.push_back(recordKeyOfRow(grid, row));
-            finishLoading(state);
             deleteRecords(state, keys);
             setButtonPressed(view, CMD_DELETE, true);
             break;
@@ -101,15 +109,10 @@ void dispatchCommand(EventLoopState& state, int command) {
         case CMD_RELOAD:
             if (settleEditor(state)) reloadAllRows(state);
             break;
-        case CMD_PRINT: {
-            finishLoading(state);
-            PrintSource source;
-            for (int k = 0; k < grid.colCount; ++k)
-                source.columnWidths.push_back(view.gridControl->columnWidthPx(k));
-            source.selectedRows = view.gridControl->selectedRows();
-            printGrid(grid, source);
+        case CMD_PRINT:
+            if (!runAfterLoad(state, AfterLoadKind::Print, QStringLiteral("Gedruckt"), printRows))
+                printRows(state);
             break;
-        }
         case CMD_ENTER:
             // Return takes an open editor's value; on a cell without one, edit mode opens it.
             if (!view.editorShown) {
@@ -259,7 +262,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
 }
 
 void runEventLoop(DBInfo& database, GridTable& grid, GridView& view) {
-    EventLoopState state{database, grid, view, {}, false, false, nullptr};
+    EventLoopState state{database, grid, view, {}, false, false, nullptr, {}};
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);

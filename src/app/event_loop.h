@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/after_load.h"
 #include "binding/row_loading.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
@@ -21,6 +22,8 @@ struct EventLoopState {
     bool startCellPlaced = false;
     // The table while it loads in slices between events; none once its rows are arranged.
     std::unique_ptr<TableLoad> load;
+    // What waits for the load's last row.
+    AfterLoadCommands afterLoad;
 };
 
 // Loads all rows and answers events until the main window is closed.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QStringList>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/change_writing.h"
 #include "app/error_reports.h"
@@ -85,11 +86,16 @@ StepFate runStep(EventLoopState& state, ChangeStep& step, StepDirection directio
     return StepFate::Applied;
 }
 
-// Before a step is taken back, the editor's value and the rows that are still arriving are in.
-bool readyForStep(EventLoopState& state) {
+void takeStep(EventLoopState& state, StepDirection direction);
+
+// Before a step is taken back, the editor's value and the rows that are still arriving are in;
+// while rows arrive the step waits for the last one.
+bool readyForStep(EventLoopState& state, StepDirection direction) {
     if (!settleEditor(state)) return false;
-    finishLoading(state);
-    return true;
+    const bool undo = direction == StepDirection::Undo;
+    return !runAfterLoad(state, undo ? AfterLoadKind::Undo : AfterLoadKind::Redo,
+                         undo ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholt"),
+                         [direction](EventLoopState& later) { takeStep(later, direction); });
 }
 
 // Takes the newest step of one side of the history and, as it went, moves it to the other side,
@@ -97,7 +103,7 @@ bool readyForStep(EventLoopState& state) {
 void takeStep(EventLoopState& state, StepDirection direction) {
     ChangeHistory& history = state.grid.history;
     const bool undo = direction == StepDirection::Undo;
-    if (!readyForStep(state) || !(undo ? history.canUndo() : history.canRedo())) return;
+    if (!readyForStep(state, direction) || !(undo ? history.canUndo() : history.canRedo())) return;
     ChangeStep step = undo ? history.takeUndo() : history.takeRedo();
     switch (runStep(state, step, direction)) {
         case StepFate::Applied:

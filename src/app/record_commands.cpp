@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/change_writing.h"
 #include "app/error_reports.h"
@@ -41,7 +42,8 @@ void addRecord(EventLoopState& state) {
         return;
     }
     if (!settleEditor(state)) return;
-    finishLoading(state);
+    if (runAfterLoad(state, AfterLoadKind::New, QStringLiteral("Neuer Datensatz"), addRecord))
+        return;
     writeChanges(state);
     const NewRecord made = newDBRow(database(state), grid);
     if (made.error) {
@@ -78,6 +80,15 @@ void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
     if (askQuestion(question, question + QStringLiteral("\n\n") + details, false, Answer::No) !=
         Answer::Yes)
         return;
+    if (runAfterLoad(state, AfterLoadKind::Delete, QStringLiteral("Gelöscht"),
+                     [keys](EventLoopState& later) { removeRecords(later, keys); }))
+        return;
+    removeRecords(state, keys);
+}
+
+void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
+    GridTable& grid = state.grid;
+    GridView& view = state.view;
     // Rows may move while the question is open; the records deleted are those asked about. What
     // the user changed in them is written first, so that an undo brings them back as they were.
     writeChanges(state);

@@ -11,7 +11,10 @@ void addRecord(EventLoopState& state);
 // key across the question and the wait for the rest of a load: rows may move meanwhile.
 void deleteRecord(EventLoopState& state, const RecordKey& key);
 // The same for several selected records: one question that names how many, one transaction.
+// While rows still arrive the records go once the last one is in.
 void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys);
+// Deletes the records without asking; the active cell goes on from the next record.
+void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys);
 // Closing with changes not yet written asks: Ja writes them (and stays when a write fails), Nein
 // drops them, Abbrechen keeps the window.
 void answerCloseRequest(EventLoopState& state);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/change_writing.h"
 #include "app/error_reports.h"
@@ -29,10 +30,9 @@ void sortBy(EventLoopState& state, int column, bool descending) {
     writeChanges(state);
     grid.orderBy = grid.column(column).ColName;
     grid.sortDescending = descending;
-    if (state.load) {
-        // The load sorts its rows by the new order once they are all in.
-        finishLoading(state);
-    } else {
+    // The load sorts its rows by the new order once they are all in.
+    if (!runAfterLoad(state, AfterLoadKind::Sort, QStringLiteral("Sortiert"),
+                      [](EventLoopState&) {})) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         sortRows(grid, column, descending);
         QApplication::restoreOverrideCursor();

@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <chrono>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
@@ -27,11 +28,6 @@ QString loadProgress(const TableLoad& load) {
     return QStringLiteral("Lade %1 Datensätze").arg(german.toString(read));
 }
 
-void showProgress(EventLoopState& state) {
-    if (auto* window = qobject_cast<MainWindow*>(state.view.window))
-        window->statusBar()->showMessage(loadProgress(*state.load));
-}
-
 // The grid is no longer busy once the last row is in.
 void showReadingEnded(EventLoopState& state) {
     state.view.gridControl->viewport()->unsetCursor();
@@ -48,9 +44,19 @@ void arrangeLoad(EventLoopState& state) {
     followCurrentRecord(state);
     // A failure part-way keeps the rows read so far, but is not passed off as the whole table.
     if (load->error()) reportDbError(QStringLiteral("Fehler Query"), *load->error());
+    runNotedCommands(state);
 }
 
 }  // namespace
+
+void showLoadProgress(EventLoopState& state) {
+    auto* window = qobject_cast<MainWindow*>(state.view.window);
+    if (!window || !state.load) return;
+    QString text = loadProgress(*state.load);
+    if (const QString notes = afterLoadNotes(state); !notes.isEmpty())
+        text += QStringLiteral(" – ") + notes;
+    window->statusBar()->showMessage(text);
+}
 
 void startLoading(EventLoopState& state) {
     state.load.reset();
@@ -59,6 +65,7 @@ void startLoading(EventLoopState& state) {
         setIdleWork({});
         showReadingEnded(state);
         reportDbError(QStringLiteral("Fehler Query"), *failed);
+        runNotedCommands(state);
         return;
     }
     state.load = std::move(load);
@@ -68,14 +75,14 @@ void startLoading(EventLoopState& state) {
     }
     // Busy is only the grid, which is still filling; the rest of the window answers as usual.
     state.view.gridControl->viewport()->setCursor(Qt::BusyCursor);
-    showProgress(state);
+    showLoadProgress(state);
     setIdleWork([&state] { return loadSlice(state); });
 }
 
 bool loadSlice(EventLoopState& state) {
     if (!state.load || !state.load->reading()) return false;
     if (state.load->readFor(kLoadSlice)) {
-        showProgress(state);
+        showLoadProgress(state);
         return true;
     }
     // Returning false ends the idle work; the main loop arranges the rows when it may.

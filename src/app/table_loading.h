@@ -10,6 +10,8 @@ void startLoading(EventLoopState& state);
 bool loadSlice(EventLoopState& state);
 // A load whose rows are all in is arranged, unless an editor lies over a cell: then it waits.
 void settleLoad(EventLoopState& state);
-// Reads the rest of a running load at once and arranges its rows: what needs all rows (a sort,
-// printing, a new or deleted record) waits for it.
+// The load's progress in the status bar, with what waits for its last row.
+void showLoadProgress(EventLoopState& state);
+// Reads the rest of a running load at once and arranges its rows (closing, and the tests that
+// want the whole table).
 void finishLoading(EventLoopState& state);

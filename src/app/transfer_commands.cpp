@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
+#include "app/after_load.h"
 #include "app/cell_navigation.h"
 #include "app/change_writing.h"
 #include "app/error_reports.h"
@@ -53,7 +54,8 @@ class Progress {
 
 void exportRecords(EventLoopState& state) {
     if (!settleEditor(state)) return;
-    finishLoading(state);
+    if (runAfterLoad(state, AfterLoadKind::Export, QStringLiteral("Exportiert"), exportRecords))
+        return;
     const QString path = askSaveFileName(
         QStringLiteral("Exportieren"),
         QStringLiteral("CSV für Tabellenkalkulation|*.csv|Excel-Arbeitsmappe|*.xlsx"));
@@ -147,7 +149,8 @@ ImportCheck checkImport(const GridTable& grid, const std::vector<CsvRecord>& lin
 void importRecords(EventLoopState& state) {
     GridTable& grid = state.grid;
     if (!settleEditor(state)) return;
-    finishLoading(state);
+    if (runAfterLoad(state, AfterLoadKind::Import, QStringLiteral("Importiert"), importRecords))
+        return;
     const QString path =
         askOpenFileName(QStringLiteral("Importieren"), QStringLiteral("CSV-Dateien|*.CSV;*.TXT"));
     if (path.isEmpty()) return;

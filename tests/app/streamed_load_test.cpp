@@ -8,7 +8,9 @@
 
 #include "app/event_loop.h"
 #include "platform/desktop/command_numbers.h"
+#include "platform/desktop/user_dialogs.h"
 #include "support/app_fixture.h"
+#include "support/recorders.h"
 
 // A table loads in slices while the window answers: rows arrive in their order, the loaded ones
 // can be clicked and edited, and what needs every row waits for the rest.
@@ -66,21 +68,58 @@ TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
     EXPECT_FALSE(app.control()->viewport()->testAttribute(Qt::WA_SetCursor));
 }
 
-// What needs every row waits for them: a sort, printing, a new record.
-TEST(StreamedLoad, ASortDuringTheLoadWaitsForTheRest) {
+// What needs every row is noted while the rows arrive and runs once, after the last one: the
+// window answers meanwhile, and a second sort replaces the first.
+TEST(StreamedLoad, CommandsThatNeedEveryRowRunOnceAfterTheLoad) {
     AppFixture app(lagerRecords(kRows, 101));
     startSlowReload(app);
+    int previews = 0;
+    setPrintPreviewHandler([&](QPrinter&, const PaintPages&, const PreviewSwitch*) {
+        ++previews;
+        return false;
+    });
+    QuestionAnswer yes(Answer::Yes);
+
+    app.clickCell(3, 0);
+    app.sendCommand(CMD_DELETE);
     QComboBox* sortBox = app.window->sortBox();
-    const int bestand = sortBox->findText(QStringLiteral("Bestand"));
-    sortBox->setCurrentIndex(bestand);
-    emit sortBox->activated(bestand);
+    for (const char* column : {"Artikel", "Bestand"}) {
+        const int index = sortBox->findText(QString::fromLatin1(column));
+        sortBox->setCurrentIndex(index);
+        emit sortBox->activated(index);
+        app.runPending();
+    }
+    app.sendCommand(CMD_PRINT);
+    ASSERT_TRUE(app.loop.load && app.loop.load->reading()) << "nothing waited for the rest";
+    const QString status = app.window->statusBar()->currentMessage();
+    for (const char* note : {"Gelöscht, sobald", "Sortiert, sobald", "Gedruckt, sobald"})
+        EXPECT_TRUE(status.contains(QString::fromUtf8(note))) << status.toStdString();
+    EXPECT_EQ(status.count(QStringLiteral("Sortiert")), 1) << status.toStdString();
+    EXPECT_EQ(previews, 0);
+    ASSERT_EQ(yes.asked().size(), 1U) << "the delete asks at once";
+
+    // The window answers: a click moves the active cell while the commands wait.
+    app.clickCell(7, 2);
+    EXPECT_EQ(app.activeRow(), 7);
+    EXPECT_EQ(app.activeColumn(), 2);
+
+    while (loadSlice(app.loop)) {
+    }
     app.runPending();
     EXPECT_FALSE(app.loop.load);
-    ASSERT_EQ(app.control()->gridRowCount(), kRows);
-    for (int row = 1; row < kRows; ++row) {
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(yes.asked().size(), 1U);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT COUNT(*) FROM Lager WHERE ID = 4")),
+              QStringLiteral("0"));
+    ASSERT_EQ(app.control()->gridRowCount(), kRows - 1);
+    for (int row = 1; row < kRows - 1; ++row) {
         ASSERT_LE(app.control()->cellText(row - 1, 8).toInt(),
                   app.control()->cellText(row, 8).toInt());
     }
+    EXPECT_EQ(app.window->statusBar()->currentMessage(), QString());
+    // The record clicked during the load is still the active one, wherever the sort put it.
+    EXPECT_EQ(app.control()->cellText(app.activeRow(), 0), QStringLiteral("8"));
+    setPrintPreviewHandler({});
 }
 
 // Reload during a load starts over: the table is never shown half old and half new.

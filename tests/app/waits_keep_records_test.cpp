@@ -189,6 +189,14 @@ TEST_F(WaitsKeepRecords, TheDeleteQuestionDeletesTheRecordItAskedAbout) {
     setQuestionHandler({});
     EXPECT_TRUE(asked.contains(QStringLiteral("ID=%1").arg(kId))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(described));
+    // The delete waits for the rest of the rows, which move again when they are in.
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1").arg(kId)),
+        1);
+    while (loadSlice(app.loop)) {
+    }
+    app.runPending();
+    EXPECT_FALSE(app.loop.load);
     EXPECT_TRUE(app.messages.empty());
     EXPECT_EQ(
         app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE ID = %1").arg(kId)),

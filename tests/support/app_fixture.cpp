@@ -7,8 +7,9 @@
 #include "app/configuration.h"
 
 AppFixture::AppFixture(const QString& schemaAndRows)
-    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info,  grid,  view,   {},
-                                                                          false, false, nullptr} {
+    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info,    grid,  view,
+                                                                          {},      false, false,
+                                                                          nullptr, {}} {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
     grid.model = &rows;
