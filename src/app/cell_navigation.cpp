@@ -1,7 +1,9 @@
 #include "app/cell_navigation.h"
 
 #include <QAction>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "app/change_writing.h"
 #include "app/error_reports.h"
@@ -31,6 +33,30 @@ void enterCell(EventLoopState& state, const RecordCell& cell) {
     if (otherRecord && cell.key) writeChanges(state, &*cell.key);
 }
 
+constexpr std::chrono::milliseconds kRecordLockLook{50};
+constexpr int kRecordRetryMs = 250;
+
+// Reads the active record, or leaves it to a later look while another program holds the file
+// locked: the editor opens on what the grid shows, and its contents stay unloaded (a dialog then
+// refuses to take over) until the read has been made.
+void readActiveRecord(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    const RecordCell& cell = state.view.current;
+    Database* db = database(state);
+    if (!db || !cell.key) return;
+    const ShortLockWait brief(*db, kRecordLockLook);
+    auto failed = loadGridRow(db, grid, *cell.key, cell.rowHint);
+    if (failed && failed->isLocked()) {
+        state.recordToRead = cell.key;
+        QTimer::singleShot(kRecordRetryMs, [] {
+            postEvent({EventKind::IdleDone, -1, nullptr, {}, -1, -1, {}});
+        });
+        return;
+    }
+    state.recordToRead.reset();
+    if (failed) reportRowLoadError(*failed);
+}
+
 // Edit mode reads a record again before its editor opens, unless the record holds changes whose
 // contents are loaded already: those must not be read over.
 void readRecordForEditing(EventLoopState& state) {
@@ -38,8 +64,7 @@ void readRecordForEditing(EventLoopState& state) {
     const RecordCell& cell = state.view.current;
     if (!cell.key) return;
     if (grid.pending.hasChanges(*cell.key) && grid.contentKey == cell.key) return;
-    if (auto failed = loadGridRow(database(state), grid, *cell.key, cell.rowHint))
-        reportRowLoadError(*failed);
+    readActiveRecord(state);
 }
 
 QAction* editButton(const GridView& view) {
@@ -48,6 +73,16 @@ QAction* editButton(const GridView& view) {
 }
 
 }  // namespace
+
+void readNotedRecord(EventLoopState& state) {
+    if (!state.recordToRead) return;
+    // A record the user has left since is read when it is entered again.
+    if (state.view.current.key != state.recordToRead || !state.view.editMode) {
+        state.recordToRead.reset();
+        return;
+    }
+    readActiveRecord(state);
+}
 
 bool hitTestCell(const GridControl* gridControl, const QPoint& point, CellRef& cell) {
     const auto [row, column] = gridControl->cellAt(point);
@@ -76,10 +111,10 @@ void goToCell(EventLoopState& state, const RecordCell& cell) {
     if (row >= 0 && cell.col >= 0) state.view.gridControl->scrollToCell(row, cell.col);
 }
 
-void answerCellClick(EventLoopState& state, const QPoint& position) {
+void answerCellClick(EventLoopState& state, const QPoint& position, int row, int column) {
     state.prevCell = state.view.current;
-    CellRef hit;
-    if (!hitTestCell(state.view.gridControl, position, hit)) {
+    CellRef hit{column, row};
+    if ((row < 0 || column < 0) && !hitTestCell(state.view.gridControl, position, hit)) {
         state.view.gridControl->selectGridRow(currentRow(state.grid, state.view));
         return;
     }

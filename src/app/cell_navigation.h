@@ -15,7 +15,9 @@ void activateCell(EventLoopState& state, const RecordCell& cell);
 // The same without opening an editor, for a cell found from outside the grid (find, filter): the
 // record left writes its changes; the row is selected and scrolled into view.
 void goToCell(EventLoopState& state, const RecordCell& cell);
-void answerCellClick(EventLoopState& state, const QPoint& position);
+// A click on the grid: on the cell it was made on (row and column when known), else on the cell
+// at the position.
+void answerCellClick(EventLoopState& state, const QPoint& position, int row = -1, int column = -1);
 void answerKeySelect(EventLoopState& state, int row, int column);
 // A click on the button editor of the active cell opens the column's dialog for its record.
 void answerEditorClick(EventLoopState& state);
@@ -27,6 +29,10 @@ void openActiveEditor(EventLoopState& state, const QString& typed = {});
 void moveRows(EventLoopState& state, int rows);
 // Moves by the rows the grid shows at once.
 int pageRows(const EventLoopState& state);
+
+// In edit mode a record the user went into while another program held the file locked is read
+// once the lock has gone (looked at again and again before every wait).
+void readNotedRecord(EventLoopState& state);
 
 // After the rows moved, the record the user is in is selected where it stands now, in sight.
 void followCurrentRecord(EventLoopState& state);

@@ -193,6 +193,7 @@ void startEventLoop(EventLoopState& state) {
 
 void prepareWait(EventLoopState& state) {
     settleLoad(state);
+    readNotedRecord(state);
     // The first record's first cell is where the user starts, as soon as the first rows show.
     if (!state.startCellPlaced && !state.view.current.key &&
         state.view.gridControl->gridRowCount() > 0) {
@@ -225,7 +226,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
             // refused keeps the editor and the active cell.
             if (event.source != view.gridControl) break;
             if (settleEditor(state)) {
-                answerCellClick(state, event.position);
+                answerCellClick(state, event.position, event.row, event.column);
             } else {
                 view.gridControl->selectGridRow(currentRow(state.grid, view));
             }
@@ -262,7 +263,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
 }
 
 void runEventLoop(DBInfo& database, GridTable& grid, GridView& view) {
-    EventLoopState state{database, grid, view, {}, false, false, nullptr, {}};
+    EventLoopState state{database, grid, view, {}, false, false, nullptr, {}, {}};
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "app/after_load.h"
+#include "binding/record_key.h"
 #include "binding/row_loading.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
@@ -24,6 +26,8 @@ struct EventLoopState {
     std::unique_ptr<TableLoad> load;
     // What waits for the load's last row.
     AfterLoadCommands afterLoad;
+    // The active record, when reading it waits for another program's lock.
+    std::optional<RecordKey> recordToRead;
 };
 
 // Loads all rows and answers events until the main window is closed.

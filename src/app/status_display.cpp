@@ -33,7 +33,9 @@ void showLockWait(const GridView& view, bool waiting, bool& shown) {
         QApplication::restoreOverrideCursor();
         if (window) window->statusBar()->clearMessage();
     }
-    if (waiting) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The window answers meanwhile: it is painted and scrolls, and what the user clicks or types
+    // is queued and answered once the statement has ended.
+    if (waiting) QCoreApplication::processEvents();
 }
 
 void setButtonEnabled(const GridView& view, int command, bool enabled) {

@@ -8,6 +8,6 @@ struct EventLoopState;
 void updateStatusBar(const EventLoopState& state);
 // Edit and Delete need a selected row; New a table it can make records in.
 void updateToolbar(const EventLoopState& state);
-// While a write waits for another program's lock the window says so and keeps being painted; the
-// user's input waits until the statement has ended.
+// While a write waits for another program's lock the window says so, keeps being painted and
+// scrolls; the user's clicks and keys are kept and answered once the statement has ended.
 void watchLockWaits(EventLoopState& state);

@@ -21,11 +21,12 @@ constexpr std::chrono::milliseconds kLoadSlice(20);
 QString loadProgress(const TableLoad& load) {
     const QLocale german(QLocale::German, QLocale::Germany);
     const qint64 read = load.rowsRead();
-    if (load.estimatedTotal() >= read) {
-        return QStringLiteral("Lade %1 von %2 Datensätzen")
-            .arg(german.toString(read), german.toString(load.estimatedTotal()));
-    }
-    return QStringLiteral("Lade %1 Datensätze").arg(german.toString(read));
+    QString text = load.estimatedTotal() >= read && load.estimatedTotal() > 0
+                       ? QStringLiteral("Lade %1 von %2 Datensätzen")
+                             .arg(german.toString(read), german.toString(load.estimatedTotal()))
+                       : QStringLiteral("Lade %1 Datensätze").arg(german.toString(read));
+    if (load.waitingForLock()) text += QStringLiteral(" – Datenbank gesperrt, warte …");
+    return text;
 }
 
 // The grid is no longer busy once the last row is in.

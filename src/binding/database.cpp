@@ -45,6 +45,22 @@ int bindValue(sqlite3_stmt* statement, int parameter, const DbValue& value) {
 
 }  // namespace
 
+bool DbError::isLocked() const {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+ShortLockWait::ShortLockWait(Database& db, std::chrono::milliseconds wait)
+    : db_(db), timeout_(db.busyTimeout_), quiet_(db.quietWait_) {
+    db_.busyTimeout_ = std::min(wait, timeout_);
+    db_.quietWait_ = true;
+}
+
+ShortLockWait::~ShortLockWait() {
+    db_.busyTimeout_ = timeout_;
+    db_.quietWait_ = quiet_;
+}
+
 QString DbError::text() const {
     return statement.isEmpty() ? message : statement + QLatin1Char('\n') + message;
 }
@@ -64,7 +80,7 @@ int onBusy(void* database, int attempt) {
         db->waitStarted_ = now;
     }
     if (now - db->waitStarted_ >= db->busyTimeout_) return 0;
-    if (busyWaitObserver()) busyWaitObserver()(true);
+    if (busyWaitObserver() && !db->quietWait_) busyWaitObserver()(true);
     std::this_thread::sleep_for(kBusyPoll);
     return 1;
 }

@@ -21,6 +21,8 @@ struct DbError {
 
     // The statement, a line feed and the message; the message alone without a statement.
     QString text() const;
+    // Another program held the file locked (SQLITE_BUSY or SQLITE_LOCKED).
+    bool isLocked() const;
 };
 
 // A value to bind to a statement's parameter. It holds its own text and bytes (QByteArray shares
@@ -68,11 +70,30 @@ class Database {
   private:
     friend int onBusy(void* database, int attempt);
     friend void dbClose(Database& db);
+    friend class ShortLockWait;
 
     sqlite3* handle_ = nullptr;
     std::chrono::milliseconds busyTimeout_{0};
+    // A wait the window does not tell about: the caller tries again later on its own.
+    bool quietWait_ = false;
     bool waitingForLock_ = false;
     std::chrono::steady_clock::time_point waitStarted_;
+};
+
+// For the statements of its scope a lock held by another program is waited for only briefly and
+// without telling the busy observer: they fail with SQLITE_BUSY, and the caller tries again later
+// instead of keeping the window waiting (a load's slice, reading a record the user goes into).
+class ShortLockWait {
+  public:
+    ShortLockWait(Database& db, std::chrono::milliseconds wait);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+  private:
+    Database& db_;
+    std::chrono::milliseconds timeout_;
+    bool quiet_;
 };
 
 // The storage class of a result column (before any conversion: ask it first).

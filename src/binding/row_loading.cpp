@@ -123,22 +123,38 @@ std::optional<DbError> TableLoad::start() {
     chunked_ = prepareChunks();
     if (!chunked_) first_ = Statement(*db_, sql_);
     if (!first_) return first_.error();
-    // The first step can still fail (a schema changed by another program, a locked or damaged
-    // file); the grid then keeps its rows.
     active_ = &first_;
-    const Statement::Step first = first_.step();
-    if (first == Statement::Step::Error) {
-        DbError failed = first_.error();
-        failed.statement = sql_;
+    reading_ = true;
+    const ShortLockWait brief(*db_, kLockLook);
+    if (auto failed = stepFirst()) {
+        reading_ = false;
         active_ = nullptr;
         first_ = {};
         next_ = {};
         return failed;
     }
+    return std::nullopt;
+}
+
+// The first step can still fail (a schema changed by another program, a locked or damaged file);
+// the grid then keeps its rows. A lock is waited out: the rows come once it goes.
+std::optional<DbError> TableLoad::stepFirst() {
+    const Statement::Step first = first_.step();
+    if (first == Statement::Step::Error) {
+        DbError failed = first_.error();
+        failed.statement = sql_;
+        first_.reset();
+        if (failed.isLocked() && retriesLocks_) {
+            waitingForLock_ = true;
+            return std::nullopt;
+        }
+        return failed;
+    }
+    waitingForLock_ = false;
     estimateTotal();
     reader_ = std::make_unique<RowReader>(grid_, true);
     grid_.model->beginStreaming();
-    reading_ = true;
+    started_ = true;
     if (first == Statement::Step::Done) {
         endReading(std::nullopt);
     } else {
@@ -167,11 +183,19 @@ bool TableLoad::readRow() {
     }
     switch (active_->step()) {
         case Statement::Step::Row:
+            waitingForLock_ = false;
             append();
             return true;
         case Statement::Step::Error: {
             DbError failed = active_->error();
             failed.statement = sql_;
+            // A chunk that could not start for another program's lock starts again later.
+            if (failed.isLocked() && retriesLocks_ && chunked_ && chunkRows_ == 0) {
+                active_->reset();
+                active_ = nullptr;
+                waitingForLock_ = true;
+                return true;
+            }
             endReading(std::move(failed));
             return false;
         }
@@ -189,6 +213,16 @@ bool TableLoad::readRow() {
 
 bool TableLoad::readFor(std::chrono::milliseconds budget) {
     if (!reading_) return false;
+    // Another program's lock keeps this slice short; the next one looks again.
+    const std::optional<ShortLockWait> brief =
+        retriesLocks_ ? std::make_optional<ShortLockWait>(*db_, kLockLook) : std::nullopt;
+    if (!started_) {
+        if (auto failed = stepFirst()) {
+            endReading(std::move(failed));
+            return false;
+        }
+        if (!started_ || !reading_) return reading_;
+    }
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = budget.count() * 1000000;
@@ -198,6 +232,7 @@ bool TableLoad::readFor(std::chrono::milliseconds budget) {
             if (!readRow()) return false;
             if (!active_) break;
         }
+        if (waitingForLock_) return true;
         // A chunk is read to its end before the slice ends, so that no lock outlasts it.
         if (clock.nsecsElapsed() >= limit && (!active_ || !chunked_)) break;
     }
@@ -212,8 +247,12 @@ bool TableLoad::readFor(std::chrono::milliseconds budget) {
 }
 
 void TableLoad::readAll() {
+    // Whoever needs all rows at once waits for a lock as every statement does, and fails after
+    // that wait.
+    retriesLocks_ = false;
     while (readFor(std::chrono::milliseconds(1000))) {
     }
+    retriesLocks_ = true;
 }
 
 void TableLoad::finish() {
@@ -221,7 +260,7 @@ void TableLoad::finish() {
     arrange();
 }
 
-qint64 TableLoad::rowsRead() const { return grid_.model->storedRows(); }
+qint64 TableLoad::rowsRead() const { return started_ ? grid_.model->storedRows() : 0; }
 
 void TableLoad::estimateTotal() {
     // A table with a rowid tells its range at once; counting would read the whole table.
@@ -238,8 +277,9 @@ void TableLoad::endReading(std::optional<DbError> error) {
     first_ = {};
     next_ = {};
     reading_ = false;
+    waitingForLock_ = false;
     error_ = std::move(error);
-    grid_.model->endStreaming();
+    if (started_) grid_.model->endStreaming();
 }
 
 void TableLoad::arrange() {

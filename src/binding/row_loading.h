@@ -44,6 +44,8 @@ class TableLoad {
     void finish();
 
     bool reading() const { return reading_; }
+    // Reading waits for another program's lock on the file.
+    bool waitingForLock() const { return waitingForLock_; }
     bool arranged() const { return arranged_; }
     // Why reading stopped before the last row; the rows read so far stay.
     const std::optional<DbError>& error() const { return error_; }
@@ -56,7 +58,11 @@ class TableLoad {
     static constexpr int kChunkRows = 2048;
     static constexpr qint64 kPublishEveryMs = 250;
 
+    // How long a slice waits for another program's lock before it gives the window back.
+    static constexpr std::chrono::milliseconds kLockLook{20};
+
     bool prepareChunks();
+    std::optional<DbError> stepFirst();
     // The step of one row; false once reading has ended.
     bool readRow();
     void append();
@@ -74,6 +80,9 @@ class TableLoad {
     qint64 lastKey_ = 0;
     std::unique_ptr<RowReader> reader_;
     bool reading_ = false;
+    bool started_ = false;  // the first row (or the end) is read: the grid's rows are replaced
+    bool waitingForLock_ = false;
+    bool retriesLocks_ = true;
     bool arranged_ = false;
     std::optional<DbError> error_;
     qint64 estimatedTotal_ = 0;

@@ -9,7 +9,7 @@
 AppFixture::AppFixture(const QString& schemaAndRows)
     : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info,    grid,  view,
                                                                           {},      false, false,
-                                                                          nullptr, {}} {
+                                                                          nullptr, {},    {}} {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
     grid.model = &rows;

@@ -69,8 +69,10 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && isEnabled()) {
             auto* widget = static_cast<QWidget*>(watched);
-            postEvent(
-                {EventKind::GridClick, -1, this, widget->mapTo(this, mouse->position().toPoint())});
+            // The cell is taken now: the grid may scroll before the click is answered.
+            const QPoint point = widget->mapTo(this, mouse->position().toPoint());
+            const auto [row, column] = cellAt(point);
+            postEvent({EventKind::GridClick, -1, this, point, row, column});
         }
     } else if (event->type() == QEvent::FontChange && watched == viewport()) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
