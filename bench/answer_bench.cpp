@@ -90,7 +90,7 @@ class Program {
     GridTable grid_;
     GridView view_;
     std::unique_ptr<MainWindow> window_;
-    EventLoopState state_{info_, grid_, view_, {}, false, false, nullptr, {}, {}};
+    EventLoopState state_{info_, grid_, view_};
 };
 
 // The actions, one every kGapMs, each on a timer that is due at a known time. What takes effect

@@ -123,7 +123,7 @@ Result measure(const QString& path, int runs) {
     result.load = median(loads);
     result.firstPaint = median(paints);
 
-    EventLoopState state{info, grid, view, {}, false, false, nullptr, {}, {}};
+    EventLoopState state(info, grid, view);
     clearEvents();
     std::vector<double> viewClicks, editClicks;
     for (int run = 0; run < runs; ++run)

@@ -9,7 +9,7 @@ struct EventLoopState;
 // Commands that need every record (a sort, printing, export, import, a new or deleted record, an
 // undo, a paste that may add records), pressed while the rows still arrive. They are noted and run
 // once the last row is in, so that the window keeps answering meanwhile.
-enum class AfterLoadKind { Sort, Print, Export, Import, New, Delete, Undo, Redo, Paste };
+enum class AfterLoadKind { Sort, Print, Export, Import, New, Delete, Undo, Redo, Paste, Refresh };
 
 struct AfterLoadCommand {
     AfterLoadKind kind;

@@ -5,6 +5,7 @@
 
 #include "app/after_load.h"
 #include "app/cell_navigation.h"
+#include "app/change_watch.h"
 #include "app/clipboard_commands.h"
 #include "app/find_filter_commands.h"
 #include "app/history_commands.h"
@@ -166,6 +167,7 @@ void startEventLoop(EventLoopState& state) {
     GridView& view = state.view;
     watchLockWaits(state);
     startLoading(state);
+    watchOtherWriters(state);
     grid.newRefusal = newRecordObstacle(state.database.db.get(), grid);
     MainWindow* window = mainWindow(view);
     if (QAction* add = window ? window->toolbarButton(CMD_NEW) : nullptr) {
@@ -194,6 +196,7 @@ void startEventLoop(EventLoopState& state) {
 void prepareWait(EventLoopState& state) {
     settleLoad(state);
     readNotedRecord(state);
+    lookForOtherWriters(state);
     // The first record's first cell is where the user starts, as soon as the first rows show.
     if (!state.startCellPlaced && !state.view.current.key &&
         state.view.gridControl->gridRowCount() > 0) {
@@ -263,7 +266,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
 }
 
 void runEventLoop(DBInfo& database, GridTable& grid, GridView& view) {
-    EventLoopState state{database, grid, view, {}, false, false, nullptr, {}, {}};
+    EventLoopState state(database, grid, view);
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);

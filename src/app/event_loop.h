@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,9 @@ struct GridTable;
 // The state of the main loop; a test can start it, feed it events and run single passes. Where
 // the user is lives in the view (view.current); the loop keeps the cell the user was in before.
 struct EventLoopState {
+    EventLoopState(DBInfo& database, GridTable& grid, GridView& view)
+        : database(database), grid(grid), view(view) {}
+
     DBInfo& database;
     GridTable& grid;
     GridView& view;
@@ -28,6 +32,9 @@ struct EventLoopState {
     AfterLoadCommands afterLoad;
     // The active record, when reading it waits for another program's lock.
     std::optional<RecordKey> recordToRead;
+    // What the file said of other programs' changes when it was last asked, and when that was.
+    std::optional<qint64> changeCount;
+    QElapsedTimer changeLook;
 };
 
 // Loads all rows and answers events until the main window is closed.

@@ -97,6 +97,14 @@ void Database::endBusyWait() {
     if (busyWaitObserver()) busyWaitObserver()(false);
 }
 
+std::optional<qint64> Database::othersChangeCount() {
+    // Looked at every second while the program is idle: never waits for a lock.
+    const ShortLockWait none(*this, std::chrono::milliseconds(0));
+    Statement version(*this, QStringLiteral("PRAGMA data_version"));
+    if (!version || version.step() != Statement::Step::Row) return std::nullopt;
+    return version.int64(0);
+}
+
 DbError Database::lastError(const QString& statement, int code) const {
     return {code, statement, handle_ ? sqliteMessage(handle_) : QString()};
 }

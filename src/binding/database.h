@@ -64,6 +64,10 @@ class Database {
     qint64 changes() const;
     qint64 lastInsertRowid() const;
 
+    // A number that changes whenever another connection has committed a change to the file
+    // (none when it cannot be read, for instance under another program's lock).
+    std::optional<qint64> othersChangeCount();
+
     // Ends a wait for a lock the observer was told about; every statement call ends with it.
     void endBusyWait();
 

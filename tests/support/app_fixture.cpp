@@ -7,9 +7,7 @@
 #include "app/configuration.h"
 
 AppFixture::AppFixture(const QString& schemaAndRows)
-    : database(schemaAndRows), workingDirectory(database.dirPath()), loop{info,    grid,  view,
-                                                                          {},      false, false,
-                                                                          nullptr, {},    {}} {
+    : database(schemaAndRows), workingDirectory(database.dirPath()), loop(info, grid, view) {
     clearEvents();
     openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
     grid.model = &rows;

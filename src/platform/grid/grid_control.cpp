@@ -239,6 +239,23 @@ void GridControl::selectGridRow(int row) {
     scrollTo(index);
 }
 
+void GridControl::selectGridRows(const std::vector<int>& rows) {
+    QItemSelection selection;
+    for (const int row : rows) {
+        const int shown = model_->shownRow(row);
+        if (shown >= 0) selection.select(model_->index(shown, 0), model_->index(shown, 0));
+    }
+    selectionModel()->select(selection,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GridControl::scrollRowToTop(int row, int horizontalPosition) {
+    const QModelIndex cell = model_->index(model_->shownRow(row), 0);
+    executeDelayedItemsLayout();
+    if (cell.isValid()) scrollTo(cell, QAbstractItemView::PositionAtTop);
+    horizontalScrollBar()->setValue(horizontalPosition);
+}
+
 void GridControl::setCurrentCell(int row, int column) {
     const QModelIndex cell = model_->index(model_->shownRow(row), column);
     if (cell.isValid() && cell != currentIndex())

@@ -50,6 +50,12 @@ class GridControl : public QTableView {
     std::vector<int> selectedRows() const;
     // -1 clears the selection; otherwise selects the row, makes it current and scrolls to it.
     void selectGridRow(int row);
+    // Selects these rows (stored rows; those not shown are left out) and nothing else, without
+    // scrolling.
+    void selectGridRows(const std::vector<int>& rows);
+    // Scrolls so that the row stands at the top (when the rows below fill the view), and the
+    // columns as far as the horizontal position.
+    void scrollRowToTop(int row, int horizontalPosition);
     // Makes a cell the one keyboard moves start from, leaving the selection as it is.
     void setCurrentCell(int row, int column);
     // Shows on a column's title that the rows are sorted by it (-1: by none shown).

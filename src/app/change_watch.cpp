@@ -1,0 +1,97 @@
+#include "app/change_watch.h"
+
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <vector>
+
+#include "app/after_load.h"
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "app/table_loading.h"
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
+
+namespace {
+
+constexpr int kLookEveryMs = 1000;
+// Tables up to this size are read again at once, so that the rows never show half read.
+constexpr qint64 kReadAtOnceRows = 20000;
+
+// Where the user was in the grid, by record, to be put back once the rows are read again.
+struct GridPlace {
+    std::optional<RecordKey> top;
+    int horizontal = 0;
+    std::vector<RecordKey> selected;
+};
+
+GridPlace placeOf(const EventLoopState& state) {
+    const GridControl* control = state.view.gridControl;
+    GridPlace place;
+    place.horizontal = control->horizontalScrollPosition();
+    if (control->gridRowCount() > 0)
+        place.top =
+            recordKeyOfRow(state.grid, control->gridModel()->storedRow(control->topVisibleRow()));
+    for (const int row : control->selectedRows())
+        place.selected.push_back(recordKeyOfRow(state.grid, row));
+    return place;
+}
+
+void restorePlace(EventLoopState& state, const GridPlace& place) {
+    GridControl* control = state.view.gridControl;
+    std::vector<int> rows = rowsOfKeys(state.grid, place.selected);
+    std::erase(rows, -1);
+    control->selectGridRows(rows);
+    const int top = place.top ? rowOfKey(state.grid, *place.top) : -1;
+    control->scrollRowToTop(top >= 0 ? top : control->nearestShownRow(0), place.horizontal);
+    if (auto* window = qobject_cast<MainWindow*>(state.view.window))
+        window->statusBar()->showMessage(QStringLiteral("Aktualisiert ") +
+                                         QTime::currentTime().toString(QStringLiteral("HH:mm")));
+}
+
+bool idle(const EventLoopState& state) {
+    return !state.load && !state.view.editorShown && state.afterLoad.empty() && !state.ended;
+}
+
+void readAgainKeepingPlace(EventLoopState& state) {
+    const GridPlace place = placeOf(state);
+    startLoading(state);
+    if (state.load && state.load->reading() && state.load->estimatedTotal() <= kReadAtOnceRows)
+        finishLoading(state);
+    if (!runAfterLoad(state, AfterLoadKind::Refresh, QStringLiteral("Aktualisiert"),
+                      [place](EventLoopState& later) { restorePlace(later, place); }))
+        restorePlace(state, place);
+}
+
+}  // namespace
+
+void watchOtherWriters(EventLoopState& state) {
+    Database* db = state.database.db.get();
+    state.changeCount = db ? db->othersChangeCount() : std::nullopt;
+    state.changeLook.start();
+    // The timer only wakes the main loop; the look is made there, never inside a statement's
+    // wait or a dialog.
+    auto* timer = new QTimer(state.view.window);
+    timer->setTimerType(Qt::CoarseTimer);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        postEvent({EventKind::IdleDone, -1, nullptr, {}, -1, -1, {}});
+    });
+    timer->start(kLookEveryMs);
+}
+
+void lookForOtherWriters(EventLoopState& state) {
+    Database* db = state.database.db.get();
+    if (!db || !idle(state) || !state.changeLook.isValid() ||
+        state.changeLook.elapsed() < kLookEveryMs)
+        return;
+    state.changeLook.start();
+    const std::optional<qint64> count = db->othersChangeCount();
+    if (!count || count == state.changeCount) return;
+    const bool first = !state.changeCount;
+    state.changeCount = count;
+    if (!first) readAgainKeepingPlace(state);
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+
+#include "app/event_loop.h"
+#include "app/sort_commands.h"
+#include "binding/grid_table.h"
+#include "binding/row_loading.h"
+#include "platform/desktop/command_numbers.h"
+#include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
+#include "support/app_fixture.h"
+
+// What another program writes to the file shows by itself, once the program is idle, and the
+// user keeps their place: the active record, the selection, the scroll position, the sort and the
+// changes not yet written.
+namespace {
+
+constexpr int kRows = 300;
+constexpr int kArtikel = 3;
+constexpr int kBestand = 8;
+
+// The next look at the file is due at once.
+void lookNow(AppFixture& app) {
+    QTest::qWait(1100);
+    app.runPending();
+}
+
+std::vector<qint64> idsOf(const AppFixture& app, const std::vector<int>& rows) {
+    std::vector<qint64> ids;
+    for (const int row : rows)
+        ids.push_back(app.control()->cellText(row, 0).toLongLong());
+    return ids;
+}
+
+TEST(OthersChanges, ShowWithoutTheUserLosingTheirPlace) {
+    AppFixture app(lagerRecords(kRows, 13));
+    // Sorted by Bestand, scrolled down, a record active and three selected, one change pending.
+    answerHeaderClick(app.loop, kBestand);
+    app.clickCell(150, kArtikel);
+    const RecordKey active = app.key(150);
+    app.control()->selectGridRows({150, 151, 152});
+    const std::vector<qint64> selected = idsOf(app, {150, 151, 152});
+    app.control()->scrollRowToTop(140, 0);
+    const qint64 topId =
+        app.control()
+            ->cellText(app.control()->gridModel()->storedRow(app.control()->topVisibleRow()), 0)
+            .toLongLong();
+    app.edit(150, kArtikel, QStringLiteral("meins"));
+
+    app.database.exec(
+        QStringLiteral("UPDATE Lager SET Artikel = 'von drüben' WHERE ID = 7;"
+                       "DELETE FROM Lager WHERE ID = 9;"));
+    lookNow(app);
+
+    EXPECT_FALSE(app.loop.load);
+    ASSERT_EQ(app.control()->gridRowCount(), kRows - 1) << "the other program's delete shows";
+    const int seven = rowOfKey(app.grid, RecordKey::fromInteger(7));
+    ASSERT_GE(seven, 0);
+    EXPECT_EQ(app.control()->cellText(seven, kArtikel), QStringLiteral("von drüben"));
+    for (int row = 1; row < app.control()->gridRowCount(); ++row) {
+        ASSERT_LE(app.control()->cellText(row - 1, kBestand).toInt(),
+                  app.control()->cellText(row, kBestand).toInt());
+    }
+    const int activeRow = rowOfKey(app.grid, active);
+    EXPECT_EQ(app.view.current.key, active);
+    EXPECT_EQ(app.control()->cellText(activeRow, kArtikel), QStringLiteral("meins"));
+    EXPECT_TRUE(app.grid.pending.hasChanges(active)) << "the user's change stays theirs";
+    std::vector<qint64> nowSelected = idsOf(app, app.control()->selectedRows());
+    std::sort(nowSelected.begin(), nowSelected.end());
+    std::vector<qint64> wanted = selected;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(nowSelected, wanted);
+    const int top = app.control()->gridModel()->storedRow(app.control()->topVisibleRow());
+    EXPECT_EQ(app.control()->cellText(top, 0).toLongLong(), topId);
+    EXPECT_TRUE(
+        app.window->statusBar()->currentMessage().startsWith(QStringLiteral("Aktualisiert ")))
+        << app.window->statusBar()->currentMessage().toStdString();
+}
+
+// Nothing is read again under an open editor, and a look that finds nothing new reads nothing.
+TEST(OthersChanges, WaitWhileAnEditorIsOpenAndCostNothingWithoutChanges) {
+    AppFixture app(lagerRecords(20, 7));
+    app.clickCell(2, kArtikel);
+    app.clickButton(CMD_EDIT);
+    ASSERT_TRUE(app.view.editorShown);
+    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von drüben' WHERE ID = 5"));
+    lookNow(app);
+    EXPECT_NE(app.control()->cellText(4, kArtikel), QStringLiteral("von drüben"));
+
+    app.pressKey(Qt::Key_Escape);
+    lookNow(app);
+    EXPECT_EQ(app.control()->cellText(4, kArtikel), QStringLiteral("von drüben"));
+
+    // No change since: the rows stay exactly as they are (a reload would replace the model's rows).
+    app.control()->gridModel()->setCell(4, kArtikel, QStringLiteral("nur hier"));
+    lookNow(app);
+    EXPECT_EQ(app.control()->cellText(4, kArtikel), QStringLiteral("nur hier"));
+}
+
+}  // namespace
