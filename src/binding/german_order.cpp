@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -418,18 +419,6 @@ std::size_t icuKey(const UCollator* collator, std::string_view utf8, IcuScratch&
     return static_cast<std::size_t>(std::max(keyLength, 0));
 }
 
-// A text whose bytes may be read, also when it is empty.
-std::string_view orEmpty(std::string_view text) {
-    return text.empty() ? std::string_view("") : text;
-}
-
-std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t available) {
-    std::uint64_t value = 0;
-    for (std::size_t k = 0; k < 8; ++k)
-        value = (value << 8) | (k < available ? bytes[k] : 0);
-    return value;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Work on several cores
 
@@ -507,20 +496,22 @@ struct DistinctTexts {
     void prefetch(std::uint32_t number) const { __builtin_prefetch(values[number].data); }
 };
 
-// Orders entries by their texts: by the first sixteen bytes of their keys, then each group of
-// equal bytes by the next sixteen, until the keys end or differ. Keys are made only as far as
-// they are needed, and a group whose bytes are all equal needs no sort. All texts have own keys,
-// or all take ICU's; ICU's key is made whole for each sixteen bytes, so a group of texts with ICU
-// keys is rather sorted by their whole keys at once, as long as those fit the memory the sort
-// may take.
+// Orders entries by their texts. With own keys: by the first sixteen bytes of their keys, then
+// each group of equal bytes by the next sixteen, until the keys end or differ; keys are made only
+// as far as they are needed, and a group whose bytes are all equal needs no sort. With ICU's keys,
+// which ICU makes whole or not at all: by whole keys, made once for each text, where they fit the
+// memory the sort may take for keys; a group of texts whose keys do not fit is first split into
+// parts whose keys do, by the keys of a sample of its texts.
 //
 // Entries with equal keys stay in the order they had (position order); where marks is given,
 // every entry whose text differs from the one before it gets its mark set.
 template <typename Texts>
 class TextSort {
-    // A group of texts with ICU keys this small is sorted by comparing its texts when their
-    // whole keys would take too much memory.
-    static constexpr std::size_t kComparedGroup = 4096;
+    // Texts whose keys show how long a group's keys are, and the sample a group is split by.
+    static constexpr std::size_t kEstimateSample = 64;
+    static constexpr std::size_t kSplitSample = 1024;
+    // A group is split this many times at most.
+    static constexpr int kMostSplits = 3;
 
   public:
     TextSort(std::span<SortEntry> entries, const Texts& texts, bool ownKeys, bool descending,
@@ -558,15 +549,8 @@ class TextSort {
 
     void orderGroup(std::uint32_t begin, std::uint32_t end) {
         if (!ownKeys_) {
-            // Whole keys are tried where they could fit: a key takes 16 bytes or more but for
-            // very short texts. A group whose keys are too long for that is small enough to sort
-            // by comparing its texts, or else split by the next sixteen bytes first.
-            const std::size_t size = end - begin;
-            if (size * 16 <= keyMemory_ && sortByWholeKeys(begin, end)) return;
-            if (size <= kComparedGroup) {
-                sortByComparing(begin, end);
-                return;
-            }
+            orderByIcuKeys(begin, end, 0, 0);
+            return;
         }
         bool differentBytes = false;
         for (;;) {
@@ -597,53 +581,141 @@ class TextSort {
         }
     }
 
-    // Sorts a group by comparing its texts with ICU's collator.
-    void sortByComparing(std::uint32_t begin, std::uint32_t end) {
-        const UCollator* collator = collation_.icu();
-        const Texts& texts = texts_;
-        auto compare = [collator, &texts](const SortEntry& a, const SortEntry& b) {
-            const std::string_view textA = orEmpty(texts.at(a.position));
-            const std::string_view textB = orEmpty(texts.at(b.position));
-            UErrorCode status = U_ZERO_ERROR;
-            return ucol_strcollUTF8(collator, textA.data(), static_cast<int32_t>(textA.size()),
-                                    textB.data(), static_cast<int32_t>(textB.size()), &status);
-        };
-        const bool descending = descending_;
-        sortOnCores(
-            entries_.data() + begin, entries_.data() + end,
-            [&compare, descending](const SortEntry& a, const SortEntry& b) {
-                const UCollationResult order = compare(a, b);
-                if (order != UCOL_EQUAL)
-                    return descending ? order == UCOL_GREATER : order == UCOL_LESS;
-                return a.position < b.position;
-            },
-            partsFor(end - begin, cores_));
-        if (marks_) {
-            for (std::uint32_t i = begin + 1; i < end; ++i) {
-                if (compare(entries_[i - 1], entries_[i]) != UCOL_EQUAL) (*marks_)[i] = 1;
+    // Orders a group by ICU's keys; keyBytes, when known, the memory its whole keys take.
+    void orderByIcuKeys(std::uint32_t begin, std::uint32_t end, int splits, std::size_t keyBytes) {
+        if (end - begin < 2) return;
+        if (keyBytes == 0) keyBytes = estimatedKeyBytes(begin, end);
+        // A group split that often already is one of texts whose keys are very long: its whole
+        // keys are made whatever memory they take.
+        if (splits == kMostSplits) {
+            sortByWholeKeys(begin, end, std::numeric_limits<std::size_t>::max());
+            return;
+        }
+        if (keyBytes <= keyMemory_ && sortByWholeKeys(begin, end, keyMemory_)) return;
+        splitBySampledKeys(begin, end, splits);
+    }
+
+    // The memory the whole keys of a group would take, from the keys of some of its texts.
+    std::size_t estimatedKeyBytes(std::uint32_t begin, std::uint32_t end) const {
+        const std::size_t size = end - begin;
+        const std::size_t samples = std::min(size, kEstimateSample);
+        IcuScratch& scratch = icuScratch();
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < samples; ++k)
+            bytes += icuKey(collation_.icu(),
+                            texts_.at(entries_[begin + k * size / samples].position), scratch);
+        return bytes * size / samples;
+    }
+
+    // Splits a group whose whole keys do not fit by the keys of a sample of its texts: with
+    // different keys of the sample as bounds, into the texts below the first bound, those equal to
+    // it, those between it and the next bound, and so on, each part between two bounds with keys
+    // of about half the memory for keys. Texts equal to a bound are equal; each part between two
+    // bounds is ordered in turn. One pass over the group makes the keys of all its texts.
+    void splitBySampledKeys(std::uint32_t begin, std::uint32_t end, int splits) {
+        const std::size_t size = end - begin;
+        const std::size_t samples = std::min(size, kSplitSample);
+        std::vector<std::string> sample;
+        std::size_t sampleBytes = 0;
+        IcuScratch& scratch = icuScratch();
+        for (std::size_t k = 0; k < samples; ++k) {
+            const std::size_t length =
+                icuKey(collation_.icu(), texts_.at(entries_[begin + k * size / samples].position),
+                       scratch);
+            sample.emplace_back(reinterpret_cast<const char*>(scratch.key.data()), length);
+            sampleBytes += length;
+        }
+        // std::string compares as unsigned bytes, as keys do.
+        std::sort(sample.begin(), sample.end());
+        const std::size_t wanted = std::clamp<std::size_t>(
+            sampleBytes * size / samples / std::max<std::size_t>(keyMemory_ / 2, 1) + 1, 2,
+            samples);
+        std::vector<std::string> bounds;
+        for (std::size_t k = 1; k < wanted; ++k) {
+            std::string& bound = sample[k * samples / wanted];
+            if (bounds.empty() || bounds.back() != bound) bounds.push_back(std::move(bound));
+        }
+        std::vector<std::string>().swap(sample);
+
+        // Kind 2i: between bounds i - 1 and i; kind 2i + 1: equal to bound i. Each core counts
+        // the kinds of its texts, and the memory their keys take.
+        const std::size_t kinds = 2 * bounds.size() + 1;
+        const int parts = partsFor(size, cores_);
+        std::vector<std::vector<std::uint32_t>> starts(static_cast<std::size_t>(parts),
+                                                       std::vector<std::uint32_t>(kinds, 0));
+        std::vector<std::vector<std::size_t>> bytes(static_cast<std::size_t>(parts),
+                                                    std::vector<std::size_t>(kinds, 0));
+        inParts(parts, [&](int part) {
+            const auto [from, to] = partOf(begin, end, part, parts);
+            std::vector<std::uint32_t>& counts = starts[static_cast<std::size_t>(part)];
+            std::vector<std::size_t>& partBytes = bytes[static_cast<std::size_t>(part)];
+            IcuScratch& partScratch = icuScratch();
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + kReadAhead < to) texts_.prefetch(entries_[i + kReadAhead].position);
+                SortEntry& entry = entries_[i];
+                const std::size_t length =
+                    icuKey(collation_.icu(), texts_.at(entry.position), partScratch);
+                const std::string_view key(reinterpret_cast<const char*>(partScratch.key.data()),
+                                           length);
+                const auto bound = std::lower_bound(bounds.begin(), bounds.end(), key,
+                                                    [](const std::string& a, std::string_view b) {
+                                                        return std::string_view(a) < b;
+                                                    });
+                std::size_t kind = 2 * static_cast<std::size_t>(bound - bounds.begin());
+                if (bound != bounds.end() && *bound == key) ++kind;
+                entry.cursor = static_cast<std::uint32_t>(kind);
+                ++counts[kind];
+                partBytes[kind] += length;
             }
+        });
+
+        // The kinds in their order (descending: the other way round), each core's texts of a kind
+        // in the order they had.
+        std::vector<std::uint32_t> kindStarts(kinds + 1, 0);
+        std::vector<std::size_t> kindBytes(kinds, 0);
+        std::uint32_t next = begin;
+        for (std::size_t k = 0; k < kinds; ++k) {
+            const std::size_t kind = descending_ ? kinds - 1 - k : k;
+            kindStarts[kind] = next;
+            for (int part = 0; part < parts; ++part) {
+                const std::uint32_t count = starts[static_cast<std::size_t>(part)][kind];
+                starts[static_cast<std::size_t>(part)][kind] = next;
+                next += count;
+                kindBytes[kind] += bytes[static_cast<std::size_t>(part)][kind];
+            }
+        }
+        std::vector<std::uint32_t> positions(size);
+        inParts(parts, [&](int part) {
+            const auto [from, to] = partOf(begin, end, part, parts);
+            std::vector<std::uint32_t>& partStarts = starts[static_cast<std::size_t>(part)];
+            for (std::size_t i = from; i < to; ++i)
+                positions[partStarts[entries_[i].cursor]++ - begin] = entries_[i].position;
+        });
+        for (std::size_t k = 0; k < size; ++k)
+            entries_[begin + k] = {0, 0, 0, positions[k]};
+        std::vector<std::uint32_t>().swap(positions);
+
+        for (std::size_t kind = 0; kind < kinds; ++kind) {
+            const std::uint32_t kindBegin = kindStarts[kind];
+            const std::uint32_t kindEnd = descending_
+                                              ? (kind == 0 ? end : kindStarts[kind - 1])
+                                              : (kind + 1 == kinds ? end : kindStarts[kind + 1]);
+            if (kindBegin == kindEnd) continue;
+            if (marks_ && kindBegin > begin) (*marks_)[kindBegin] = 1;
+            if (kind % 2 == 0) orderByIcuKeys(kindBegin, kindEnd, splits + 1, kindBytes[kind]);
         }
     }
 
-    // The next sixteen key bytes of an entry.
-    void nextBytes(SortEntry& entry, IcuScratch& scratch) const {
+    // The next sixteen bytes of an entry's own key.
+    void nextBytes(SortEntry& entry) const {
         const std::string_view text = texts_.at(entry.position);
-        if (ownKeys_) {
-            const GermanCollation& collation = collation_;
-            // The first bytes of every text's key are made in the first pass over all of them,
-            // which looks whether own keys cover the texts on the way.
-            if (entry.cursor == 0 && !collation.covers(text))
-                uncovered_.store(true, std::memory_order_relaxed);
-            entry.high = nextOwnBytes(collation, text, entry.cursor) ^ flip_;
-            entry.low = nextOwnBytes(collation, text, entry.cursor) ^ flip_;
-            return;
-        }
-        const std::size_t length = icuKey(collation_.icu(), text, scratch);
-        const std::size_t at = std::min<std::size_t>(entry.cursor, length);
-        const std::uint8_t* key = scratch.key.data() + at;
-        entry.high = bigEndian(key, length - at) ^ flip_;
-        entry.low = bigEndian(key + 8, length - at > 8 ? length - at - 8 : 0) ^ flip_;
-        entry.cursor = static_cast<std::uint32_t>(std::min<std::size_t>(at + 16, length));
+        const GermanCollation& collation = collation_;
+        // The first bytes of every text's key are made in the first pass over all of them, which
+        // looks whether own keys cover the texts on the way.
+        if (entry.cursor == 0 && !collation.covers(text))
+            uncovered_.store(true, std::memory_order_relaxed);
+        entry.high = nextOwnBytes(collation, text, entry.cursor) ^ flip_;
+        entry.low = nextOwnBytes(collation, text, entry.cursor) ^ flip_;
     }
 
     // The next sixteen key bytes of every entry of the group; whether they are all the same.
@@ -651,13 +723,12 @@ class TextSort {
         // Whether the next bytes of the entries from..to are all the same.
         auto next = [this](std::size_t from, std::size_t to) {
             const std::span<SortEntry> entries = entries_;
-            IcuScratch& scratch = icuScratch();
             bool allSame = true;
             for (std::size_t i = from; i < to; ++i) {
                 // The texts of a group lie apart in memory: asking for them ahead lets the waits
                 // for memory overlap.
                 if (i + kReadAhead < to) texts_.prefetch(entries[i + kReadAhead].position);
-                nextBytes(entries[i], scratch);
+                nextBytes(entries[i]);
                 allSame = allSame && sameKey(entries[i], entries[from]);
             }
             return allSame;
@@ -685,8 +756,8 @@ class TextSort {
     }
 
     // Sorts a group by ICU's whole keys, made once for each text; false, with nothing changed but
-    // the entries' key bytes, when those keys would take more than the sort's memory for keys.
-    bool sortByWholeKeys(std::uint32_t begin, std::uint32_t end) {
+    // the entries' key bytes, when those keys would take more memory than most.
+    bool sortByWholeKeys(std::uint32_t begin, std::uint32_t end, std::size_t most) {
         const int parts = partsFor(end - begin, cores_);
         std::vector<std::vector<std::uint8_t>> stores(static_cast<std::size_t>(parts));
         std::atomic<std::size_t> used{0};
@@ -699,7 +770,7 @@ class TextSort {
                 SortEntry& entry = entries_[i];
                 const std::size_t length =
                     icuKey(collation_.icu(), texts_.at(entry.position), scratch);
-                if ((used += length) > keyMemory_) {
+                if ((used += length) > most) {
                     tooLarge = true;
                     break;
                 }
