@@ -250,10 +250,10 @@ class GermanCollation {
 
             ucol_setText(iterator, units, length, &status);
             if (U_FAILURE(status)) break;
-            // ICU gives each element as one or two 32-bit halves: the first with the upper 16
-            // bits of the primary weight, the upper bytes of the secondary and of the tertiary
-            // weight (with the case bits); a continuation (marked by its two lowest bits of the
-            // case position, 0xC0) with the lower halves.
+            // ICU gives each element as one 32-bit half or two: the first with the upper 16 bits
+            // of the primary weight and the upper bytes of the secondary and the tertiary weight
+            // (with the case bits); a continuation, whose case bits are both set (0xC0, which a
+            // first half never has), with the lower ones.
             std::vector<std::uint32_t> halves;
             for (;;) {
                 const int32_t half = ucol_next(iterator, &status);
