@@ -2,20 +2,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/grid/cell_store.h"
 
-// A text's place in German dictionary order as bytes: two texts are in that order as their keys
-// are in byte order. Case and accents do not count (A = a = Ä = á), ß counts as "ss", æ as "ae",
-// œ as "oe", ø as "o"; spaces come before punctuation, punctuation before digits, digits before
-// letters, digit by digit ("10" before "9"). This is the order of the German collation of the
-// Unicode algorithm at its first level, exact for Latin-1 and Latin Extended-A and for every
-// letter that decomposes into one of those; other scripts follow the Latin letters by code point,
-// other symbols stand just before the currency signs.
-std::string germanSortKey(std::string_view utf8);
+// German order of texts is ICU's German collation ("de": the Unicode collation algorithm with the
+// CLDR root order, which German keeps as it is) at tertiary strength. Texts compare by their base
+// letters first (A = a = Ä, ß = ss, spaces before punctuation before digits before letters, digit
+// by digit: "10" before "9"), where those are equal by their accents ("Apfel" before "Äpfel"),
+// where those are equal too by case, lowercase first ("apfel" before "Apfel"): "apfel", "Apfel",
+// "äpfel", "Äpfel", "Apfelbaum"; "Strasse", "STRASSE", "Straße". Texts equal at all three levels
+// are equal: identical ones, canonically equivalent ones ("e\u0301" and "é"), and those that
+// differ only in characters the collation ignores (control characters). Search and filters do not
+// use this order: they match without regard to case and accents (search_text.h).
+
+// ICU's sort key of a text at that strength, without its final 0 byte: two texts are in German
+// order as their keys are in byte order. Bytes that are no UTF-8 count as U+FFFD.
+std::string germanCollationKey(std::string_view utf8);
+
+// The program's own key for texts of the characters it covers (Latin-1, Latin Extended-A, the
+// general punctuation and the currency signs, but those that continue a contraction of the
+// collation, as the middle dot of "l·"), built at start from the collation elements ICU gives
+// each of those characters: the ranks of their weights, level by level. Such texts are in German
+// order as their keys are in byte order, as with germanCollationKey; the key is made about three
+// times quicker, and a sort makes it sixteen bytes at a time, only as far as it needs to, where
+// ICU makes a key whole. Empty for a text with any other character, or bytes that are no UTF-8.
+// Its keys compare with each other only, not with germanCollationKey's.
+std::optional<std::string> latinCollationKey(std::string_view utf8);
 
 // Texts are ordered by their first 128 MiB, which keeps a key's cursor in 32 bits.
 inline constexpr std::size_t kLongestOrderedText = (std::size_t{1} << 27) - 1;
@@ -57,5 +73,8 @@ struct ColumnTexts {
 };
 
 // Orders entries that stand in position order by their texts in German order (descending: in
-// the reverse order); entries with equal texts stay in position order.
+// the reverse order); entries with equal texts stay in position order. Only the positions of the
+// entries are meaningful afterwards. A column of few different texts is sorted by those, each
+// once; texts take own keys where those cover all of them, ICU's keys otherwise. Large sorts take
+// every core.
 void sortByGermanText(std::span<SortEntry> entries, const ColumnTexts& texts, bool descending);

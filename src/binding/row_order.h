@@ -10,12 +10,13 @@ struct GridTable;
 // exactly in 64 bits, reals by value, the two mixed correctly; a number is what writing the cell
 // would store (numberValue), and "Inf"/"-Inf" as SQLite shows infinities. A date is a dd.MM.yyyy
 // text or the number of seconds shown for a date outside the years 1 to 9999.
-// Every other column orders its texts in German dictionary order (germanSortKey in
-// german_order.h), empty first.
+// Every other column orders its texts in German order, empty first: ICU's German collation at
+// tertiary strength (german_order.h), base letters first, then accents, then case, lowercase
+// first: "apfel", "Apfel", "Äpfel", "Apfelbaum"; "Strasse", "Straße", "Strassen".
 //
 // Rows whose values are equal in that order stand in the order of their records' IDs (RecordKey
-// order), whatever order they had before. "Apfel", "apfel" and "Äpfel" are one value, so they
-// stand by ID too.
+// order), whatever order they had before. Equal texts are identical ones, and those the collation
+// does not tell apart ("Café" with a precomposed é or with e and a combining accent).
 // Descending is the exact reverse of the values, as ORDER BY ... DESC in the file gives it: cells
 // that hold no number or date first, then the values from the largest down, empty cells last.
 // Equal values still stand in ascending ID order.

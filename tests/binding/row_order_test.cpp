@@ -1,6 +1,7 @@
 #include "binding/row_order.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
 
 #include <memory>
 #include <vector>
@@ -79,7 +80,7 @@ TEST(SortRows, EachKindOrdersByItsValues) {
          {"12", "-3", "NULL", "9223372036854775807", "-9223372036854775808", "0", "'abc'", "''",
           "12", "2.5", "'Abc'", "10", "9223372036854775806"},
          {3, 8, 5, 2, 6, 10, 12, 1, 9, 13, 4, 7, 11},
-         {7, 11, 4, 13, 1, 9, 12, 10, 6, 2, 5, 3, 8}},
+         {11, 7, 4, 13, 1, 9, 12, 10, 6, 2, 5, 3, 8}},
         {"numbers as other programs leave them: integers next to 2^53 against reals, infinities",
          "Bestand",
          true,
@@ -105,15 +106,16 @@ TEST(SortRows, EachKindOrdersByItsValues) {
           "'31.02.2018'", "'29.02.2020'"},
          {2, 9, 6, 4, 3, 13, 12, 1, 10, 15, 5, 7, 8, 14, 11},
          {11, 14, 8, 7, 5, 15, 1, 10, 12, 13, 3, 4, 6, 2, 9}},
-        {"German text: umlauts as their letter, ß as ss, case together, digit by digit",
+        {"German text: base letters first (umlauts as their letter, ß as ss, digit by digit), "
+         "then accents, then case, lowercase first",
          "Artikel",
          false,
          {"'Zebra'",   "'Äpfel'",  "'apfel'",   "'Apfel'", "'Apfelbaum'", "'Straße'",
           "'Strasse'", "'Strand'", "''",        "NULL",    "'10'",        "'9'",
           "'a1'",      "'Öl'",     "'Oma'",     "'Übel'",  "'Ufer'",      "'-Strich'",
           "'Ärmel'",   "'Arm'",    "'Armband'", "'Émile'", "'emil'"},
-         {9, 10, 18, 11, 12, 13, 2, 3, 4, 5, 20, 21, 19, 23, 22, 14, 15, 8, 6, 7, 16, 17, 1},
-         {1, 17, 16, 6, 7, 8, 15, 14, 22, 23, 19, 21, 20, 5, 2, 3, 4, 13, 12, 11, 18, 9, 10}},
+         {9, 10, 18, 11, 12, 13, 3, 4, 2, 5, 20, 21, 19, 23, 22, 14, 15, 8, 7, 6, 16, 17, 1},
+         {1, 17, 16, 6, 7, 8, 15, 14, 22, 23, 19, 21, 20, 5, 2, 4, 3, 13, 12, 11, 18, 9, 10}},
         {"a list column",
          "Zustand",
          false,
@@ -143,21 +145,72 @@ TEST(SortRows, EachKindOrdersByItsValues) {
     }
 }
 
+// "neu" and "Neu" are two values, lowercase first; "Café" and "Cafe" with a combining accent are
+// one, which the collation does not tell apart.
 TEST(SortRows, EqualValuesStandInIdOrderAfterAnotherSort) {
+    const QString values[] = {QStringLiteral("Neu"), QStringLiteral("neu"),
+                              QStringLiteral("Caf\u00e9"), QStringLiteral("Cafe\u0301")};
     QString sql = kSchema + QStringLiteral("BEGIN;");
     for (int id = 1; id <= 60; ++id) {
         sql += QStringLiteral("INSERT INTO Lager (ID, Zustand, Bestand) VALUES (%1, '%2', %3);")
                    .arg(id)
-                   .arg(id % 3 == 0 ? QStringLiteral("neu") : QStringLiteral("Neu"))
+                   .arg(values[id % 4])
                    .arg((id * 37) % 11);
     }
     GridFixture app(sql + QStringLiteral("COMMIT;"));
-    sortRows(app.grid, columnNamed(app, "Bestand"), true);
-    sortRows(app.grid, columnNamed(app, "Zustand"), false);
-    const QList<qint64> order = ids(app);
-    ASSERT_EQ(order.size(), 60);
-    for (qsizetype k = 0; k < order.size(); ++k)
-        EXPECT_EQ(order[k], k + 1) << "at row " << k;
+    // Café in either form first, then neu, then Neu; each value's records in ID order.
+    QList<qint64> cafe, lower, upper;
+    for (int id = 1; id <= 60; ++id)
+        (id % 4 >= 2 ? cafe : id % 4 == 1 ? lower : upper) << id;
+    for (const bool descending : {false, true}) {
+        sortRows(app.grid, columnNamed(app, "Bestand"), !descending);
+        sortRows(app.grid, columnNamed(app, "Zustand"), descending);
+        EXPECT_EQ(ids(app), descending ? upper + lower + cafe : cafe + lower + upper);
+    }
+}
+
+// Records with the same text stand together, in ID order, however far apart their IDs are; the
+// texts stand in the order ICU's German collator gives them.
+TEST(SortRows, IdenticalTextsStandTogetherInIcusOrder) {
+    const QStringList texts = {
+        QStringLiteral("Apfel"),      QStringLiteral("apfel"),   QStringLiteral("\u00c4pfel"),
+        QStringLiteral("\u00e4pfel"), QStringLiteral("APFEL"),   QStringLiteral("Stra\u00dfe"),
+        QStringLiteral("Strasse"),    QStringLiteral("STRASSE"), QStringLiteral("M\u00fcller"),
+        QStringLiteral("Muller"),     QStringLiteral("Mueller")};
+    QStringList values;
+    for (int id = 1; id <= 66; ++id)
+        values << QLatin1Char('\'') + texts[(id * 7) % texts.size()] + QLatin1Char('\'');
+    auto app = tableWith(kSchema, "Artikel", values);
+
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("de", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ucol_setStrength(collator, UCOL_TERTIARY);
+    auto icuOrder = [collator](const QString& a, const QString& b) {
+        return ucol_strcoll(
+            collator, reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
+            reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()));
+    };
+    ASSERT_EQ(icuOrder(QStringLiteral("apfel"), QStringLiteral("Apfel")), UCOL_LESS);
+
+    const int artikel = columnNamed(*app, "Artikel");
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        sortRows(app->grid, artikel, descending);
+        ASSERT_EQ(app->rows(), 66);
+        for (int row = 1; row < app->rows(); ++row) {
+            const QString before = app->cell(row - 1, artikel);
+            const QString after = app->cell(row, artikel);
+            const UCollationResult order = icuOrder(before, after);
+            if (before == after) {
+                EXPECT_LT(app->key(row - 1).integer, app->key(row).integer) << "at row " << row;
+            } else {
+                EXPECT_EQ(order, descending ? UCOL_GREATER : UCOL_LESS)
+                    << before.toStdString() << " before " << after.toStdString();
+            }
+        }
+    }
+    ucol_close(collator);
 }
 
 // A changed cell writes its record anew behind all others, so that the records no longer lie in
@@ -186,7 +239,7 @@ TEST(SortRows, EqualValuesStandInIdOrderAfterChangedRecords) {
 TEST(SortRows, EqualValuesFollowTheOrderOfKeysOfEveryType) {
     GridFixture app(untyped(kSchema) + QStringLiteral(R"sql(
         INSERT INTO Lager (ID, Artikel) VALUES (3, 'gleich'), ('x', 'gleich'), (2.5, 'gleich'),
-            (x'01', 'gleich'), (1, 'gleich'), ('a', 'Gleich'), (-2.5, 'gleich'), (1.0, 'gleich'),
+            (x'01', 'gleich'), (1, 'gleich'), ('a', 'gleich'), (-2.5, 'gleich'), (1.0, 'gleich'),
             (-1, 'gleich'), (NULL, 'gleich'), ('B', 'gleich'), (x'', 'gleich'),
             (9007199254740993, 'gleich'), (9007199254740992.0, 'gleich'), (-1e300, 'gleich');
     )sql"));
@@ -217,7 +270,7 @@ TEST(SortRows, LongTextsCompareToTheirEnd) {
     )sql"));
     ASSERT_EQ(app.cell(0, columnNamed(app, "Artikel")).size(), 100000);
     EXPECT_EQ(sortedIds(app, "Artikel", false), (QList<qint64>{2, 5, 1, 3, 4, 6}));
-    EXPECT_EQ(sortedIds(app, "Artikel", true), (QList<qint64>{6, 1, 3, 4, 2, 5}));
+    EXPECT_EQ(sortedIds(app, "Artikel", true), (QList<qint64>{6, 4, 1, 3, 5, 2}));
 }
 
 TEST(SortRows, RecordsMoveWholeWithTheirKeys) {
