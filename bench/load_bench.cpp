@@ -126,9 +126,10 @@ Result measure(const QString& path, int runs, bool workflow) {
 
     const CellStore& cells = grid.model->cells();
     std::size_t text = 0;
+    CellChars room;
     for (int row = 0; row < cells.rowCount(); ++row) {
         for (int column = 0; column < cells.columnCount(); ++column)
-            text += cells.utf8(row, column).size();
+            text += cells.utf8(row, column, room).size();
     }
     result.textPerRow = static_cast<double>(text) / result.rows;
     result.bytesPerRow = static_cast<double>(heapAfter - heapBefore) / result.rows;

@@ -76,14 +76,12 @@ bool ordersByValue(GridKind kind) {
 void sortByValue(std::span<SortEntry> entries, const ColumnTexts& texts, GridKind kind,
                  bool descending) {
     const std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
+    const bool dates = kind == GridKind::Date;
+    const bool decimalComma = kind == GridKind::Float;
     for (std::uint32_t position = 0; position < entries.size(); ++position) {
-        const std::string_view text = texts.at(position);
-        ValueKey value{kEmptyKey, 0};
-        if (!text.empty()) {
-            value =
-                (kind == GridKind::Date ? dateKey(text) : numberKey(text, kind == GridKind::Float))
-                    .value_or(ValueKey{});
-        }
+        const CellValue cell =
+            texts.cells.cell(static_cast<int>(texts.rowAt(position)), texts.column);
+        const ValueKey value = cellKey(cell, dates, decimalComma);
         entries[position] = {value.key ^ flip, value.detail ^ flip, 0, position};
     }
     std::sort(entries.begin(), entries.end(), ByKeyAndPosition{});

@@ -2,25 +2,26 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
+#include "binding/cell_formats.h"
 #include "binding/grid_table.h"
 #include "binding/record_key.h"
 
 namespace {
 
-// Dates are whole seconds; NULL and -1 are no date. A value of another kind (a text another
-// program wrote) is shown as it is stored.
-std::string_view storedText(sqlite3_stmt* row, int column) {
+// A value as the file gives it in text: what every cell of another kind shows.
+CellValue storedText(sqlite3_stmt* row, int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
     if (!bytes) return {};
-    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(row, column))};
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
 }
 
-std::string_view dateCell(sqlite3_stmt* row, int column,
-                          std::array<char, kDateCharsCapacity>& buffer) {
+// An integer of an INTEGER or DATE column is kept binary; NULL is an empty cell.
+CellValue integerCell(sqlite3_stmt* row, int column) {
     switch (sqlite3_column_type(row, column)) {
         case SQLITE_INTEGER:
-            return {buffer.data(), static_cast<std::size_t>(dateToChars(
-                                       sqlite3_column_int64(row, column), buffer.data()))};
+            return CellValue::ofInteger(sqlite3_column_int64(row, column));
         case SQLITE_NULL:
             return {};
         default:
@@ -28,13 +29,15 @@ std::string_view dateCell(sqlite3_stmt* row, int column,
     }
 }
 
-// A stored real shows in German form, exactly; whatever else a decimal column holds shows as it
-// is stored.
-std::string_view decimalCell(sqlite3_stmt* row, int column,
-                             std::array<char, kGermanDecimalCapacity>& buffer) {
+// A real of a FLOAT column is kept binary. An infinity shows as its German form ("inf"), which no
+// number is read from: it stays that text, so that it sorts and filters as the text it shows.
+CellValue decimalCell(sqlite3_stmt* row, int column,
+                      std::array<char, kGermanDecimalCapacity>& buffer) {
     if (sqlite3_column_type(row, column) != SQLITE_FLOAT) return storedText(row, column);
-    return {buffer.data(), static_cast<std::size_t>(germanDecimalChars(
-                               sqlite3_column_double(row, column), buffer.data()))};
+    const double value = sqlite3_column_double(row, column);
+    if (std::isfinite(value)) return CellValue::ofReal(value);
+    return std::string_view(buffer.data(),
+                            static_cast<std::size_t>(germanDecimalChars(value, buffer.data())));
 }
 
 }  // namespace
@@ -42,17 +45,19 @@ std::string_view decimalCell(sqlite3_stmt* row, int column,
 RowReader::RowReader(const GridTable& grid, bool contentsAsLength) {
     const auto count = static_cast<std::size_t>(grid.colCount);
     sources_.resize(count);
+    formats_.resize(count);
     labels_.resize(count);
     cells_.resize(count);
-    dates_.resize(count);
     decimals_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const GridColumn& column = grid.column(static_cast<int>(k));
         sources_[k] = column.isBLOB
                           ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
-                      : column.kind == GridKind::Date  ? CellSource::Date
-                      : column.kind == GridKind::Float ? CellSource::Decimal
-                                                       : CellSource::Text;
+                      : column.kind == GridKind::Date    ? CellSource::Date
+                      : column.kind == GridKind::Float   ? CellSource::Decimal
+                      : column.kind == GridKind::Integer ? CellSource::Integer
+                                                         : CellSource::Text;
+        formats_[k] = cellFormatOf(column.kind);
         labels_[k] = contentLabel(column.kind);
     }
     idColumn_ = grid.idColumn();
@@ -67,8 +72,9 @@ void RowReader::read(sqlite3_stmt* row) {
             case CellSource::Text:
                 cells_[k] = storedText(row, column);
                 break;
+            case CellSource::Integer:
             case CellSource::Date:
-                cells_[k] = dateCell(row, column, dates_[k]);
+                cells_[k] = integerCell(row, column);
                 break;
             case CellSource::Decimal:
                 cells_[k] = decimalCell(row, column, decimals_[k]);
@@ -81,4 +87,13 @@ void RowReader::read(sqlite3_stmt* row) {
                 break;
         }
     }
+}
+
+QString RowReader::shownText(int k) const {
+    const CellValue& cell = cells_[static_cast<std::size_t>(k)];
+    if (cell.isText())
+        return QString::fromUtf8(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
+    CellChars room;
+    return QString::fromLatin1(room.data(),
+                               formats_[static_cast<std::size_t>(k)](cell, room.data()));
 }
