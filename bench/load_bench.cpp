@@ -110,8 +110,16 @@ Result measure(const QString& path, int runs, bool workflow) {
     const std::size_t heapBefore = heapInUse();
     std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
+        const double cpuBefore = threadCpuSeconds();
         bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
+        const double cpuBare = threadCpuSeconds();
         const auto [firstScreen, all] = streamedLoad(bound);
+        // On a busy machine the processor time of this thread tells more than the clock.
+        if (std::getenv("LOAD_BENCH_PARTS")) {
+            const double cpuLoad = threadCpuSeconds() - cpuBare;
+            std::printf("  [processor time: bare %.3f s, load %.3f s, ratio %.3f]\n",
+                        cpuBare - cpuBefore, cpuLoad, cpuLoad / (cpuBare - cpuBefore));
+        }
         first.push_back(firstScreen);
         load.push_back(all);
         if (run == 0) heapAfter = heapInUse();

@@ -10,34 +10,36 @@
 
 namespace {
 
+// The full load reads each value once through its sqlite3_value (one call into the statement per
+// column, not one per question about it). The reader runs on the connection's own thread only.
+
 // A value as the file gives it in text: what every cell of another kind shows.
-CellValue storedText(sqlite3_stmt* row, int column) {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+CellValue storedText(sqlite3_value* value) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!bytes) return {};
-    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 // An integer of an INTEGER or DATE column is kept binary; NULL is an empty cell.
-CellValue integerCell(sqlite3_stmt* row, int column) {
-    switch (sqlite3_column_type(row, column)) {
+CellValue integerCell(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            return CellValue::ofInteger(sqlite3_column_int64(row, column));
+            return CellValue::ofInteger(sqlite3_value_int64(value));
         case SQLITE_NULL:
             return {};
         default:
-            return storedText(row, column);
+            return storedText(value);
     }
 }
 
 // A real of a FLOAT column is kept binary. An infinity shows as its German form ("inf"), which no
 // number is read from: it stays that text, so that it sorts and filters as the text it shows.
-CellValue decimalCell(sqlite3_stmt* row, int column,
-                      std::array<char, kGermanDecimalCapacity>& buffer) {
-    if (sqlite3_column_type(row, column) != SQLITE_FLOAT) return storedText(row, column);
-    const double value = sqlite3_column_double(row, column);
-    if (std::isfinite(value)) return CellValue::ofReal(value);
+CellValue decimalCell(sqlite3_value* value, std::array<char, kGermanDecimalCapacity>& buffer) {
+    if (sqlite3_value_type(value) != SQLITE_FLOAT) return storedText(value);
+    const double real = sqlite3_value_double(value);
+    if (std::isfinite(real)) return CellValue::ofReal(real);
     return std::string_view(buffer.data(),
-                            static_cast<std::size_t>(germanDecimalChars(value, buffer.data())));
+                            static_cast<std::size_t>(germanDecimalChars(real, buffer.data())));
 }
 
 }  // namespace
@@ -65,25 +67,32 @@ RowReader::RowReader(const GridTable& grid, bool contentsAsLength) {
 
 void RowReader::read(sqlite3_stmt* row) {
     // The key first: its storage class is only known before the text is read.
-    if (idColumn_ >= 0) RecordKey::encodeColumn(row, idColumn_, key_);
+    if (idColumn_ >= 0) {
+        sqlite3_value* id = sqlite3_column_value(row, idColumn_);
+        if (sqlite3_value_type(id) == SQLITE_INTEGER) {
+            RecordKey::encodeInteger(sqlite3_value_int64(id), key_);
+        } else {
+            RecordKey::encodeColumn(row, idColumn_, key_);
+        }
+    }
     for (std::size_t k = 0; k < sources_.size(); ++k) {
-        const int column = static_cast<int>(k);
+        sqlite3_value* value = sqlite3_column_value(row, static_cast<int>(k));
         switch (sources_[k]) {
             case CellSource::Text:
-                cells_[k] = storedText(row, column);
+                cells_[k] = storedText(value);
                 break;
             case CellSource::Integer:
             case CellSource::Date:
-                cells_[k] = integerCell(row, column);
+                cells_[k] = integerCell(value);
                 break;
             case CellSource::Decimal:
-                cells_[k] = decimalCell(row, column, decimals_[k]);
+                cells_[k] = decimalCell(value, decimals_[k]);
                 break;
             case CellSource::ContentLength:
-                cells_[k] = sqlite3_column_int64(row, column) > 0 ? labels_[k] : std::string_view();
+                cells_[k] = sqlite3_value_int64(value) > 0 ? labels_[k] : std::string_view();
                 break;
             case CellSource::Content:
-                cells_[k] = sqlite3_column_bytes(row, column) > 0 ? labels_[k] : std::string_view();
+                cells_[k] = sqlite3_value_bytes(value) > 0 ? labels_[k] : std::string_view();
                 break;
         }
     }

@@ -10,9 +10,11 @@ struct CellValue {
     enum class Type : std::uint8_t { Text, Integer, Real };
 
     Type type = Type::Text;
-    std::string_view text;     // a text's bytes; empty for a number
-    std::int64_t integer = 0;  // Integer
-    double real = 0;           // Real
+    std::string_view text;  // a text's bytes; empty for a number
+    union {
+        std::int64_t integer = 0;  // Integer
+        double real;               // Real
+    };
 
     CellValue() = default;
     // A text is the usual cell, so it converts without ceremony.

@@ -1,7 +1,5 @@
 #include "platform/grid/record_arena.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -9,20 +7,10 @@
 namespace {
 
 constexpr std::size_t kFirstBlockSize = 64 * 1024;
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-
-// Full-sized blocks are filled once, front to back, right after they are made. Backing them with
-// huge pages saves a page fault per 4 KiB, which is a good part of a large load's cost.
-std::unique_ptr<char[], RecordArena::FreeBlock> allocateBlock(std::size_t& size) {
-    if (size < kHugePage)
-        return std::unique_ptr<char[], RecordArena::FreeBlock>(
-            static_cast<char*>(std::malloc(size)));
-    size = (size + kHugePage - 1) / kHugePage * kHugePage;
-    auto* data = static_cast<char*>(std::aligned_alloc(kHugePage, size));
-#ifdef MADV_HUGEPAGE
-    if (data) madvise(data, size, MADV_HUGEPAGE);
-#endif
-    return std::unique_ptr<char[], RecordArena::FreeBlock>(data);
+// Blocks come from malloc like any other memory (aligning them for huge pages would cost a block's
+// size again in address space for each).
+std::unique_ptr<char[], RecordArena::FreeBlock> allocateBlock(std::size_t size) {
+    return std::unique_ptr<char[], RecordArena::FreeBlock>(static_cast<char*>(std::malloc(size)));
 }
 
 // Writes a byte into every page, so that the kernel maps them now (on the core that runs this)
@@ -67,10 +55,9 @@ void RecordArena::startBlock(std::size_t bytes) {
     const std::size_t wanted = std::max({kFirstBlockSize, std::min(allocated_ / 8, kBlockLimit)});
     if (bytes > kBlockLimit) {
         // A record of its own: its block is as large as it is, and full.
-        std::size_t size = bytes;
-        auto data = allocateBlock(size);
+        auto data = allocateBlock(bytes);
         if (!data) throw std::bad_alloc();
-        blocks_.push_back(Block{std::move(data), size, 0});
+        blocks_.push_back(Block{std::move(data), bytes, 0});
     } else if (!spare_.empty() && spare_.front().capacity >= std::max(bytes, wanted)) {
         // A block kept from before the last clear: reloading reuses memory already mapped.
         blocks_.push_back(std::move(spare_.front()));
@@ -79,7 +66,7 @@ void RecordArena::startBlock(std::size_t bytes) {
     } else if (wanted == kBlockLimit) {
         blocks_.push_back(takeFullBlock());
     } else {
-        std::size_t size = std::max(wanted, bytes);
+        const std::size_t size = std::max(wanted, bytes);
         auto data = allocateBlock(size);
         if (!data) throw std::bad_alloc();
         blocks_.push_back(Block{std::move(data), size, 0});

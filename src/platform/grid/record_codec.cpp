@@ -10,9 +10,13 @@ namespace {
 constexpr std::uint8_t kFirstChoice = 0xE0;
 constexpr std::uint8_t kLongText = 0xF0;
 constexpr std::uint8_t kInteger = 0xF1;
-constexpr std::uint8_t kKeyInteger = 0xF2;
-constexpr std::uint8_t kReal = 0xF3;
-constexpr std::uint8_t kDecimal = 0xF4;  // to 0xF7: divided by 10^0 to 10^3
+constexpr std::uint8_t kNegativeInteger = 0xF2;
+constexpr std::uint8_t kKeyInteger = 0xF3;
+constexpr std::uint8_t kDays = 0xF4;
+constexpr std::uint8_t kReal = 0xF5;
+constexpr std::uint8_t kDecimal = 0xF6;          // to 0xF9: divided by 10^0 to 10^3
+constexpr std::uint8_t kNegativeDecimal = 0xFA;  // to 0xFD
+constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::size_t kMaxChoices = kLongText - kFirstChoice;
 constexpr double kPowersOfTen[] = {1, 10, 100, 1000};
 constexpr double kExactIntegers = 9007199254740992.0;  // 2^53: every integer up to it is a double
@@ -64,7 +68,8 @@ bool decimalForm(double value, int& scale, std::int64_t& m) {
     for (int k = 0; k < 4; ++k) {
         const double scaled = value * kPowersOfTen[k];
         if (!(std::fabs(scaled) <= kExactIntegers)) return false;  // too large, or no number
-        const auto candidate = static_cast<std::int64_t>(std::nearbyint(scaled));
+        // Rounded without a library call; a candidate rounded the wrong way only fails the test.
+        const auto candidate = static_cast<std::int64_t>(scaled + std::copysign(0.5, scaled));
         if (std::bit_cast<std::uint64_t>(static_cast<double>(candidate) / kPowersOfTen[k]) ==
             std::bit_cast<std::uint64_t>(value)) {
             scale = k;
@@ -100,7 +105,9 @@ std::size_t RecordCodec::plan(std::span<const CellValue> cells, std::string_view
     // This runs once per row of a full load: one pass to size the record, one to write it.
     const std::size_t columns = choices_.size();
     const std::size_t given = std::min(cells.size(), columns);
-    plan_.assign(columns, Planned{});
+    plan_.resize(columns);
+    for (std::size_t k = given; k < columns; ++k)
+        plan_[k] = Planned{};
     plannedKey_ = key;
     keyInCell_ = false;
     std::size_t bytes = columns;  // every cell's first byte
@@ -112,7 +119,9 @@ std::size_t RecordCodec::plan(std::span<const CellValue> cells, std::string_view
                 planned.text = cell.text;
                 const std::size_t length = cell.text.size();
                 const std::vector<std::string>& choices = choices_[k];
-                const auto choice = std::find(choices.begin(), choices.end(), cell.text);
+                const auto choice = choices.empty()
+                                        ? choices.end()
+                                        : std::find(choices.begin(), choices.end(), cell.text);
                 if (choice != choices.end()) {
                     planned.tag =
                         static_cast<std::uint8_t>(kFirstChoice + (choice - choices.begin()));
@@ -126,22 +135,30 @@ std::size_t RecordCodec::plan(std::span<const CellValue> cells, std::string_view
                 }
                 break;
             }
-            case CellValue::Type::Integer:
-                planned.payload = zigzag(cell.integer);
-                bytes += varintSize(planned.payload);
-                planned.tag = kInteger;
-                if (!keyInCell_ && keyRepeats(key, planned.payload)) {
+            case CellValue::Type::Integer: {
+                const std::int64_t value = cell.integer;
+                if (!keyInCell_ && keyRepeats(key, zigzag(value))) {
                     planned.tag = kKeyInteger;
+                    planned.payload = zigzag(value);
                     keyInCell_ = true;
                     ++bytes;
+                } else if (value != 0 && value % kSecondsPerDay == 0) {
+                    planned.tag = kDays;
+                    planned.payload = zigzag(value / kSecondsPerDay);
+                } else {
+                    planned.tag = value < 0 ? kNegativeInteger : kInteger;
+                    planned.payload = static_cast<std::uint64_t>(value < 0 ? ~value : value);
                 }
+                bytes += varintSize(planned.payload);
                 break;
+            }
             case CellValue::Type::Real: {
                 int scale = 0;
                 std::int64_t m = 0;
                 if (decimalForm(cell.real, scale, m)) {
-                    planned.tag = static_cast<std::uint8_t>(kDecimal + scale);
-                    planned.payload = zigzag(m);
+                    planned.tag =
+                        static_cast<std::uint8_t>((m < 0 ? kNegativeDecimal : kDecimal) + scale);
+                    planned.payload = static_cast<std::uint64_t>(m < 0 ? ~m : m);
                     bytes += varintSize(planned.payload);
                 } else {
                     planned.tag = kReal;
@@ -220,18 +237,27 @@ const char* RecordCodec::decode(const char* at, int column, CellValue& out) cons
             return at + sizeof(double);
         }
         case kKeyInteger:
-            ++at;
-            [[fallthrough]];
-        case kInteger:
-            at = readVarint(at, bits);
+            at = readVarint(at + 1, bits);
             out = CellValue::ofInteger(unzigzag(bits));
             return at;
         default:
-            at = readVarint(at, bits);
-            out = CellValue::ofReal(static_cast<double>(unzigzag(bits)) /
-                                    kPowersOfTen[(tag - kDecimal) & 3]);
-            return at;
+            break;
     }
+    at = readVarint(at, bits);
+    if (tag == kInteger) {
+        out = CellValue::ofInteger(static_cast<std::int64_t>(bits));
+    } else if (tag == kNegativeInteger) {
+        out = CellValue::ofInteger(~static_cast<std::int64_t>(bits));
+    } else if (tag == kDays) {
+        out = CellValue::ofInteger(unzigzag(bits) * kSecondsPerDay);
+    } else if (tag < kNegativeDecimal) {
+        out = CellValue::ofReal(static_cast<double>(static_cast<std::int64_t>(bits)) /
+                                kPowersOfTen[tag - kDecimal]);
+    } else {
+        out = CellValue::ofReal(static_cast<double>(~static_cast<std::int64_t>(bits)) /
+                                kPowersOfTen[(tag - kNegativeDecimal) & 3]);
+    }
+    return at;
 }
 
 const char* RecordCodec::skip(const char* at) {

@@ -15,12 +15,14 @@
 //   0x00-0xDF  a text of that many bytes, which follow
 //   0xE0-0xEF  one of the column's choices (its first sixteen), nothing follows
 //   0xF0       a longer text: its length (varint), then its bytes
-//   0xF1       an integer: zigzag varint
-//   0xF2       an integer the row's key repeats: the key's first byte, then the zigzag varint. The
-//              key is those bytes; the record holds no key of its own then.
-//   0xF3       a real: its eight bytes
-//   0xF4-0xF7  a real that an integer m divided by 1, 10, 100 or 1000 gives exactly: m (zigzag
-//              varint). Prices with two decimals take three or four bytes instead of nine.
+//   0xF1       an integer v >= 0: v (varint)
+//   0xF2       an integer v < 0: -1 - v (varint)
+//   0xF3       an integer the row's key repeats: the key's first byte, then the integer as a
+//              zigzag varint. The key is those bytes; the record holds no key of its own then.
+//   0xF4       an integer that is a whole number of days in seconds (a date): the days (zigzag)
+//   0xF5       a real: its eight bytes
+//   0xF6-0xF9  a real that an integer m >= 0 divided by 1, 10, 100 or 1000 gives exactly: m
+//   0xFA-0xFD  the same for m < 0: -1 - m. Prices with two decimals take three or four bytes.
 //
 // A key of its own follows the cells as its length (varint) and its bytes; no key is length 0.
 // Every value reads back exactly as it was given, bit for bit (-0.0, subnormals, infinities).
