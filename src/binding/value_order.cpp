@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t kExact = std::uint64_t{1} << 63;
-
 std::uint64_t orderOfDouble(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value + 0.0);  // -0 as 0
     // Infinities stay between the empty and the text keys.
@@ -20,7 +18,7 @@ std::uint64_t orderOfDouble(double value) {
 
 }  // namespace
 
-ValueKey realKey(double value) { return {orderOfDouble(value), kExact}; }
+ValueKey realKey(double value) { return {orderOfDouble(value), kExactValue}; }
 
 ValueKey integerKey(std::int64_t value) {
     const double rounded = static_cast<double>(value);
@@ -28,7 +26,7 @@ ValueKey integerKey(std::int64_t value) {
     const qint64 rest = rounded >= 9223372036854775808.0
                             ? value - std::numeric_limits<qint64>::max() - 1
                             : value - static_cast<qint64>(rounded);
-    return {orderOfDouble(rounded), kExact + static_cast<std::uint64_t>(rest)};
+    return {orderOfDouble(rounded), kExactValue + static_cast<std::uint64_t>(rest)};
 }
 
 namespace {

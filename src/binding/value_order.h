@@ -15,6 +15,8 @@
 inline constexpr std::uint64_t kEmptyKey = 0;
 // The key of a cell that holds no value, after every value.
 inline constexpr std::uint64_t kTextKey = ~std::uint64_t{0};
+// The detail of every value a double holds exactly.
+inline constexpr std::uint64_t kExactValue = std::uint64_t{1} << 63;
 
 struct ValueKey {
     std::uint64_t key = kTextKey;
