@@ -4,12 +4,17 @@
 // there and until all are; their ratio to the bare scan; the heap the model holds per row; the
 // time to page through the whole grid with a repaint per page; and the time to sort the rows in
 // memory by a column of each kind. No main window: a grid view over the model, offscreen.
+// With --process: the real program instead, in a fresh process from its start until every row is
+// loaded and it waits for input, against the bare scan in the same run (--program: another build
+// of it).
 
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -29,6 +34,7 @@
 #include "binding/row_writing.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
+#include "program_run.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
@@ -104,8 +110,16 @@ Result measure(const QString& path, int runs, bool workflow) {
     const std::size_t heapBefore = heapInUse();
     std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
+        const double cpuBefore = threadCpuSeconds();
         bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
+        const double cpuBare = threadCpuSeconds();
         const auto [firstScreen, all] = streamedLoad(bound);
+        // On a busy machine the processor time of this thread tells more than the clock.
+        if (std::getenv("LOAD_BENCH_PARTS")) {
+            const double cpuLoad = threadCpuSeconds() - cpuBare;
+            std::printf("  [processor time: bare %.3f s, load %.3f s, ratio %.3f]\n",
+                        cpuBare - cpuBefore, cpuLoad, cpuLoad / (cpuBare - cpuBefore));
+        }
         first.push_back(firstScreen);
         load.push_back(all);
         if (run == 0) heapAfter = heapInUse();
@@ -120,9 +134,10 @@ Result measure(const QString& path, int runs, bool workflow) {
 
     const CellStore& cells = grid.model->cells();
     std::size_t text = 0;
+    CellChars room;
     for (int row = 0; row < cells.rowCount(); ++row) {
         for (int column = 0; column < cells.columnCount(); ++column)
-            text += cells.utf8(row, column).size();
+            text += cells.utf8(row, column, room).size();
     }
     result.textPerRow = static_cast<double>(text) / result.rows;
     result.bytesPerRow = static_cast<double>(heapAfter - heapBefore) / result.rows;
@@ -170,6 +185,37 @@ Result measure(const QString& path, int runs, bool workflow) {
     if (checksum == 42) std::puts("");  // keeps the bare scan's reads
     return result;
 }
+// The program started on the file, from its start until it rests with every row loaded, taking
+// turns with the bare scan; prints the medians, their ratio and the program's resident memory.
+bool measureProcess(const QString& path, int runs, const QString& programPath) {
+    BoundGrid bound(path);
+    const QString sql = fullLoadQuery(bound.grid);
+    const std::vector<Read> reads = readsOf(bound.grid);
+    std::size_t checksum = 0;
+    bareScan(bound.info.db->handle(), reads, sql, checksum);
+    const QString folder = QFileInfo(path).absolutePath();
+    std::vector<double> bare, program, resident;
+    long rows = 0;
+    for (int run = 0; run < runs; ++run) {
+        bare.push_back(bareScan(bound.info.db->handle(), reads, sql, checksum));
+        const ProgramRun started =
+            runProgramUntil(programPath, folder, "GRIDEDIT_REPORT_LOADED", "loaded");
+        if (started.seconds < 0) {
+            std::fprintf(stderr, "the program did not report its rows loaded\n");
+            return false;
+        }
+        const QList<QByteArray> fields = started.report.split(' ');
+        rows = fields.value(0).toLong();
+        resident.push_back(static_cast<double>(fields.value(1).toLong()) / 1024);
+        program.push_back(started.seconds);
+    }
+    std::printf("%9ld %10.4f %12.4f %7.3f %14.1f\n", rows, median(bare), median(program),
+                median(program) / median(bare), median(resident));
+    std::fflush(stdout);
+    if (checksum == 42) std::puts("");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +225,8 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {10000, 100000, 1000000};
     int runs = 5;
     bool workflow = false;
+    bool process = false;
+    QString programPath = QString::fromUtf8(GRIDEDIT_PROGRAM);
     // With --check the run fails when the load is further from the bare scan than a shared machine
     // explains, or the grid holds more per row than its budget.
     bool check = false;
@@ -187,6 +235,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--workflow")) {
             workflow = true;
+        } else if (arguments[i] == QLatin1String("--process")) {
+            process = true;
+        } else if (arguments[i] == QLatin1String("--program") && i + 1 < arguments.size()) {
+            programPath = arguments[++i];
         } else if (arguments[i] == QLatin1String("--check")) {
             check = true;
         } else if (arguments[i] == QLatin1String("--max-ratio") && i + 1 < arguments.size()) {
@@ -201,6 +253,22 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir folder;
+    if (process) {
+        std::printf("%9s %10s %12s %7s %14s\n", "rows", "bare [s]", "program [s]", "ratio",
+                    "program [MiB]");
+        for (int size : sizes) {
+            // The program opens the file of its configuration in the folder it starts in.
+            const QString place = folder.filePath(QString::number(size));
+            QDir().mkpath(place);
+            const QString path = place + QLatin1Char('/') + QString::fromLatin1(kDatabaseFile);
+            if (!writeDemoDatabase(path, size)) {
+                std::fprintf(stderr, "the demo tool failed for %d rows\n", size);
+                return 1;
+            }
+            if (!measureProcess(path, runs, programPath)) return 1;
+        }
+        return 0;
+    }
     std::printf("%9s %10s %10s %7s %12s %10s %10s %10s %10s %10s\n", "rows", "bare [s]", "load [s]",
                 "ratio", "1st rows [s]", "heap/row", "store/row", "text/row", "budget/row",
                 "scroll [s]");

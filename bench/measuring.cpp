@@ -1,6 +1,7 @@
 #include "measuring.h"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -19,6 +20,12 @@ double seconds(const QElapsedTimer& timer) {
 
 double milliseconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 long statusKb(const char* field) {

@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const CellStore& cells = grid.model->cells();
     std::size_t text = 0;
+    CellChars room;
     for (int row = 0; row < cells.rowCount(); ++row) {
         for (int column = 0; column < cells.columnCount(); ++column)
-            text += cells.utf8(row, column).size();
+            text += cells.utf8(row, column, room).size();
     }
     const double count = cells.rowCount();
     std::printf("%d rows loaded in %.2f s; text %.1f B/row, store %.1f B/row, budget %.1f B/row\n",

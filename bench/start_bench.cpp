@@ -4,7 +4,6 @@
 // Runs on the display it is given (for example under xvfb-run), or offscreen without one.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "measuring.h"
+#include "program_run.h"
 
 namespace {
 
@@ -24,27 +24,9 @@ struct Run {
 
 // Starts the program in the folder and waits for its "first-paint <KiB>" line.
 Run firstPaint(const QString& program, const QString& folder) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GRIDEDIT_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-    if (!environment.contains(QStringLiteral("DISPLAY")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, {});
-    Run run;
-    while (process.waitForReadyRead(120000)) {
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("first-paint")) {
-            run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-            run.residentKb = line.mid(12).toLong();
-            break;
-        }
-    }
-    process.waitForFinished(30000);
-    return run;
+    const ProgramRun run =
+        runProgramUntil(program, folder, "GRIDEDIT_REPORT_FIRST_PAINT", "first-paint");
+    return {run.seconds, run.report.toLong()};
 }
 
 bool makeTable(const QString& folder, int rows) {

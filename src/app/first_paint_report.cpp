@@ -1,5 +1,6 @@
 #include "app/first_paint_report.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
@@ -48,4 +49,16 @@ void reportFirstPaintIfAsked(QWidget* grid) {
     auto* view = qobject_cast<QAbstractItemView*>(grid);
     if (!view || qEnvironmentVariableIsEmpty("GRIDEDIT_REPORT_FIRST_PAINT")) return;
     view->viewport()->installEventFilter(new FirstPaintWatch(view));
+}
+
+void reportLoadedIfAsked(QWidget* grid) {
+    auto* view = qobject_cast<QAbstractItemView*>(grid);
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!view || !dispatcher || qEnvironmentVariableIsEmpty("GRIDEDIT_REPORT_LOADED")) return;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, view, [view] {
+        if (!view->model() || view->model()->rowCount() == 0) return;
+        std::printf("loaded %d %ld\n", view->model()->rowCount(), residentKb());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
 }

@@ -92,6 +92,7 @@ void startProgram(int argc, char** argv) {
                                 p.grid, p.view, QString::fromLatin1(kTableName), cellFont);
     if (!defineConfiguredColumns(p.grid, p.view, p.database, p.window.get())) shutdownProgram();
     reportFirstPaintIfAsked(p.view.gridControl);
+    reportLoadedIfAsked(p.view.gridControl);
     runEventLoop(p.database, p.grid, p.view);
     if (p.database.db) dbClose(*p.database.db);
     shutdownProgram();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "binding/cell_formats.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "platform/grid/grid_model.h"
@@ -30,6 +31,7 @@ ColumnDefinition defineGridColumn(GridTable& grid, const DBInfo& database, const
     } else {
         grid.model->insertColumnAt(added.ColNr - 1, name);
     }
+    prepareColumnCells(grid, added.ColNr - 1);
     const QString quoted = quoteIdentifier(name);
     grid.colList = grid.colList.isEmpty() ? quoted : grid.colList + QLatin1Char(',') + quoted;
     grid.orderBy = grid.columns.front().ColName;

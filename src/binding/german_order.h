@@ -55,7 +55,8 @@ struct ByKeyAndPosition {
     }
 };
 
-// The cells of the column a sort orders by, reached by the rows' positions in ID order.
+// The cells of the column a sort orders by, reached by the rows' positions in ID order. The cells
+// a text order reads are texts (numbers kept binary always order by value).
 struct ColumnTexts {
     const CellStore& cells;
     int column;
@@ -65,7 +66,8 @@ struct ColumnTexts {
         return byId.empty() ? position : byId[position];
     }
     std::string_view at(std::uint32_t position) const {
-        return cells.utf8(static_cast<int>(rowAt(position)), column).substr(0, kLongestOrderedText);
+        return cells.cell(static_cast<int>(rowAt(position)), column)
+            .text.substr(0, kLongestOrderedText);
     }
     void prefetch(std::uint32_t position) const {
         cells.prefetchRow(static_cast<int>(rowAt(position)));

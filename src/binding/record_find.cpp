@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <future>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,11 +52,29 @@ FoundCell findInShownRows(const GridModel& model, const SearchText& text, int co
     const int last = column < 0 ? cells.columnCount() - 1 : column;
 
     const auto search = [&](int from, int to) -> FoundCell {
+        std::vector<CellValue> row;
+        std::vector<CellChars> rooms(static_cast<std::size_t>(cells.columnCount()));
+        std::vector<std::string_view> shown(rooms.size());
+        std::string together;
         for (int index = from; index < to; ++index) {
             const int stored = model.storedRow(order.position(index));
-            if (column < 0 && !text.mayBeIn(cells.cellBytes(stored))) continue;
+            if (column >= 0) {
+                CellChars room;
+                if (text.foundIn(cells.utf8(stored, column, room)))
+                    return {stored, column, startWrapped || order.wrapped(index)};
+                continue;
+            }
+            // A quick look at all the row's texts together before one cell after the other.
+            cells.rowCells(stored, row);
+            together.clear();
+            for (std::size_t at = 0; at < row.size(); ++at) {
+                shown[at] = cells.shownText(static_cast<int>(at), row[at], rooms[at]);
+                together.append(shown[at]);
+                together.push_back('\n');
+            }
+            if (!text.mayBeIn(together)) continue;
             for (int at = first; at <= last; ++at) {
-                if (text.foundIn(cells.utf8(stored, at)))
+                if (text.foundIn(shown[static_cast<std::size_t>(at)]))
                     return {stored, at, startWrapped || order.wrapped(index)};
             }
         }

@@ -153,12 +153,17 @@ RecordKey RecordKey::fromColumn(sqlite3_stmt* statement, int column) {
     }
 }
 
+void RecordKey::encodeInteger(qint64 value, std::string& out) {
+    out.clear();
+    out.push_back(static_cast<char>(Type::Integer));
+    appendVarint(out, value);
+}
+
 void RecordKey::encodeColumn(sqlite3_stmt* statement, int column, std::string& out) {
     out.clear();
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER:
-            out.push_back(static_cast<char>(Type::Integer));
-            appendVarint(out, sqlite3_column_int64(statement, column));
+            encodeInteger(sqlite3_column_int64(statement, column), out);
             return;
         case SQLITE_NULL:
             out.push_back(static_cast<char>(Type::Null));

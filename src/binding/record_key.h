@@ -28,6 +28,8 @@ struct RecordKey {
 
     // A row of the grid keeps its key in this compact form; empty decodes to a Null key.
     void encode(std::string& out) const;
+    // The compact form of an integer key, without making a key first (the full load).
+    static void encodeInteger(qint64 value, std::string& out);
     // The compact form of result column `column`, without making a key first (the full load).
     static void encodeColumn(sqlite3_stmt* statement, int column, std::string& out);
     static RecordKey decode(std::string_view stored);

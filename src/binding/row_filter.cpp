@@ -138,27 +138,45 @@ bool FilterEntry::matches(std::string_view cell) const {
         case Test::NotEmpty:
             return !cell.empty();
         default:
+            return matchesValue(cellKey(CellValue(cell), dates, decimalComma));
+    }
+}
+
+bool FilterEntry::matches(const CellStore& cells, int row, int column) const {
+    const CellValue cell = cells.cell(row, column);
+    if (cell.isText() || test == Test::Contains || test == Test::Choice) {
+        CellChars room;
+        return matches(cells.shownText(column, cell, room));
+    }
+    return matchesValue(cellKey(cell, dates, decimalComma));
+}
+
+bool FilterEntry::matchesValue(const ValueKey& value) const {
+    switch (test) {
+        case Test::Empty:
+            return value.key == kEmptyKey;
+        case Test::NotEmpty:
+            return value.key != kEmptyKey;
+        default:
             break;
     }
-    if (cell.empty()) return false;
-    const auto value = dates ? dateKey(cell) : numberKey(cell, decimalComma);
     // A cell that holds no number or date (text another program stored) meets no comparison.
-    if (!value || value->key == kTextKey) return false;
+    if (value.key == kEmptyKey || value.key == kTextKey) return false;
     switch (test) {
         case Test::Equal:
-            return same(*value, low);
+            return same(value, low);
         case Test::Unequal:
-            return !same(*value, low);
+            return !same(value, low);
         case Test::Less:
-            return before(*value, low);
+            return before(value, low);
         case Test::LessEqual:
-            return !before(low, *value);
+            return !before(low, value);
         case Test::Greater:
-            return before(low, *value);
+            return before(low, value);
         case Test::GreaterEqual:
-            return !before(*value, low);
+            return !before(value, low);
         case Test::Range:
-            return (openLow || !before(*value, low)) && (openHigh || !before(high, *value));
+            return (openLow || !before(value, low)) && (openHigh || !before(high, value));
         default:
             return false;
     }
@@ -222,7 +240,7 @@ void RowFilter::set(int column, FilterEntry entry) {
 
 bool RowFilter::matches(const CellStore& cells, int row) const {
     return std::all_of(entries_.begin(), entries_.end(), [&](const auto& entry) {
-        return entry.second.matches(cells.utf8(row, entry.first));
+        return entry.second.matches(cells, row, entry.first);
     });
 }
 

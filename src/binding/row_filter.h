@@ -8,6 +8,7 @@
 
 #include "binding/search_text.h"
 #include "binding/value_order.h"
+#include "platform/grid/cell_value.h"
 
 struct GridTable;
 struct GridColumn;
@@ -48,7 +49,14 @@ struct FilterEntry {
     QString problem;
 
     bool active() const { return test != Test::None; }
+    // Whether a cell's shown text passes.
     bool matches(std::string_view cell) const;
+    // Whether a cell as the grid keeps it passes (its shown text for a test of texts).
+    bool matches(const CellStore& cells, int row, int column) const;
+
+  private:
+    // A number or date test on a cell's key (cellKey).
+    bool matchesValue(const ValueKey& value) const;
 };
 
 // An entry as the filter field of the column reads it.

@@ -164,9 +164,14 @@ std::optional<DbError> TableLoad::stepFirst() {
 }
 
 void TableLoad::append() {
-    if (chunked_) lastKey_ = active_->int64(grid_.idColumn());
     ++chunkRows_;
     reader_->read(active_->get());
+    if (chunked_) {
+        // The ID of a chunked table is its rowid, an integer the reader has read already.
+        const CellValue& id = reader_->cells()[static_cast<std::size_t>(grid_.idColumn())];
+        lastKey_ =
+            id.type == CellValue::Type::Integer ? id.integer : active_->int64(grid_.idColumn());
+    }
     grid_.model->appendRow(reader_->cells(), reader_->key());
 }
 

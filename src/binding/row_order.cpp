@@ -10,6 +10,7 @@
 
 #include "binding/german_order.h"
 #include "binding/grid_table.h"
+#include "binding/key_sort.h"
 #include "binding/record_key.h"
 #include "binding/value_order.h"
 #include "platform/grid/grid_model.h"
@@ -71,32 +72,63 @@ bool ordersByValue(GridKind kind) {
     return kind == GridKind::Integer || kind == GridKind::Float || kind == GridKind::Date;
 }
 
-// Orders the entries of a column of numbers or dates by value; the cells that hold no value
-// stand together at the end (descending: at the start), in German text order.
-void sortByValue(std::span<SortEntry> entries, const ColumnTexts& texts, GridKind kind,
-                 bool descending) {
+// The entries of texts that order in German, from their positions in position order.
+void sortTexts(std::span<KeyedPosition> keyed, const ColumnTexts& texts, bool descending) {
+    std::vector<SortEntry> entries(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k)
+        entries[k] = {0, 0, 0, keyed[k].position};
+    sortByGermanText(entries, texts, descending);
+    for (std::size_t k = 0; k < keyed.size(); ++k)
+        keyed[k].position = entries[k].position;
+}
+
+// The positions of a column of numbers or dates in the order of their values; the cells that hold
+// no value stand together at the end (descending: at the start), in German text order.
+std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind, bool descending) {
     const std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
-    for (std::uint32_t position = 0; position < entries.size(); ++position) {
-        const std::string_view text = texts.at(position);
-        ValueKey value{kEmptyKey, 0};
-        if (!text.empty()) {
-            value =
-                (kind == GridKind::Date ? dateKey(text) : numberKey(text, kind == GridKind::Float))
-                    .value_or(ValueKey{});
-        }
-        entries[position] = {value.key ^ flip, value.detail ^ flip, 0, position};
+    const bool dates = kind == GridKind::Date;
+    const bool decimalComma = kind == GridKind::Float;
+    const auto count = static_cast<std::uint32_t>(texts.cells.rowCount());
+    std::vector<KeyedPosition> keyed(count);
+    // Integers beyond 2^53 that one double stands for tell apart by their detail only; without
+    // any, the keys alone give the order.
+    bool keysDecide = true;
+    for (std::uint32_t position = 0; position < count; ++position) {
+        const CellValue cell =
+            texts.cells.cell(static_cast<int>(texts.rowAt(position)), texts.column);
+        const ValueKey value = cellKey(cell, dates, decimalComma);
+        keysDecide = keysDecide && (value.detail == kExactValue || value.key == kEmptyKey ||
+                                    value.key == kTextKey);
+        keyed[position] = {value.key ^ flip, position};
     }
-    std::sort(entries.begin(), entries.end(), ByKeyAndPosition{});
-    const std::uint64_t textKey = kTextKey ^ flip;
-    auto isValue = [textKey](const SortEntry& e) { return e.high != textKey; };
-    auto first = entries.begin();
-    auto last = entries.end();
-    if (descending) {
-        last = std::find_if(entries.begin(), entries.end(), isValue);
+    if (keysDecide) {
+        sortByKeyStable(keyed);
     } else {
-        first = std::find_if(entries.rbegin(), entries.rend(), isValue).base();
+        std::vector<SortEntry> entries(count);
+        for (std::uint32_t position = 0; position < count; ++position) {
+            const CellValue cell =
+                texts.cells.cell(static_cast<int>(texts.rowAt(position)), texts.column);
+            const ValueKey value = cellKey(cell, dates, decimalComma);
+            entries[position] = {value.key ^ flip, value.detail ^ flip, 0, position};
+        }
+        std::sort(entries.begin(), entries.end(), ByKeyAndPosition{});
+        for (std::uint32_t k = 0; k < count; ++k)
+            keyed[k] = {entries[k].high, entries[k].position};
     }
-    sortByGermanText(std::span<SortEntry>(first, last), texts, descending);
+    const std::uint64_t textKey = kTextKey ^ flip;
+    auto isValue = [textKey](const KeyedPosition& e) { return e.key != textKey; };
+    auto first = keyed.begin();
+    auto last = keyed.end();
+    if (descending) {
+        last = std::find_if(keyed.begin(), keyed.end(), isValue);
+    } else {
+        first = std::find_if(keyed.rbegin(), keyed.rend(), isValue).base();
+    }
+    sortTexts(std::span<KeyedPosition>(first, last), texts, descending);
+    std::vector<std::uint32_t> order(count);
+    for (std::uint32_t k = 0; k < count; ++k)
+        order[k] = keyed[k].position;
+    return order;
 }
 
 }  // namespace
@@ -118,19 +150,19 @@ void sortRows(GridTable& grid, int column, bool descending) {
     const std::vector<std::uint32_t> byId = rowsInIdOrder(cells);
     const ColumnTexts texts{cells, column, byId};
 
-    std::vector<SortEntry> entries(count);
+    std::vector<std::uint32_t> order;
     if (ordersByValue(kind)) {
-        sortByValue(entries, texts, kind, descending);
+        order = orderByValue(texts, kind, descending);
     } else {
+        std::vector<SortEntry> entries(count);
         for (std::uint32_t position = 0; position < count; ++position)
             entries[position] = {0, 0, 0, position};
         sortByGermanText(entries, texts, descending);
+        order.resize(count);
+        for (std::uint32_t k = 0; k < count; ++k)
+            order[k] = entries[k].position;
     }
-
-    std::vector<std::uint32_t> order(count);
-    for (std::uint32_t k = 0; k < count; ++k)
-        order[k] = texts.rowAt(entries[k].position);
-    // The sort's memory goes before the rows move.
-    std::vector<SortEntry>().swap(entries);
+    for (std::uint32_t& row : order)
+        row = texts.rowAt(row);
     model.cells().reorderRows(order);
 }

@@ -1,20 +1,26 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "binding/dates.h"
 #include "binding/german_numbers.h"
+#include "platform/grid/cell_value.h"
 
 struct GridTable;
 struct sqlite3_stmt;
 
-// Turns one result row into the cell texts of a grid row and its key, the same way for the full
-// load, the single-row load and every comparison with what the grid shows. The texts stay valid
-// until the next step of the statement.
+// Turns one result row into the cells of a grid row and its key, the same way for the full load,
+// the single-row load and every comparison with what the grid shows. The cells stay valid until
+// the next step of the statement.
+//
+// INTEGER and DATE columns keep a stored integer, FLOAT columns a stored real, as its binary value;
+// everything else is kept as the text the file gives for it, so that a value of another storage
+// class (a text in a number column, a real in an INTEGER column, a blob) shows as it always did.
+// Content columns hold their label when they hold content.
 class RowReader {
   public:
     // contentsAsLength: content columns are read as their length (the full load's query).
@@ -22,16 +28,18 @@ class RowReader {
 
     void read(sqlite3_stmt* row);
 
-    std::span<const std::string_view> cells() const { return cells_; }
+    std::span<const CellValue> cells() const { return cells_; }
     std::string_view key() const { return key_; }
+    // The text cell k shows in the grid.
+    QString shownText(int k) const;
 
   private:
-    enum class CellSource { Text, Date, Decimal, ContentLength, Content };
+    enum class CellSource { Text, Integer, Date, Decimal, ContentLength, Content };
 
     std::vector<CellSource> sources_;
+    std::vector<CellFormat> formats_;
     std::vector<std::string_view> labels_;
-    std::vector<std::string_view> cells_;
-    std::vector<std::array<char, kDateCharsCapacity>> dates_;
+    std::vector<CellValue> cells_;
     std::vector<std::array<char, kGermanDecimalCapacity>> decimals_;
     std::string key_;
     int idColumn_ = -1;

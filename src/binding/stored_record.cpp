@@ -56,8 +56,8 @@ ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& k
     RowReader reader(grid, false);
     reader.read(row.get());
     QStringList texts;
-    for (const std::string_view cell : reader.cells())
-        texts << QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    for (int k = 0; k < grid.colCount; ++k)
+        texts << reader.shownText(k);
     return {std::move(texts), std::nullopt};
 }
 

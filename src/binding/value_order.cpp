@@ -10,24 +10,26 @@
 
 namespace {
 
-constexpr std::uint64_t kExact = std::uint64_t{1} << 63;
-
 std::uint64_t orderOfDouble(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value + 0.0);  // -0 as 0
     // Infinities stay between the empty and the text keys.
     return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-ValueKey realKey(double value) { return {orderOfDouble(value), kExact}; }
+}  // namespace
 
-ValueKey integerKey(qint64 value) {
+ValueKey realKey(double value) { return {orderOfDouble(value), kExactValue}; }
+
+ValueKey integerKey(std::int64_t value) {
     const double rounded = static_cast<double>(value);
     // Rounding moves an integer by at most 1024; 2^63 itself is one past the largest qint64.
     const qint64 rest = rounded >= 9223372036854775808.0
                             ? value - std::numeric_limits<qint64>::max() - 1
                             : value - static_cast<qint64>(rounded);
-    return {orderOfDouble(rounded), kExact + static_cast<std::uint64_t>(rest)};
+    return {orderOfDouble(rounded), kExactValue + static_cast<std::uint64_t>(rest)};
 }
+
+namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -100,4 +102,29 @@ std::optional<ValueKey> dateKey(std::string_view text) {
     const qint64 stored = utf8ToDate(text);
     if (stored != kNoDate) return integerKey(stored);
     return numberKey(text, false);
+}
+
+std::optional<ValueKey> storedDateKey(std::int64_t seconds) {
+    if (seconds == kNoDate) return std::nullopt;
+    // The common case without the calendar: a midnight of the years 1 to 9999.
+    constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01
+    constexpr std::int64_t kEnd = 253402300800;    // 10000-01-01
+    if (seconds % 86400 == 0 && seconds >= kFirst && seconds < kEnd) return integerKey(seconds);
+    if (const std::optional<CivilDate> day = civilOfStored(seconds))
+        return integerKey(storedOfCivil(*day));
+    return integerKey(seconds);
+}
+
+ValueKey cellKey(const CellValue& cell, bool dates, bool decimalComma) {
+    switch (cell.type) {
+        case CellValue::Type::Integer:
+            if (!dates) return integerKey(cell.integer);
+            return storedDateKey(cell.integer).value_or(ValueKey{kEmptyKey, 0});
+        case CellValue::Type::Real:
+            return realKey(cell.real);
+        case CellValue::Type::Text:
+            break;
+    }
+    if (cell.text.empty()) return {kEmptyKey, 0};
+    return (dates ? dateKey(cell.text) : numberKey(cell.text, decimalComma)).value_or(ValueKey{});
 }

@@ -153,7 +153,8 @@ class PagePainter {
         for (std::size_t i = first; i < end; ++i) {
             const double y = top + rowHeight * static_cast<double>(i - first + 1);
             for (int k = 0; k < grid_.colCount; ++k) {
-                const std::string_view bytes = grid_.model->cells().utf8(rows[i], k);
+                CellChars room;
+                const std::string_view bytes = grid_.model->cells().utf8(rows[i], k, room);
                 if (!bytes.empty())
                     cell(firstLine(bytes), k, y, cellMetrics_, alignsRight(grid_.columns[k].kind));
             }

@@ -108,12 +108,14 @@ ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest&
     const GridModel& model = *grid.model;
     const CellStore& cells = model.cells();
     const qint64 total = model.rowCount();
-    std::vector<std::string_view> row;
+    std::vector<CellValue> row;
+    CellChars room;
     for (int shown = 0; shown < total; ++shown) {
         const int stored = model.storedRow(shown);
         cells.rowCells(stored, row);
         for (Exported& column : columns) {
-            const std::string_view cell = row[static_cast<std::size_t>(column.column)];
+            const std::string_view cell =
+                cells.shownText(column.column, row[static_cast<std::size_t>(column.column)], room);
             if (column.remarks && !cell.empty()) {
                 const QByteArray text = column.remarks->text(stored).toUtf8();
                 appendCsvField(out, {text.constData(), static_cast<std::size_t>(text.size())},

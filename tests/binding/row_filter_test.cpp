@@ -194,8 +194,8 @@ TEST(RowFilter, RowsThatArriveAreFilteredAsTheyCome) {
     applyRowFilter(app.grid, std::move(filter));
     app.model.beginStreaming();
     EXPECT_EQ(app.model.rowCount(), 0);
-    const std::string_view low[] = {"7", "", "", "", "", "", "", "", "3"};
-    const std::string_view high[] = {"8", "", "", "", "", "", "", "", "30"};
+    const CellValue low[] = {"7", "", "", "", "", "", "", "", "3"};
+    const CellValue high[] = {"8", "", "", "", "", "", "", "", "30"};
     app.model.appendRow(low, "\x01\x07");
     app.model.appendRow(high, "\x01\x08");
     EXPECT_EQ(app.model.rowCount(), 0) << "not announced yet";

@@ -3,44 +3,53 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <future>
-#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-// The cell texts of a grid, stored compactly: every row is one record in a block arena, holding
-// for each column a varint length followed by the text's UTF-8 bytes, and after the last column
-// the row's key (the bytes its owner gives, empty when none). A row costs its text, its key, one
-// length byte per short cell and one pointer. Changing a cell writes the row anew at the end of
-// the arena; the space left behind is reclaimed by compacting once it outweighs the live rows.
+#include "platform/grid/cell_value.h"
+#include "platform/grid/record_arena.h"
+#include "platform/grid/record_codec.h"
+
+// The cells of a grid, stored compactly: every row is one record in an arena (record_codec.h has
+// its bytes), texts as UTF-8, numbers as binary values, and the row's key, which the owner gives
+// to find the row's record again. A row costs its cells' bytes and four bytes of index. Changing a
+// cell writes the row anew at the end of the arena; the space left behind is reclaimed by
+// compacting once it outweighs the live rows.
+//
+// Each column says how its numbers show as text (setColumnFormat) and may name texts it holds
+// often (setColumnChoices), which then take one byte; to a reader they are texts like any other.
 class CellStore {
   public:
-    CellStore() = default;
-    ~CellStore();
-    CellStore(const CellStore&) = delete;
-    CellStore& operator=(const CellStore&) = delete;
-
     int rowCount() const { return static_cast<int>(rows_.size()); }
-    int columnCount() const { return columns_; }
+    int columnCount() const { return codec_.columnCount(); }
 
-    std::string_view utf8(int row, int column) const;
-    QString text(int row, int column) const;
-
-    std::string_view key(int row) const;
+    // A cell as stored (an empty text for a cell out of range). A text's view lives until the
+    // store changes.
+    CellValue cell(int row, int column) const;
     // Every cell of a row at once, in one pass over its record (out is resized to the columns).
-    void rowCells(int row, std::vector<std::string_view>& out) const;
-    // The stored bytes of a row's cells, one after the other with their lengths between them,
-    // for a quick look at all of them at once.
-    std::string_view cellBytes(int row) const;
+    void rowCells(int row, std::vector<CellValue>& out) const;
+    // The text a cell shows: a text as stored, a number as its column shows it, written into room.
+    std::string_view utf8(int row, int column, CellChars& room) const;
+    QString text(int row, int column) const;
+    // The text a value shows in a column.
+    std::string_view shownText(int column, const CellValue& value, CellChars& room) const;
+    std::string_view key(int row) const;
+
+    // How the column shows its numbers; by default integers in decimal digits and reals in the
+    // shortest form that reads back as the same value.
+    void setColumnFormat(int column, CellFormat format);
+    // Texts the column holds often (up to sixteen), each kept in one byte. The rows stored already
+    // are written anew.
+    void setColumnChoices(int column, std::vector<std::string> choices);
 
     // Missing trailing cells are empty; cells past the column count are ignored.
-    void appendRow(std::span<const std::string_view> cells, std::string_view key = {});
-    void insertRow(int position, std::span<const std::string_view> cells,
-                   std::string_view key = {});
-    void setCell(int row, int column, std::string_view utf8);
+    void appendRow(std::span<const CellValue> cells, std::string_view key = {});
+    void insertRow(int position, std::span<const CellValue> cells, std::string_view key = {});
+    void setCell(int row, int column, const CellValue& value);
     // Replaces every cell of a row (and its key) at once.
-    void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
+    void setRow(int row, std::span<const CellValue> cells, std::string_view key);
     void removeRow(int row);
     // Removes many rows in one pass; the rows ascending, each once.
     void removeRows(const std::vector<int>& rows);
@@ -49,44 +58,9 @@ class CellStore {
 
     // Releases spare capacity after a bulk load, and the blocks a clear kept for reuse.
     void squeeze();
-    // Heap bytes held by the store (blocks and the row index).
+    // Heap bytes held by the store (records and the row index).
     std::size_t heapBytes() const;
 
-  private:
-  public:
-    struct FreeBlock {
-        void operator()(char* data) const;
-    };
-
-  private:
-    struct Block {
-        std::unique_ptr<char[], FreeBlock> data;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
-    };
-
-    const char* writeRecord(std::span<const std::string_view> cells, std::string_view key);
-    // The cell at position `field` of a record; position columns_ is the key.
-    std::string_view field(const char* record, int field) const;
-    void replaceRecord(int row, const char* record);
-    char* allocate(std::size_t bytes);
-    std::size_t recordSize(const char* record) const;
-    void compactIfWasteful();
-
-    // The next large block, made and first touched on another core while rows are written into
-    // the current one.
-    Block takeLargeBlock(std::size_t size);
-    void dropReserve();
-
-    std::vector<Block> blocks_;
-    std::vector<Block> spare_;
-    std::future<Block> reserve_;
-    std::vector<const char*> rows_;
-    int columns_ = 0;
-    std::size_t allocated_ = 0;
-    std::size_t garbage_ = 0;
-
-  public:
     // Puts the rows in a new order: row i becomes the row that was at order[i]. Records stay where
     // they are; only the row index moves. False, and nothing moves, unless order names every row
     // exactly once.
@@ -98,4 +72,19 @@ class CellStore {
     // Asks for a row's record to be brought into the cache, for a pass over the rows in an order
     // of its own that reads a few rows ahead.
     void prefetchRow(int row) const;
+
+  private:
+    const char* record(int row) const { return arena_.at(rows_[static_cast<std::size_t>(row)]); }
+    RecordArena::Place writeRecord(std::span<const CellValue> cells, std::string_view key);
+    void replaceRecord(int row, RecordArena::Place place);
+    // Every record written anew as the codec writes it now, read as `before` wrote it; with an
+    // empty cell inserted at `inserted` unless that is -1.
+    void rewriteRecords(const RecordCodec& before, int inserted);
+    void compactIfWasteful();
+
+    RecordCodec codec_;
+    std::vector<CellFormat> formats_;
+    RecordArena arena_;
+    std::vector<RecordArena::Place> rows_;
+    std::size_t garbage_ = 0;
 };

@@ -148,11 +148,12 @@ void GridControl::appendEmptyRow() { model_->appendRow({}); }
 void GridControl::insertRowWithText(int position, const QString& text) {
     const QStringList parts = text.split(QLatin1Char('\n'));
     std::vector<QByteArray> utf8;
-    std::vector<std::string_view> cells;
+    std::vector<CellValue> cells;
     for (qsizetype k = 0; k < parts.size() && k < model_->columnCount(); ++k)
         utf8.push_back(parts.at(k).toUtf8());
     for (const QByteArray& bytes : utf8)
-        cells.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        cells.emplace_back(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     model_->insertRowAt(position, cells);
 }
 

@@ -122,7 +122,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     const int row = storedRow(index.row());
     if (row < 0) return {};
-    const std::string_view bytes = cells_.utf8(row, index.column());
+    CellChars room;
+    const std::string_view bytes = cells_.utf8(row, index.column(), room);
     bool cut = false;
     if (role == Qt::ToolTipRole) {
         // Only a cell that shows part of its text has a tooltip of its own.
@@ -164,7 +165,7 @@ void GridModel::setTitle(int column, const QString& title) {
     if (bulkDepth_ == 0) emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void GridModel::appendRow(std::span<const std::string_view> cells, std::string_view key) {
+void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key) {
     if (bulkDepth_ > 0 || streaming_) {
         cells_.appendRow(cells, key);
         return;
@@ -181,7 +182,7 @@ void GridModel::appendRow(std::span<const std::string_view> cells, std::string_v
     endInsertRows();
 }
 
-void GridModel::setRow(int row, std::span<const std::string_view> cells, std::string_view key) {
+void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_view key) {
     if (row < 0 || row >= cells_.rowCount()) return;
     cells_.setRow(row, cells, key);
     const int shown = shownRow(row);
@@ -191,7 +192,7 @@ void GridModel::setRow(int row, std::span<const std::string_view> cells, std::st
                          {Qt::DisplayRole});
 }
 
-void GridModel::insertRowAt(int position, std::span<const std::string_view> cells) {
+void GridModel::insertRowAt(int position, std::span<const CellValue> cells) {
     const int at = std::clamp(position, 0, cells_.rowCount());
     // Like an appended row, an inserted one is shown whatever a filter says.
     const auto later = std::lower_bound(shown_.begin(), shown_.end(), at);
@@ -267,7 +268,8 @@ void GridModel::removeAllRows() {
 void GridModel::setCell(int row, int column, const QString& text) {
     if (row < 0 || row >= cells_.rowCount() || column < 0 || column >= cells_.columnCount()) return;
     const QByteArray utf8 = text.toUtf8();
-    cells_.setCell(row, column, {utf8.constData(), static_cast<std::size_t>(utf8.size())});
+    cells_.setCell(row, column,
+                   std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     const int shown = shownRow(row);
     if (shown >= 0) keepShown(row);
     if (bulkDepth_ == 0 && shown >= 0)

@@ -11,7 +11,8 @@
 
 #include "platform/grid/cell_store.h"
 
-// The texts of the grid: header titles and the compact cell store. It only stores and answers.
+// The cells of the grid: header titles and the compact cell store, whose numbers become text only
+// for the cells a view shows. It only stores and answers.
 //
 // Two kinds of row numbers: a stored row is a row of the cell store, the one every function of
 // this class takes; a shown row is a row of the views (QModelIndex, rowCount). Without a row
@@ -35,20 +36,21 @@ class GridModel : public QAbstractTableModel {
     CellStore& cells() { return cells_; }
     const CellStore& cells() const { return cells_; }
     QString title(int column) const { return titles_.value(column); }
-    // The cell's whole text; row -1 gives the column's title.
+    // The cell's whole text as shown; row -1 gives the column's title.
     QString cellText(int row, int column) const;
 
     void insertColumnAt(int position, const QString& title);
     void setTitle(int column, const QString& title);
     // A row's key is what its owner needs to find the row's record again; the view never shows it.
-    void appendRow(std::span<const std::string_view> cells, std::string_view key = {});
-    void insertRowAt(int position, std::span<const std::string_view> cells);
-    void setRow(int row, std::span<const std::string_view> cells, std::string_view key);
+    void appendRow(std::span<const CellValue> cells, std::string_view key = {});
+    void insertRowAt(int position, std::span<const CellValue> cells);
+    void setRow(int row, std::span<const CellValue> cells, std::string_view key);
     std::string_view rowKey(int row) const { return cells_.key(row); }
     void removeRowAt(int row);
     // Removes many stored rows at once (any order); the views are reset once.
     void removeRows(std::vector<int> rows);
     void removeAllRows();
+    // The cell holds the text (a number typed into a cell stays the text typed).
     void setCell(int row, int column, const QString& text);
 
     // Inside a bulk change the model sends no per-row signals; the view is reset once at the end.

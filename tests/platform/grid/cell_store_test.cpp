@@ -8,8 +8,16 @@
 
 namespace {
 
-std::vector<std::string_view> views(const std::vector<std::string>& cells) {
-    return {cells.begin(), cells.end()};
+std::vector<CellValue> views(const std::vector<std::string>& cells) {
+    std::vector<CellValue> values;
+    for (const std::string& cell : cells)
+        values.emplace_back(std::string_view(cell));
+    return values;
+}
+
+std::string shown(const CellStore& store, int row, int column) {
+    CellChars room;
+    return std::string(store.utf8(row, column, room));
 }
 
 // The store against a plain table of strings, through a long random mix of every change it offers,
@@ -47,7 +55,7 @@ TEST(CellStore, BehavesLikeATableOfStrings) {
                     const int row = static_cast<int>(random() % rows),
                               column = static_cast<int>(random() % columns);
                     const std::string text = randomText();
-                    store.setCell(row, column, text);
+                    store.setCell(row, column, std::string_view(text));
                     model[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
                 }
                 break;
@@ -81,7 +89,7 @@ TEST(CellStore, BehavesLikeATableOfStrings) {
     ASSERT_EQ(store.columnCount(), columns);
     for (int row = 0; row < store.rowCount(); ++row) {
         for (int column = 0; column < columns; ++column) {
-            ASSERT_EQ(store.utf8(row, column),
+            ASSERT_EQ(shown(store, row, column),
                       model[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
                 << row << "," << column;
         }
@@ -99,10 +107,10 @@ TEST(CellStore, OutOfRangeAccessIsHarmless) {
     CellStore store;
     store.insertColumn(0);
     store.appendRow({});
-    EXPECT_EQ(store.utf8(0, 0), std::string_view());
-    EXPECT_EQ(store.utf8(1, 0), std::string_view());
-    EXPECT_EQ(store.utf8(0, 1), std::string_view());
-    EXPECT_EQ(store.utf8(-1, -1), std::string_view());
+    EXPECT_EQ(shown(store, 0, 0), "");
+    EXPECT_EQ(shown(store, 1, 0), "");
+    EXPECT_EQ(shown(store, 0, 1), "");
+    EXPECT_EQ(shown(store, -1, -1), "");
     store.setCell(5, 0, "x");
     store.removeRow(7);
     EXPECT_EQ(store.rowCount(), 1);
@@ -115,7 +123,7 @@ TEST(CellStore, KeepsUnicodeAndNulBytes) {
     const QString text = QStringLiteral("Größe \U0001F600 ") + QChar(0) + QStringLiteral("Ende");
     const QByteArray utf8 = text.toUtf8();
     store.appendRow({});
-    store.setCell(0, 0, {utf8.constData(), static_cast<std::size_t>(utf8.size())});
+    store.setCell(0, 0, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     EXPECT_EQ(store.text(0, 0), text);
 }
 

@@ -12,7 +12,7 @@ void fill(GridModel& model, int rows) {
     model.insertColumnAt(0, QStringLiteral("ID"));
     for (int row = 0; row < rows; ++row) {
         const std::string text = std::to_string(row);
-        const std::string_view cell = text;
+        const CellValue cell(text);
         model.appendRow({&cell, 1}, text);
     }
 }

@@ -1,0 +1,33 @@
+#include "program_run.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstring>
+
+ProgramRun runProgramUntil(const QString& program, const QString& folder, const char* variable,
+                           const char* word) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("DISPLAY")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    ProgramRun run;
+    while (run.seconds < 0 && process.waitForReadyRead(120000)) {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith(word)) {
+                run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+                run.report = line.mid(static_cast<qsizetype>(std::strlen(word))).trimmed();
+                break;
+            }
+        }
+    }
+    process.waitForFinished(30000);
+    return run;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The program in a fresh process, from its start until it reports a step (start_bench: the first
+// painted rows; load_bench --process: every row loaded), in the folder of its database. Runs on
+// the display it is given, or offscreen without one.
+struct ProgramRun {
+    double seconds = -1;  // -1: the program ended or hung without reporting
+    QByteArray report;    // the report line after its word: "<rows> <KiB>", "<KiB>"
+};
+
+// Sets `variable` for the program and waits for its line that starts with `word`.
+ProgramRun runProgramUntil(const QString& program, const QString& folder, const char* variable,
+                           const char* word);

@@ -1,0 +1,324 @@
+#include "platform/grid/record_codec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kFirstChoice = 0xE0;
+constexpr std::uint8_t kLongText = 0xF0;
+constexpr std::uint8_t kInteger = 0xF1;
+constexpr std::uint8_t kNegativeInteger = 0xF2;
+constexpr std::uint8_t kKeyInteger = 0xF3;
+constexpr std::uint8_t kDays = 0xF4;
+constexpr std::uint8_t kReal = 0xF5;
+constexpr std::uint8_t kDecimal = 0xF6;          // to 0xF9: divided by 10^0 to 10^3
+constexpr std::uint8_t kNegativeDecimal = 0xFA;  // to 0xFD
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::size_t kMaxChoices = kLongText - kFirstChoice;
+constexpr double kPowersOfTen[] = {1, 10, 100, 1000};
+constexpr double kExactIntegers = 9007199254740992.0;  // 2^53: every integer up to it is a double
+
+std::uint64_t zigzag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+
+std::int64_t unzigzag(std::uint64_t bits) {
+    return static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
+}
+
+std::size_t varintSize(std::uint64_t value) {
+    std::size_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+char* writeVarint(char* out, std::uint64_t value) {
+    while (value >= 0x80) {
+        *out++ = static_cast<char>((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
+}
+
+const char* readVarint(const char* in, std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return in;
+    }
+}
+
+const char* skipVarint(const char* in) {
+    while (static_cast<unsigned char>(*in) & 0x80)
+        ++in;
+    return in + 1;
+}
+
+// The scale (0 to 3) and integer m of a real that m / 10^scale gives back bit for bit; false for
+// any other real. Division of two exact doubles rounds once, so the check is the decoding itself.
+bool decimalForm(double value, int& scale, std::int64_t& m) {
+    for (int k = 0; k < 4; ++k) {
+        const double scaled = value * kPowersOfTen[k];
+        if (!(std::fabs(scaled) <= kExactIntegers)) return false;  // too large, or no number
+        // Rounded without a library call; a candidate rounded the wrong way only fails the test.
+        const auto candidate = static_cast<std::int64_t>(scaled + std::copysign(0.5, scaled));
+        if (std::bit_cast<std::uint64_t>(static_cast<double>(candidate) / kPowersOfTen[k]) ==
+            std::bit_cast<std::uint64_t>(value)) {
+            scale = k;
+            m = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the key is one byte followed by the varint the integer is written as.
+bool keyRepeats(std::string_view key, std::uint64_t bits) {
+    if (key.size() < 2 || key.size() > 11) return false;
+    char varint[10];
+    const char* end = writeVarint(varint, bits);
+    return key.substr(1) == std::string_view(varint, static_cast<std::size_t>(end - varint));
+}
+
+}  // namespace
+
+void RecordCodec::insertColumn(int position) {
+    const auto at = static_cast<std::ptrdiff_t>(std::clamp(position, 0, columnCount()));
+    choices_.insert(choices_.begin() + at, std::vector<std::string>());
+}
+
+void RecordCodec::setChoices(int column, std::vector<std::string> choices) {
+    if (column < 0 || column >= columnCount()) return;
+    if (choices.size() > kMaxChoices) choices.resize(kMaxChoices);
+    choices_[static_cast<std::size_t>(column)] = std::move(choices);
+}
+
+std::size_t RecordCodec::plan(std::span<const CellValue> cells, std::string_view key) {
+    // This runs once per row of a full load: one pass to size the record, one to write it.
+    const std::size_t columns = choices_.size();
+    const std::size_t given = std::min(cells.size(), columns);
+    plan_.resize(columns);
+    for (std::size_t k = given; k < columns; ++k)
+        plan_[k] = Planned{};
+    plannedKey_ = key;
+    keyInCell_ = false;
+    std::size_t bytes = columns;  // every cell's first byte
+    for (std::size_t k = 0; k < given; ++k) {
+        const CellValue& cell = cells[k];
+        Planned& planned = plan_[k];
+        switch (cell.type) {
+            case CellValue::Type::Text: {
+                planned.text = cell.text;
+                const std::size_t length = cell.text.size();
+                const std::vector<std::string>& choices = choices_[k];
+                const auto choice = choices.empty()
+                                        ? choices.end()
+                                        : std::find(choices.begin(), choices.end(), cell.text);
+                if (choice != choices.end()) {
+                    planned.tag =
+                        static_cast<std::uint8_t>(kFirstChoice + (choice - choices.begin()));
+                } else if (length < kFirstChoice) {
+                    planned.tag = static_cast<std::uint8_t>(length);
+                    bytes += length;
+                } else {
+                    planned.tag = kLongText;
+                    planned.payload = length;
+                    bytes += varintSize(length) + length;
+                }
+                break;
+            }
+            case CellValue::Type::Integer: {
+                const std::int64_t value = cell.integer;
+                if (!keyInCell_ && keyRepeats(key, zigzag(value))) {
+                    planned.tag = kKeyInteger;
+                    planned.payload = zigzag(value);
+                    keyInCell_ = true;
+                    ++bytes;
+                } else if (value != 0 && value % kSecondsPerDay == 0) {
+                    planned.tag = kDays;
+                    planned.payload = zigzag(value / kSecondsPerDay);
+                } else {
+                    planned.tag = value < 0 ? kNegativeInteger : kInteger;
+                    planned.payload = static_cast<std::uint64_t>(value < 0 ? ~value : value);
+                }
+                bytes += varintSize(planned.payload);
+                break;
+            }
+            case CellValue::Type::Real: {
+                int scale = 0;
+                std::int64_t m = 0;
+                if (decimalForm(cell.real, scale, m)) {
+                    planned.tag =
+                        static_cast<std::uint8_t>((m < 0 ? kNegativeDecimal : kDecimal) + scale);
+                    planned.payload = static_cast<std::uint64_t>(m < 0 ? ~m : m);
+                    bytes += varintSize(planned.payload);
+                } else {
+                    planned.tag = kReal;
+                    planned.payload = std::bit_cast<std::uint64_t>(cell.real);
+                    bytes += sizeof(double);
+                }
+                break;
+            }
+        }
+    }
+    if (!keyInCell_) bytes += varintSize(key.size()) + key.size();
+    return bytes;
+}
+
+void RecordCodec::write(char* out) const {
+    for (const Planned& planned : plan_) {
+        *out++ = static_cast<char>(planned.tag);
+        if (planned.tag < kFirstChoice) {
+            // Short texts are copied without a library call.
+            const std::size_t length = planned.tag;
+            if (length <= 16) {
+                for (std::size_t i = 0; i < length; ++i)
+                    out[i] = planned.text[i];
+            } else {
+                std::memcpy(out, planned.text.data(), length);
+            }
+            out += length;
+            continue;
+        }
+        switch (planned.tag) {
+            case kLongText:
+                out = writeVarint(out, planned.payload);
+                std::memcpy(out, planned.text.data(), planned.text.size());
+                out += planned.text.size();
+                break;
+            case kKeyInteger:
+                *out++ = plannedKey_.front();
+                out = writeVarint(out, planned.payload);
+                break;
+            case kReal:
+                std::memcpy(out, &planned.payload, sizeof(double));
+                out += sizeof(double);
+                break;
+            default:
+                if (planned.tag >= kLongText) out = writeVarint(out, planned.payload);
+                break;
+        }
+    }
+    if (keyInCell_) return;
+    out = writeVarint(out, plannedKey_.size());
+    if (!plannedKey_.empty()) std::memcpy(out, plannedKey_.data(), plannedKey_.size());
+}
+
+const char* RecordCodec::decode(const char* at, int column, CellValue& out) const {
+    const auto tag = static_cast<std::uint8_t>(*at++);
+    if (tag < kFirstChoice) {
+        out = CellValue(std::string_view(at, tag));
+        return at + tag;
+    }
+    if (tag < kLongText) {
+        const std::vector<std::string>& choices = choices_[static_cast<std::size_t>(column)];
+        const std::size_t choice = tag - kFirstChoice;
+        out = choice < choices.size() ? CellValue(std::string_view(choices[choice])) : CellValue();
+        return at;
+    }
+    std::uint64_t bits = 0;
+    switch (tag) {
+        case kLongText:
+            at = readVarint(at, bits);
+            out = CellValue(std::string_view(at, bits));
+            return at + bits;
+        case kReal: {
+            double real = 0;
+            std::memcpy(&real, at, sizeof(double));
+            out = CellValue::ofReal(real);
+            return at + sizeof(double);
+        }
+        case kKeyInteger:
+            at = readVarint(at + 1, bits);
+            out = CellValue::ofInteger(unzigzag(bits));
+            return at;
+        default:
+            break;
+    }
+    at = readVarint(at, bits);
+    if (tag == kInteger) {
+        out = CellValue::ofInteger(static_cast<std::int64_t>(bits));
+    } else if (tag == kNegativeInteger) {
+        out = CellValue::ofInteger(~static_cast<std::int64_t>(bits));
+    } else if (tag == kDays) {
+        out = CellValue::ofInteger(unzigzag(bits) * kSecondsPerDay);
+    } else if (tag < kNegativeDecimal) {
+        out = CellValue::ofReal(static_cast<double>(static_cast<std::int64_t>(bits)) /
+                                kPowersOfTen[tag - kDecimal]);
+    } else {
+        out = CellValue::ofReal(static_cast<double>(~static_cast<std::int64_t>(bits)) /
+                                kPowersOfTen[(tag - kNegativeDecimal) & 3]);
+    }
+    return at;
+}
+
+const char* RecordCodec::skip(const char* at) {
+    const auto tag = static_cast<std::uint8_t>(*at++);
+    if (tag < kFirstChoice) return at + tag;
+    if (tag < kLongText) return at;
+    switch (tag) {
+        case kLongText: {
+            std::uint64_t length = 0;
+            at = readVarint(at, length);
+            return at + length;
+        }
+        case kReal:
+            return at + sizeof(double);
+        case kKeyInteger:
+            return skipVarint(at + 1);
+        default:
+            return skipVarint(at);
+    }
+}
+
+CellValue RecordCodec::cell(const char* record, int column) const {
+    const char* at = record;
+    for (int k = 0; k < column; ++k)
+        at = skip(at);
+    CellValue value;
+    decode(at, column, value);
+    return value;
+}
+
+void RecordCodec::cells(const char* record, std::span<CellValue> out) const {
+    const char* at = record;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        at = decode(at, static_cast<int>(k), out[k]);
+}
+
+std::string_view RecordCodec::key(const char* record) const {
+    const char* at = record;
+    for (std::size_t k = 0; k < choices_.size(); ++k) {
+        if (static_cast<std::uint8_t>(*at) == kKeyInteger) {
+            const char* end = skipVarint(at + 2);
+            return {at + 1, static_cast<std::size_t>(end - at - 1)};
+        }
+        at = skip(at);
+    }
+    std::uint64_t length = 0;
+    at = readVarint(at, length);
+    return {at, length};
+}
+
+std::size_t RecordCodec::size(const char* record) const {
+    const char* at = record;
+    bool keyInCell = false;
+    for (std::size_t k = 0; k < choices_.size(); ++k) {
+        keyInCell = keyInCell || static_cast<std::uint8_t>(*at) == kKeyInteger;
+        at = skip(at);
+    }
+    if (!keyInCell) {
+        std::uint64_t length = 0;
+        at = readVarint(at, length);
+        at += length;
+    }
+    return static_cast<std::size_t>(at - record);
+}
