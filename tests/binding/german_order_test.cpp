@@ -360,8 +360,8 @@ class GermanSort : public ::testing::Test {
         CellStore cells;
         cells.insertColumn(0);
         for (const std::string& text : texts) {
-            const std::string_view cell = text;
-            cells.appendRow(std::span<const std::string_view>(&cell, 1));
+            const CellValue cell(std::string_view{text});
+            cells.appendRow(std::span<const CellValue>(&cell, 1));
         }
         std::vector<SortEntry> entries(texts.size());
         for (std::uint32_t position = 0; position < texts.size(); ++position)
