@@ -194,10 +194,12 @@ bool measureProcess(const QString& path, int runs, const QString& programPath) {
     std::size_t checksum = 0;
     bareScan(bound.info.db->handle(), reads, sql, checksum);
     const QString folder = QFileInfo(path).absolutePath();
-    std::vector<double> bare, program, resident;
+    std::vector<double> bare, program, resident, bareCpu, programCpu;
     long rows = 0;
     for (int run = 0; run < runs; ++run) {
+        const double cpuBefore = threadCpuSeconds();
         bare.push_back(bareScan(bound.info.db->handle(), reads, sql, checksum));
+        bareCpu.push_back(threadCpuSeconds() - cpuBefore);
         const ProgramRun started =
             runProgramUntil(programPath, folder, "GRIDEDIT_REPORT_LOADED", "loaded");
         if (started.seconds < 0) {
@@ -208,9 +210,12 @@ bool measureProcess(const QString& path, int runs, const QString& programPath) {
         rows = fields.value(0).toLong();
         resident.push_back(static_cast<double>(fields.value(1).toLong()) / 1024);
         program.push_back(started.seconds);
+        programCpu.push_back(started.cpuSeconds);
     }
-    std::printf("%9ld %10.4f %12.4f %7.3f %14.1f\n", rows, median(bare), median(program),
-                median(program) / median(bare), median(resident));
+    // On a busy machine the processor times tell more than the clock.
+    std::printf("%9ld %10.4f %12.4f %7.3f %14.1f %10.4f %12.4f %7.3f\n", rows, median(bare),
+                median(program), median(program) / median(bare), median(resident), median(bareCpu),
+                median(programCpu), median(programCpu) / median(bareCpu));
     std::fflush(stdout);
     if (checksum == 42) std::puts("");
     return true;
@@ -254,8 +259,8 @@ int main(int argc, char** argv) {
 
     QTemporaryDir folder;
     if (process) {
-        std::printf("%9s %10s %12s %7s %14s\n", "rows", "bare [s]", "program [s]", "ratio",
-                    "program [MiB]");
+        std::printf("%9s %10s %12s %7s %14s %10s %12s %7s\n", "rows", "bare [s]", "program [s]",
+                    "ratio", "program [MiB]", "bare cpu", "program cpu", "ratio");
         for (int size : sizes) {
             // The program opens the file of its configuration in the folder it starts in.
             const QString place = folder.filePath(QString::number(size));

@@ -1,9 +1,24 @@
 #include "program_run.h"
 
+#include <sys/resource.h>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+
 #include <cstring>
+
+namespace {
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
 
 ProgramRun runProgramUntil(const QString& program, const QString& folder, const char* variable,
                            const char* word) {
@@ -14,6 +29,7 @@ ProgramRun runProgramUntil(const QString& program, const QString& folder, const 
     if (!environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
@@ -28,6 +44,7 @@ ProgramRun runProgramUntil(const QString& program, const QString& folder, const 
             }
         }
     }
-    process.waitForFinished(30000);
+    // The program ends itself after its report; its processor time counts once it is reaped.
+    if (process.waitForFinished(30000)) run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     return run;
 }

@@ -7,8 +7,9 @@
 // painted rows; load_bench --process: every row loaded), in the folder of its database. Runs on
 // the display it is given, or offscreen without one.
 struct ProgramRun {
-    double seconds = -1;  // -1: the program ended or hung without reporting
-    QByteArray report;    // the report line after its word: "<rows> <KiB>", "<KiB>"
+    double seconds = -1;     // -1: the program ended or hung without reporting
+    QByteArray report;       // the report line after its word: "<rows> <KiB>", "<KiB>"
+    double cpuSeconds = -1;  // the processor time the process used, all its threads
 };
 
 // Sets `variable` for the program and waits for its line that starts with `word`.

@@ -78,9 +78,9 @@ void CellStore::setColumnFormat(int column, CellFormat format) {
 }
 
 RecordArena::Place CellStore::writeRecord(std::span<const CellValue> cells, std::string_view key) {
+    const std::string_view record = codec_.encode(cells, key);
     RecordArena::Place place = 0;
-    char* out = arena_.allocate(codec_.plan(cells, key), place);
-    codec_.write(out);
+    std::memcpy(arena_.allocate(record.size(), place), record.data(), record.size());
     return place;
 }
 

@@ -51,8 +51,9 @@ void RecordArena::dropReserve() {
 
 void RecordArena::startBlock(std::size_t bytes) {
     if (blocks_.size() >= kMaxBlocks) throw std::bad_alloc();
-    // Blocks grow with the arena so that the unused tail stays a small share of it.
-    const std::size_t wanted = std::max({kFirstBlockSize, std::min(allocated_ / 8, kBlockLimit)});
+    // Blocks double up to the largest, so that a small table takes little memory and a large one
+    // soon fills blocks made ahead on another core.
+    const std::size_t wanted = std::max(kFirstBlockSize, std::min(allocated_, kBlockLimit));
     if (bytes > kBlockLimit) {
         // A record of its own: its block is as large as it is, and full.
         auto data = allocateBlock(bytes);

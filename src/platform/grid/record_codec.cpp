@@ -29,15 +29,6 @@ std::int64_t unzigzag(std::uint64_t bits) {
     return static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
 }
 
-std::size_t varintSize(std::uint64_t value) {
-    std::size_t size = 1;
-    while (value >= 0x80) {
-        value >>= 7;
-        ++size;
-    }
-    return size;
-}
-
 char* writeVarint(char* out, std::uint64_t value) {
     while (value >= 0x80) {
         *out++ = static_cast<char>((value & 0x7f) | 0x80);
@@ -63,14 +54,17 @@ const char* skipVarint(const char* in) {
 }
 
 // The scale (0 to 3) and integer m of a real that m / 10^scale gives back bit for bit; false for
-// any other real. Division of two exact doubles rounds once, so the check is the decoding itself.
+// any other real. Division of two exact doubles rounds once, so the check is the decoding itself;
+// it is made only for a scale at which the real is a whole number to within rounding.
 bool decimalForm(double value, int& scale, std::int64_t& m) {
     for (int k = 0; k < 4; ++k) {
         const double scaled = value * kPowersOfTen[k];
         if (!(std::fabs(scaled) <= kExactIntegers)) return false;  // too large, or no number
         // Rounded without a library call; a candidate rounded the wrong way only fails the test.
         const auto candidate = static_cast<std::int64_t>(scaled + std::copysign(0.5, scaled));
-        if (std::bit_cast<std::uint64_t>(static_cast<double>(candidate) / kPowersOfTen[k]) ==
+        const auto whole = static_cast<double>(candidate);
+        if (std::fabs(scaled - whole) > 1e-9 * std::fabs(whole)) continue;
+        if (std::bit_cast<std::uint64_t>(whole / kPowersOfTen[k]) ==
             std::bit_cast<std::uint64_t>(value)) {
             scale = k;
             m = candidate;
@@ -88,6 +82,30 @@ bool keyRepeats(std::string_view key, std::uint64_t bits) {
     return key.substr(1) == std::string_view(varint, static_cast<std::size_t>(end - varint));
 }
 
+char* writeText(char* out, std::string_view text) {
+    const std::size_t length = text.size();
+    if (length < kFirstChoice) {
+        *out++ = static_cast<char>(length);
+    } else {
+        *out++ = static_cast<char>(kLongText);
+        out = writeVarint(out, length);
+    }
+    if (length > 0) std::memcpy(out, text.data(), length);
+    return out + length;
+}
+
+char* writeReal(char* out, double value) {
+    int scale = 0;
+    std::int64_t m = 0;
+    if (decimalForm(value, scale, m)) {
+        *out++ = static_cast<char>((m < 0 ? kNegativeDecimal : kDecimal) + scale);
+        return writeVarint(out, static_cast<std::uint64_t>(m < 0 ? ~m : m));
+    }
+    *out++ = static_cast<char>(kReal);
+    std::memcpy(out, &value, sizeof(double));
+    return out + sizeof(double);
+}
+
 }  // namespace
 
 void RecordCodec::insertColumn(int position) {
@@ -101,115 +119,71 @@ void RecordCodec::setChoices(int column, std::vector<std::string> choices) {
     choices_[static_cast<std::size_t>(column)] = std::move(choices);
 }
 
-std::size_t RecordCodec::plan(std::span<const CellValue> cells, std::string_view key) {
-    // This runs once per row of a full load: one pass to size the record, one to write it.
+int RecordCodec::choiceOf(std::size_t column, std::string_view text) const {
+    const std::vector<std::string>& choices = choices_[column];
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        const std::string& choice = choices[k];
+        if (choice.size() == text.size() &&
+            (text.empty() || (choice.front() == text.front() &&
+                              std::memcmp(choice.data(), text.data(), text.size()) == 0)))
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+std::string_view RecordCodec::encode(std::span<const CellValue> cells, std::string_view key) {
+    // This runs once per row of a full load: one pass that writes each cell as it comes, into
+    // room made once for the longest the record can be.
     const std::size_t columns = choices_.size();
     const std::size_t given = std::min(cells.size(), columns);
-    plan_.resize(columns);
-    for (std::size_t k = given; k < columns; ++k)
-        plan_[k] = Planned{};
-    plannedKey_ = key;
-    keyInCell_ = false;
-    std::size_t bytes = columns;  // every cell's first byte
+    std::size_t longest = columns * 12 + key.size() + 10;
+    for (std::size_t k = 0; k < given; ++k)
+        longest += cells[k].text.size();
+    if (buffer_.size() < longest) buffer_.resize(longest);
+    char* const start = buffer_.data();
+    char* out = start;
+    bool keyInCell = false;
     for (std::size_t k = 0; k < given; ++k) {
         const CellValue& cell = cells[k];
-        Planned& planned = plan_[k];
         switch (cell.type) {
             case CellValue::Type::Text: {
-                planned.text = cell.text;
-                const std::size_t length = cell.text.size();
-                const std::vector<std::string>& choices = choices_[k];
-                const auto choice = choices.empty()
-                                        ? choices.end()
-                                        : std::find(choices.begin(), choices.end(), cell.text);
-                if (choice != choices.end()) {
-                    planned.tag =
-                        static_cast<std::uint8_t>(kFirstChoice + (choice - choices.begin()));
-                } else if (length < kFirstChoice) {
-                    planned.tag = static_cast<std::uint8_t>(length);
-                    bytes += length;
+                const int choice = choices_[k].empty() ? -1 : choiceOf(k, cell.text);
+                if (choice >= 0) {
+                    *out++ = static_cast<char>(kFirstChoice + choice);
                 } else {
-                    planned.tag = kLongText;
-                    planned.payload = length;
-                    bytes += varintSize(length) + length;
+                    out = writeText(out, cell.text);
                 }
                 break;
             }
             case CellValue::Type::Integer: {
                 const std::int64_t value = cell.integer;
-                if (!keyInCell_ && keyRepeats(key, zigzag(value))) {
-                    planned.tag = kKeyInteger;
-                    planned.payload = zigzag(value);
-                    keyInCell_ = true;
-                    ++bytes;
+                if (!keyInCell && keyRepeats(key, zigzag(value))) {
+                    *out++ = static_cast<char>(kKeyInteger);
+                    *out++ = key.front();
+                    out = writeVarint(out, zigzag(value));
+                    keyInCell = true;
                 } else if (value != 0 && value % kSecondsPerDay == 0) {
-                    planned.tag = kDays;
-                    planned.payload = zigzag(value / kSecondsPerDay);
+                    *out++ = static_cast<char>(kDays);
+                    out = writeVarint(out, zigzag(value / kSecondsPerDay));
                 } else {
-                    planned.tag = value < 0 ? kNegativeInteger : kInteger;
-                    planned.payload = static_cast<std::uint64_t>(value < 0 ? ~value : value);
-                }
-                bytes += varintSize(planned.payload);
-                break;
-            }
-            case CellValue::Type::Real: {
-                int scale = 0;
-                std::int64_t m = 0;
-                if (decimalForm(cell.real, scale, m)) {
-                    planned.tag =
-                        static_cast<std::uint8_t>((m < 0 ? kNegativeDecimal : kDecimal) + scale);
-                    planned.payload = static_cast<std::uint64_t>(m < 0 ? ~m : m);
-                    bytes += varintSize(planned.payload);
-                } else {
-                    planned.tag = kReal;
-                    planned.payload = std::bit_cast<std::uint64_t>(cell.real);
-                    bytes += sizeof(double);
+                    *out++ = static_cast<char>(value < 0 ? kNegativeInteger : kInteger);
+                    out = writeVarint(out, static_cast<std::uint64_t>(value < 0 ? ~value : value));
                 }
                 break;
             }
-        }
-    }
-    if (!keyInCell_) bytes += varintSize(key.size()) + key.size();
-    return bytes;
-}
-
-void RecordCodec::write(char* out) const {
-    for (const Planned& planned : plan_) {
-        *out++ = static_cast<char>(planned.tag);
-        if (planned.tag < kFirstChoice) {
-            // Short texts are copied without a library call.
-            const std::size_t length = planned.tag;
-            if (length <= 16) {
-                for (std::size_t i = 0; i < length; ++i)
-                    out[i] = planned.text[i];
-            } else {
-                std::memcpy(out, planned.text.data(), length);
-            }
-            out += length;
-            continue;
-        }
-        switch (planned.tag) {
-            case kLongText:
-                out = writeVarint(out, planned.payload);
-                std::memcpy(out, planned.text.data(), planned.text.size());
-                out += planned.text.size();
-                break;
-            case kKeyInteger:
-                *out++ = plannedKey_.front();
-                out = writeVarint(out, planned.payload);
-                break;
-            case kReal:
-                std::memcpy(out, &planned.payload, sizeof(double));
-                out += sizeof(double);
-                break;
-            default:
-                if (planned.tag >= kLongText) out = writeVarint(out, planned.payload);
+            case CellValue::Type::Real:
+                out = writeReal(out, cell.real);
                 break;
         }
     }
-    if (keyInCell_) return;
-    out = writeVarint(out, plannedKey_.size());
-    if (!plannedKey_.empty()) std::memcpy(out, plannedKey_.data(), plannedKey_.size());
+    for (std::size_t k = given; k < columns; ++k)
+        *out++ = 0;  // an empty text
+    if (!keyInCell) {
+        out = writeVarint(out, key.size());
+        if (!key.empty()) std::memcpy(out, key.data(), key.size());
+        out += key.size();
+    }
+    return {start, static_cast<std::size_t>(out - start)};
 }
 
 const char* RecordCodec::decode(const char* at, int column, CellValue& out) const {

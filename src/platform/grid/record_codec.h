@@ -33,11 +33,9 @@ class RecordCodec {
     // Texts the column holds often, each kept as one byte (the first sixteen of them).
     void setChoices(int column, std::vector<std::string> choices);
 
-    // Sizes the record of a row: missing cells are empty, cells past the column count ignored.
-    // The plan holds the given views until write().
-    std::size_t plan(std::span<const CellValue> cells, std::string_view key);
-    // Writes the planned record (as many bytes as plan() gave).
-    void write(char* out) const;
+    // The record of a row: missing cells are empty, cells past the column count ignored. Its
+    // bytes stay until the next encode.
+    std::string_view encode(std::span<const CellValue> cells, std::string_view key);
 
     CellValue cell(const char* record, int column) const;
     // Every cell at once (out holds one per column).
@@ -46,17 +44,11 @@ class RecordCodec {
     std::size_t size(const char* record) const;
 
   private:
-    struct Planned {
-        std::uint8_t tag = 0;
-        std::uint64_t payload = 0;  // a varint's value, a real's bits, a long text's length
-        std::string_view text;      // a text's bytes
-    };
-
+    // The choice a text is, or -1.
+    int choiceOf(std::size_t column, std::string_view text) const;
     const char* decode(const char* at, int column, CellValue& out) const;
     static const char* skip(const char* at);
 
     std::vector<std::vector<std::string>> choices_;
-    std::vector<Planned> plan_;
-    std::string_view plannedKey_;
-    bool keyInCell_ = false;
+    std::vector<char> buffer_;
 };

@@ -107,10 +107,9 @@ TEST(CellStoreValues, EveryValueReadsBackBitForBitInItsCompactForm) {
         codec.setChoices(0, {"JA", "NEIN"});
         const CellValue cells[] = {cellOf(c.value), std::string_view("after")};
         // The record: the two cells and an empty key of one byte.
-        const std::size_t size = codec.plan(cells, {});
+        const std::string record(codec.encode(cells, {}));
+        const std::size_t size = record.size();
         EXPECT_EQ(size, c.bytes + 6 + 1);
-        std::string record(size, '\0');
-        codec.write(record.data());
         EXPECT_TRUE(sameCell(codec.cell(record.data(), 0), c.value));
         EXPECT_EQ(codec.cell(record.data(), 1).text, "after");
         EXPECT_EQ(codec.size(record.data()), size);
@@ -168,7 +167,7 @@ TEST(CellStoreValues, AKeyThatRepeatsTheIdIsKeptOnceAndGivenBackExactly) {
         RecordCodec codec;
         codec.insertColumn(0);
         codec.insertColumn(1);
-        EXPECT_EQ(codec.plan(cells, c.key), c.bytes);
+        EXPECT_EQ(codec.encode(cells, c.key).size(), c.bytes);
 
         CellStore store;
         store.insertColumn(0);
