@@ -188,6 +188,35 @@ void CellStore::compactIfWasteful() {
     }
 }
 
+CellStore CellStore::emptyCopy() const {
+    CellStore copy;
+    copy.codec_ = codec_;
+    copy.formats_ = formats_;
+    return copy;
+}
+
+void CellStore::appendStore(CellStore&& other) {
+    RecordArena::Place shift = 0;
+    if (arena_.adopt(std::move(other.arena_), shift)) {
+        rows_.reserve(rows_.size() + other.rows_.size());
+        for (const RecordArena::Place place : other.rows_)
+            rows_.push_back(place + shift);
+    } else {
+        // More blocks than places can name: the records are copied into this arena's blocks.
+        for (const RecordArena::Place place : other.rows_) {
+            const char* record = other.arena_.at(place);
+            const std::size_t size = other.codec_.size(record);
+            RecordArena::Place copied = 0;
+            std::memcpy(arena_.allocate(size, copied), record, size);
+            rows_.push_back(copied);
+        }
+    }
+    garbage_ += other.garbage_;
+    other.rows_.clear();
+    other.arena_ = RecordArena();
+    other.garbage_ = 0;
+}
+
 void CellStore::squeeze() {
     arena_.squeeze();
     rows_.shrink_to_fit();

@@ -56,6 +56,13 @@ class CellStore {
     void clear();
     void insertColumn(int position);
 
+    // An empty store with the same columns, formats and choices, for rows written apart from this
+    // one (on another thread) and moved here at once with appendStore.
+    CellStore emptyCopy() const;
+    // Moves every row of a store made by emptyCopy after the last row; their records stay where
+    // they are. The other store is left empty.
+    void appendStore(CellStore&& other);
+
     // Releases spare capacity after a bulk load, and the blocks a clear kept for reuse.
     void squeeze();
     // Heap bytes held by the store (records and the row index).
