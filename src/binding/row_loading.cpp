@@ -292,7 +292,7 @@ void TableLoad::estimateTotal() {
     Statement range(*db_, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), "
                                          "(SELECT max(rowid) FROM %1)")
                               .arg(grid_.quotedTable()));
-    if (!range || range.step() != Statement::Step::Row) return;
+    if (!range || range.step() != Statement::Step::Row || range.type(0) != DbType::Integer) return;
     firstKey_ = range.int64(0);
     lastTableKey_ = range.int64(1);
     estimatedTotal_ = lastTableKey_ - firstKey_ + 1;

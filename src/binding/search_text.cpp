@@ -217,6 +217,12 @@ bool SearchText::mayBeIn(std::string_view bytes) const {
     return scratch.find(needle_) != std::string::npos;
 }
 
+bool SearchText::consistsOf(std::string_view characters) const {
+    return std::all_of(needle_.begin(), needle_.end(), [characters](char c) {
+        return characters.find(c) != std::string_view::npos;
+    });
+}
+
 bool SearchText::foundIn(std::string_view utf8) const {
     if (needle_.empty()) return true;
     if (utf8.size() < needle_.size() / 2) return false;  // folding at most doubles a text

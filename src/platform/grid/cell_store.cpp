@@ -72,6 +72,12 @@ std::string_view CellStore::key(int row) const {
     return codec_.key(record(row));
 }
 
+std::string_view CellStore::recordBytes(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const char* at = record(row);
+    return {at, codec_.size(at)};
+}
+
 void CellStore::setColumnFormat(int column, CellFormat format) {
     if (column < 0 || column >= columnCount()) return;
     formats_[static_cast<std::size_t>(column)] = format;

@@ -32,6 +32,9 @@ class RecordCodec {
     void insertColumn(int position);
     // Texts the column holds often, each kept as one byte (the first sixteen of them).
     void setChoices(int column, std::vector<std::string> choices);
+    const std::vector<std::string>& choices(int column) const {
+        return choices_[static_cast<std::size_t>(column)];
+    }
 
     // The record of a row: missing cells are empty, cells past the column count ignored. Its
     // bytes stay until the next encode.
