@@ -121,16 +121,20 @@ bool TableLoad::prepareChunks() {
     return next_ && first_;
 }
 
-void TableLoad::startHelper(const QString& chunkSql) {
+void TableLoad::startHelper() {
+    // Once only, after the first screen of rows, which it would slow down.
+    if (helperConsidered_ || !chunked_ || !reading_) return;
+    helperConsidered_ = true;
     if (estimatedTotal_ < helpFromRows_ || lastTableKey_ <= firstKey_) return;
-    std::unique_ptr<Database> reader = dbOpenReader(*db_);
-    if (!reader) return;
     // The middle of the ID range, computed without overflow.
     splitKey_ = firstKey_ + static_cast<qint64>((static_cast<quint64>(lastTableKey_) -
                                                  static_cast<quint64>(firstKey_) + 1) /
                                                 2);
+    if (lastKey_ >= splitKey_) return;
+    std::unique_ptr<Database> reader = dbOpenReader(*db_);
+    if (!reader) return;
     helper_ = std::make_unique<LoadHelper>(
-        std::move(reader), chunkSql, kChunkRows, splitKey_, grid_.idColumn(),
+        std::move(reader), chunkSql_, kChunkRows, splitKey_, grid_.idColumn(),
         std::make_unique<RowReader>(grid_, true), grid_.model->cells().emptyCopy());
 }
 
@@ -171,7 +175,6 @@ std::optional<DbError> TableLoad::start() {
     estimateTotal();
     reader_ = std::make_unique<RowReader>(grid_, true);
     grid_.model->beginStreaming();
-    if (chunked_ && first == Statement::Step::Row) startHelper(chunkSql_);
     reading_ = true;
     if (first == Statement::Step::Done) {
         endReading(std::nullopt);
@@ -241,6 +244,7 @@ bool TableLoad::readRow() {
 
 bool TableLoad::readFor(std::chrono::milliseconds budget) {
     if (!reading_) return false;
+    if (published_.isValid()) startHelper();
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = budget.count() * 1000000;
@@ -272,6 +276,7 @@ bool TableLoad::readFor(std::chrono::milliseconds budget) {
 }
 
 void TableLoad::readAll() {
+    startHelper();
     while (readFor(std::chrono::milliseconds(1000))) {
     }
 }

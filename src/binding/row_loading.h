@@ -67,7 +67,7 @@ class TableLoad {
 
     bool prepareChunks();
     // Starts the helper for the second half of the ID range, when the table is large enough.
-    void startHelper(const QString& chunkSql);
+    void startHelper();
     // The first half is read: takes the helper's rows once it has read them all (false: reading
     // has ended), or reads its part here after it failed (true). Waits at most `wait`.
     bool joinHelper(std::chrono::nanoseconds wait);
@@ -98,6 +98,7 @@ class TableLoad {
     std::unique_ptr<LoadHelper> helper_;
     qint64 splitKey_ = 0;         // the helper reads from this ID on
     bool firstPartRead_ = false;  // every record before splitKey_ is in
+    bool helperConsidered_ = false;
     bool helped_ = false;
     QElapsedTimer published_;
 };
