@@ -82,6 +82,18 @@ bool keyRepeats(std::string_view key, std::uint64_t bits) {
     return key.substr(1) == std::string_view(varint, static_cast<std::size_t>(end - varint));
 }
 
+// Short texts are the common cell: compared and copied without a library call.
+constexpr std::size_t kShortText = 16;
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > kShortText) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 char* writeText(char* out, std::string_view text) {
     const std::size_t length = text.size();
     if (length < kFirstChoice) {
@@ -90,7 +102,12 @@ char* writeText(char* out, std::string_view text) {
         *out++ = static_cast<char>(kLongText);
         out = writeVarint(out, length);
     }
-    if (length > 0) std::memcpy(out, text.data(), length);
+    if (length <= kShortText) {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = text[i];
+    } else {
+        std::memcpy(out, text.data(), length);
+    }
     return out + length;
 }
 
@@ -122,11 +139,7 @@ void RecordCodec::setChoices(int column, std::vector<std::string> choices) {
 int RecordCodec::choiceOf(std::size_t column, std::string_view text) const {
     const std::vector<std::string>& choices = choices_[column];
     for (std::size_t k = 0; k < choices.size(); ++k) {
-        const std::string& choice = choices[k];
-        if (choice.size() == text.size() &&
-            (text.empty() || (choice.front() == text.front() &&
-                              std::memcmp(choice.data(), text.data(), text.size()) == 0)))
-            return static_cast<int>(k);
+        if (sameText(choices[k], text)) return static_cast<int>(k);
     }
     return -1;
 }
