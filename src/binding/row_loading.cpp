@@ -140,7 +140,9 @@ void TableLoad::startHelper() {
 
 bool TableLoad::joinHelper(std::chrono::nanoseconds wait) {
     if (!helper_->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) return true;
-    if (helper_->succeeded()) {
+    // Rows read for other columns than the grid has now are of no use.
+    if (helper_->succeeded() &&
+        helper_->rows().columnCount() == grid_.model->cells().columnCount()) {
         grid_.model->appendStore(std::move(helper_->rows()));
         helper_.reset();
         helped_ = true;
