@@ -128,16 +128,35 @@ char* writeReal(char* out, double value) {
 void RecordCodec::insertColumn(int position) {
     const auto at = static_cast<std::ptrdiff_t>(std::clamp(position, 0, columnCount()));
     choices_.insert(choices_.begin() + at, std::vector<std::string>());
+    ChoiceLengths none;
+    none.fill(-1);
+    lengths_.insert(lengths_.begin() + at, none);
 }
 
 void RecordCodec::setChoices(int column, std::vector<std::string> choices) {
     if (column < 0 || column >= columnCount()) return;
     if (choices.size() > kMaxChoices) choices.resize(kMaxChoices);
+    ChoiceLengths& lengths = lengths_[static_cast<std::size_t>(column)];
+    lengths.fill(-1);
+    for (std::size_t k = choices.size(); k-- > 0;) {
+        if (choices[k].size() < lengths.size())
+            lengths[choices[k].size()] = static_cast<std::int8_t>(k);
+    }
     choices_[static_cast<std::size_t>(column)] = std::move(choices);
 }
 
 int RecordCodec::choiceOf(std::size_t column, std::string_view text) const {
     const std::vector<std::string>& choices = choices_[column];
+    // Choices of different lengths are the usual case: the length alone names the one to compare.
+    const ChoiceLengths& lengths = lengths_[column];
+    if (text.size() < lengths.size()) {
+        const int first = lengths[text.size()];
+        if (first < 0) return -1;
+        for (std::size_t k = static_cast<std::size_t>(first); k < choices.size(); ++k) {
+            if (sameText(choices[k], text)) return static_cast<int>(k);
+        }
+        return -1;
+    }
     for (std::size_t k = 0; k < choices.size(); ++k) {
         if (sameText(choices[k], text)) return static_cast<int>(k);
     }

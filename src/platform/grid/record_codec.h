@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,5 +54,9 @@ class RecordCodec {
     static const char* skip(const char* at);
 
     std::vector<std::vector<std::string>> choices_;
+    // For each column: for a text of each length up to 31 bytes, the first choice of that length
+    // (-1: none).
+    using ChoiceLengths = std::array<std::int8_t, 32>;
+    std::vector<ChoiceLengths> lengths_;
     std::vector<char> buffer_;
 };
