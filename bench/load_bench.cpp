@@ -110,13 +110,14 @@ Result measure(const QString& path, int runs, bool workflow) {
     const std::size_t heapBefore = heapInUse();
     std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
-        const double cpuBefore = threadCpuSeconds();
+        const double cpuBefore = processCpuSeconds();
         bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
-        const double cpuBare = threadCpuSeconds();
+        const double cpuBare = processCpuSeconds();
         const auto [firstScreen, all] = streamedLoad(bound);
-        // On a busy machine the processor time of this thread tells more than the clock.
+        // On a busy machine the processor time tells more than the clock (of every thread: the
+        // load's helper and the threads that make blocks ahead count too).
         if (std::getenv("LOAD_BENCH_PARTS")) {
-            const double cpuLoad = threadCpuSeconds() - cpuBare;
+            const double cpuLoad = processCpuSeconds() - cpuBare;
             std::printf("  [processor time: bare %.3f s, load %.3f s, ratio %.3f]\n",
                         cpuBare - cpuBefore, cpuLoad, cpuLoad / (cpuBare - cpuBefore));
         }
@@ -197,9 +198,9 @@ bool measureProcess(const QString& path, int runs, const QString& programPath) {
     std::vector<double> bare, program, resident, bareCpu, programCpu;
     long rows = 0;
     for (int run = 0; run < runs; ++run) {
-        const double cpuBefore = threadCpuSeconds();
+        const double cpuBefore = processCpuSeconds();
         bare.push_back(bareScan(bound.info.db->handle(), reads, sql, checksum));
-        bareCpu.push_back(threadCpuSeconds() - cpuBefore);
+        bareCpu.push_back(processCpuSeconds() - cpuBefore);
         const ProgramRun started =
             runProgramUntil(programPath, folder, "GRIDEDIT_REPORT_LOADED", "loaded");
         if (started.seconds < 0) {

@@ -11,8 +11,8 @@ double median(std::vector<double> values);
 
 double seconds(const QElapsedTimer& timer);
 double milliseconds(const QElapsedTimer& timer);
-// The processor time the calling thread has used so far.
-double threadCpuSeconds();
+// The processor time the process has used so far, all its threads.
+double processCpuSeconds();
 
 // A field of /proc/self/status in KiB, for example "VmRSS:" or "VmHWM:"; -1 when unknown.
 long statusKb(const char* field);

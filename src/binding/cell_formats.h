@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binding/grid_table.h"
@@ -16,6 +17,8 @@
 // its format as a function when it is defined.
 
 CellFormat cellFormatOf(GridKind kind);
+// Every character these formats write (a real that is no number stays a text).
+inline constexpr std::string_view kNumberCharacters = "0123456789+-.,e";
 // The texts a column of this kind holds often.
 std::vector<std::string> cellChoicesOf(const GridColumn& column);
 // Gives grid column k its format and choices in the grid's store.

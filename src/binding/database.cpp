@@ -302,6 +302,21 @@ std::unique_ptr<Database> dbOpen(const QString& fileName, QString* error) {
     return db;
 }
 
+std::unique_ptr<Database> dbOpenReader(const Database& db) {
+    const char* path = db.handle() ? sqlite3_db_filename(db.handle(), "main") : nullptr;
+    if (!path || !*path) return nullptr;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path, &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return std::make_unique<Database>(handle);
+}
+
 void dbClose(Database& db) {
     if (db.handle_ == nullptr) return;
     sqlite3_close_v2(db.handle_);

@@ -236,6 +236,9 @@ BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer);
 
 // Opens an existing file read-write (never creates one); nullptr with SQLite's message on failure.
 std::unique_ptr<Database> dbOpen(const QString& fileName, QString* error = nullptr);
+// A second connection to a connection's file, only to read, for a thread of its own. It does not
+// wait for locks: a statement that meets one fails at once. None for a file without a name.
+std::unique_ptr<Database> dbOpenReader(const Database& db);
 void dbClose(Database& db);
 
 // Quotes an identifier for SQL: double quotes around it, inner double quotes doubled.

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "binding/cell_formats.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -51,30 +52,32 @@ FoundCell findInShownRows(const GridModel& model, const SearchText& text, int co
     const int first = column < 0 ? 0 : column;
     const int last = column < 0 ? cells.columnCount() - 1 : column;
 
+    // The quick look at a row's stored bytes sees its texts, not its numbers (kept binary) nor the
+    // texts a column keeps as choices: those are looked at cell by cell where they may match.
+    const bool numbersMayMatch = text.consistsOf(kNumberCharacters);
+    std::vector<bool> choicesMayMatch(static_cast<std::size_t>(cells.columnCount()));
+    for (int at = first; at <= last; ++at) {
+        const std::vector<std::string>& choices = cells.choices(at);
+        choicesMayMatch[static_cast<std::size_t>(at)] = std::any_of(
+            choices.begin(), choices.end(), [&](const std::string& c) { return text.foundIn(c); });
+    }
+    const bool anyChoiceMayMatch =
+        std::find(choicesMayMatch.begin(), choicesMayMatch.end(), true) != choicesMayMatch.end();
+
     const auto search = [&](int from, int to) -> FoundCell {
         std::vector<CellValue> row;
-        std::vector<CellChars> rooms(static_cast<std::size_t>(cells.columnCount()));
-        std::vector<std::string_view> shown(rooms.size());
-        std::string together;
         for (int index = from; index < to; ++index) {
             const int stored = model.storedRow(order.position(index));
-            if (column >= 0) {
-                CellChars room;
-                if (text.foundIn(cells.utf8(stored, column, room)))
-                    return {stored, column, startWrapped || order.wrapped(index)};
-                continue;
-            }
-            // A quick look at all the row's texts together before one cell after the other.
+            const bool inTexts = column >= 0 || text.mayBeIn(cells.recordBytes(stored));
+            if (!inTexts && !numbersMayMatch && !anyChoiceMayMatch) continue;
             cells.rowCells(stored, row);
-            together.clear();
-            for (std::size_t at = 0; at < row.size(); ++at) {
-                shown[at] = cells.shownText(static_cast<int>(at), row[at], rooms[at]);
-                together.append(shown[at]);
-                together.push_back('\n');
-            }
-            if (!text.mayBeIn(together)) continue;
             for (int at = first; at <= last; ++at) {
-                if (text.foundIn(shown[static_cast<std::size_t>(at)]))
+                const CellValue& cell = row[static_cast<std::size_t>(at)];
+                const bool mayMatch = cell.isText()
+                                          ? inTexts || choicesMayMatch[static_cast<std::size_t>(at)]
+                                          : numbersMayMatch || column >= 0;
+                CellChars room;
+                if (mayMatch && text.foundIn(cells.shownText(at, cell, room)))
                     return {stored, at, startWrapped || order.wrapped(index)};
             }
         }

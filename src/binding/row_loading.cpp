@@ -16,6 +16,7 @@
 #include "binding/dates.h"
 #include "binding/german_numbers.h"
 #include "binding/grid_table.h"
+#include "binding/load_helper.h"
 #include "binding/row_order.h"
 #include "binding/row_reader.h"
 #include "platform/grid/grid_model.h"
@@ -96,9 +97,11 @@ QString fullLoadQuery(const GridTable& grid) {
     return sql;
 }
 
-TableLoad::TableLoad(Database* db, GridTable& grid) : db_(db), grid_(grid) {}
+TableLoad::TableLoad(Database* db, GridTable& grid, qint64 helpFromRows)
+    : db_(db), grid_(grid), helpFromRows_(helpFromRows) {}
 
 TableLoad::~TableLoad() {
+    helper_.reset();
     if (grid_.model->streaming()) grid_.model->endStreaming();
 }
 
@@ -112,9 +115,45 @@ bool TableLoad::prepareChunks() {
     next.insert(
         next.indexOf(QStringLiteral(" ORDER BY ")),
         QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) + QStringLiteral(">?"));
-    next_ = Statement(*db_, next + limit);
+    chunkSql_ = next + limit;
+    next_ = Statement(*db_, chunkSql_);
     first_ = Statement(*db_, sql_ + limit);
     return next_ && first_;
+}
+
+void TableLoad::startHelper() {
+    // Once only, after the first screen of rows, which it would slow down.
+    if (helperConsidered_ || !chunked_ || !reading_) return;
+    helperConsidered_ = true;
+    if (estimatedTotal_ < helpFromRows_ || lastTableKey_ <= firstKey_) return;
+    // The middle of the ID range, computed without overflow.
+    splitKey_ = firstKey_ + static_cast<qint64>((static_cast<quint64>(lastTableKey_) -
+                                                 static_cast<quint64>(firstKey_) + 1) /
+                                                2);
+    if (lastKey_ >= splitKey_) return;
+    std::unique_ptr<Database> reader = dbOpenReader(*db_);
+    if (!reader) return;
+    helper_ = std::make_unique<LoadHelper>(
+        std::move(reader), chunkSql_, kChunkRows, splitKey_, grid_.idColumn(),
+        std::make_unique<RowReader>(grid_, true), grid_.model->cells().emptyCopy());
+}
+
+bool TableLoad::joinHelper(std::chrono::nanoseconds wait) {
+    if (!helper_->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) return true;
+    // Rows read for other columns than the grid has now are of no use.
+    if (helper_->succeeded() &&
+        helper_->rows().columnCount() == grid_.model->cells().columnCount()) {
+        grid_.model->appendStore(std::move(helper_->rows()));
+        helper_.reset();
+        helped_ = true;
+        endReading(std::nullopt);
+        return false;
+    }
+    // Its part is read here, from where it began, waiting for locks as every statement here does.
+    helper_.reset();
+    firstPartRead_ = false;
+    lastKey_ = splitKey_ - 1;
+    return true;
 }
 
 std::optional<DbError> TableLoad::start() {
@@ -171,6 +210,13 @@ void TableLoad::append() {
         const CellValue& id = reader_->cells()[static_cast<std::size_t>(grid_.idColumn())];
         lastKey_ =
             id.type == CellValue::Type::Integer ? id.integer : active_->int64(grid_.idColumn());
+        if (helper_ && lastKey_ >= splitKey_) {
+            // The helper reads the records from here on.
+            active_->reset();
+            active_ = nullptr;
+            firstPartRead_ = true;
+            return;
+        }
     }
     grid_.model->appendRow(reader_->cells(), reader_->key());
 }
@@ -210,6 +256,12 @@ bool TableLoad::readRow() {
     active_->reset();
     active_ = nullptr;
     if (!chunked_ || chunkRows_ < kChunkRows) {
+        if (helper_) {
+            // The end of the table before the helper's first record: its part may still hold
+            // records written since.
+            firstPartRead_ = true;
+            return true;
+        }
         endReading(std::nullopt);
         return false;
     }
@@ -228,10 +280,21 @@ bool TableLoad::readFor(std::chrono::milliseconds budget) {
         }
         if (!started_ || !reading_) return reading_;
     }
+    // The helper starts after the first screen of rows, which it would slow down; at once for a
+    // load that must have every row now.
+    if (published_.isValid() || !retriesLocks_) startHelper();
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = budget.count() * 1000000;
     for (;;) {
+        if (firstPartRead_) {
+            // The rest comes from the helper; while it reads, the slice waits for it.
+            if (!joinHelper(
+                    std::chrono::nanoseconds(std::max<qint64>(0, limit - clock.nsecsElapsed()))))
+                return false;
+            if (firstPartRead_) break;
+            continue;
+        }
         // Reads in small steps between looks at the clock, which costs more than a row.
         for (int n = 0; n < kRowsBetweenClockReads; ++n) {
             if (!readRow()) return false;
@@ -265,19 +328,26 @@ void TableLoad::finish() {
     arrange();
 }
 
-qint64 TableLoad::rowsRead() const { return started_ ? grid_.model->storedRows() : 0; }
+qint64 TableLoad::rowsRead() const {
+    if (!started_) return 0;
+    return grid_.model->storedRows() + (helper_ ? helper_->rowsRead() : 0);
+}
 
 void TableLoad::estimateTotal() {
     // A table with a rowid tells its range at once; counting would read the whole table.
     // (Each of min and max on its own is one look into the b-tree; together in one query they
     // would scan the table.)
-    Statement range(*db_, QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - "
-                                         "(SELECT min(rowid) FROM %1) + 1")
+    Statement range(*db_, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), "
+                                         "(SELECT max(rowid) FROM %1)")
                               .arg(grid_.quotedTable()));
-    if (range && range.step() == Statement::Step::Row) estimatedTotal_ = range.int64(0);
+    if (!range || range.step() != Statement::Step::Row || range.type(0) != DbType::Integer) return;
+    firstKey_ = range.int64(0);
+    lastTableKey_ = range.int64(1);
+    estimatedTotal_ = lastTableKey_ - firstKey_ + 1;
 }
 
 void TableLoad::endReading(std::optional<DbError> error) {
+    helper_.reset();
     active_ = nullptr;
     first_ = {};
     next_ = {};

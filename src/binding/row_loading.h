@@ -11,6 +11,7 @@
 
 struct GridTable;
 struct RecordKey;
+class LoadHelper;
 class RowReader;
 
 // The query of the full load: every configured column, content columns only by their length, so
@@ -24,9 +25,15 @@ QString fullLoadQuery(const GridTable& grid);
 // Reading only ever appends rows, so that a row the user works with stays where it is. What moves
 // rows comes after the last row, in arrange(): changes not yet written show over the rows read and
 // the grid's sort order is made in memory. The owner calls it when nothing holds a row.
+//
+// A large table read along its rowid is read in two parts at once: the load reads the first half
+// in slices, a LoadHelper the second half beside it; its rows follow the first half's at once.
 class TableLoad {
   public:
-    TableLoad(Database* db, GridTable& grid);
+    static constexpr qint64 kHelpFromRows = 100000;
+
+    // helpFromRows: from how many records on the second half is read beside the first.
+    TableLoad(Database* db, GridTable& grid, qint64 helpFromRows = kHelpFromRows);
     ~TableLoad();
     TableLoad(const TableLoad&) = delete;
     TableLoad& operator=(const TableLoad&) = delete;
@@ -46,6 +53,8 @@ class TableLoad {
     bool reading() const { return reading_; }
     // Reading waits for another program's lock on the file.
     bool waitingForLock() const { return waitingForLock_; }
+    // Whether a helper read the second half.
+    bool helped() const { return helped_; }
     bool arranged() const { return arranged_; }
     // Why reading stopped before the last row; the rows read so far stay.
     const std::optional<DbError>& error() const { return error_; }
@@ -63,6 +72,11 @@ class TableLoad {
 
     bool prepareChunks();
     std::optional<DbError> stepFirst();
+    // Starts the helper for the second half of the ID range, when the table is large enough.
+    void startHelper();
+    // The first half is read: takes the helper's rows once it has read them all (false: reading
+    // has ended), or reads its part here after it failed (true). Waits at most `wait`.
+    bool joinHelper(std::chrono::nanoseconds wait);
     // The step of one row; false once reading has ended.
     bool readRow();
     void append();
@@ -86,6 +100,15 @@ class TableLoad {
     bool arranged_ = false;
     std::optional<DbError> error_;
     qint64 estimatedTotal_ = 0;
+    qint64 helpFromRows_;
+    QString chunkSql_;
+    qint64 firstKey_ = 0;
+    qint64 lastTableKey_ = 0;
+    std::unique_ptr<LoadHelper> helper_;
+    qint64 splitKey_ = 0;         // the helper reads from this ID on
+    bool firstPartRead_ = false;  // every record before splitKey_ is in
+    bool helperConsidered_ = false;
+    bool helped_ = false;
     QElapsedTimer published_;
 };
 

@@ -46,19 +46,19 @@ CellValue decimalCell(sqlite3_value* value, std::array<char, kGermanDecimalCapac
 
 RowReader::RowReader(const GridTable& grid, bool contentsAsLength) {
     const auto count = static_cast<std::size_t>(grid.colCount);
-    sources_.resize(count);
     formats_.resize(count);
     labels_.resize(count);
     cells_.resize(count);
     decimals_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const GridColumn& column = grid.column(static_cast<int>(k));
-        sources_[k] = column.isBLOB
-                          ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
-                      : column.kind == GridKind::Date    ? CellSource::Date
-                      : column.kind == GridKind::Float   ? CellSource::Decimal
-                      : column.kind == GridKind::Integer ? CellSource::Integer
-                                                         : CellSource::Text;
+        const CellSource source =
+            column.isBLOB ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
+            : column.kind == GridKind::Date || column.kind == GridKind::Integer
+                ? CellSource::Integer
+            : column.kind == GridKind::Float ? CellSource::Decimal
+                                             : CellSource::Text;
+        columns_[static_cast<std::size_t>(source)].push_back(static_cast<int>(k));
         formats_[k] = cellFormatOf(column.kind);
         labels_[k] = contentLabel(column.kind);
     }
@@ -75,27 +75,19 @@ void RowReader::read(sqlite3_stmt* row) {
             RecordKey::encodeColumn(row, idColumn_, key_);
         }
     }
-    for (std::size_t k = 0; k < sources_.size(); ++k) {
-        sqlite3_value* value = sqlite3_column_value(row, static_cast<int>(k));
-        switch (sources_[k]) {
-            case CellSource::Text:
-                cells_[k] = storedText(value);
-                break;
-            case CellSource::Integer:
-            case CellSource::Date:
-                cells_[k] = integerCell(value);
-                break;
-            case CellSource::Decimal:
-                cells_[k] = decimalCell(value, decimals_[k]);
-                break;
-            case CellSource::ContentLength:
-                cells_[k] = sqlite3_value_int64(value) > 0 ? labels_[k] : std::string_view();
-                break;
-            case CellSource::Content:
-                cells_[k] = sqlite3_value_bytes(value) > 0 ? labels_[k] : std::string_view();
-                break;
-        }
-    }
+    // The columns of each kind together: a loop for each, whose every step goes the same way.
+    const auto value = [row](int k) { return sqlite3_column_value(row, k); };
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Text)])
+        cells_[at(k)] = storedText(value(k));
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Integer)])
+        cells_[at(k)] = integerCell(value(k));
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Decimal)])
+        cells_[at(k)] = decimalCell(value(k), decimals_[at(k)]);
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::ContentLength)])
+        cells_[at(k)] = sqlite3_value_int64(value(k)) > 0 ? labels_[at(k)] : std::string_view();
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Content)])
+        cells_[at(k)] = sqlite3_value_bytes(value(k)) > 0 ? labels_[at(k)] : std::string_view();
 }
 
 QString RowReader::shownText(int k) const {

@@ -34,9 +34,10 @@ class RowReader {
     QString shownText(int k) const;
 
   private:
-    enum class CellSource { Text, Integer, Date, Decimal, ContentLength, Content };
+    enum class CellSource { Text, Integer, Decimal, ContentLength, Content, Count };
 
-    std::vector<CellSource> sources_;
+    // The columns read each way.
+    std::array<std::vector<int>, static_cast<std::size_t>(CellSource::Count)> columns_;
     std::vector<CellFormat> formats_;
     std::vector<std::string_view> labels_;
     std::vector<CellValue> cells_;

@@ -208,13 +208,19 @@ bool SearchText::findAscii(std::string_view text) const {
 bool SearchText::mayBeIn(std::string_view bytes) const {
     if (needle_.empty()) return true;
     if (foldFree_ || (asciiNeedle_ && isAscii(bytes))) return findAscii(bytes);
-    // Folded at once: the lengths between the cells fold to something of their own and can only
-    // add places to look at closer, since a length's last byte is plain ASCII and ends whatever
-    // sequence a byte before it began.
+    // Folded at once: the bytes between the texts fold to something of their own and can only add
+    // places to look at closer. They never take a text's first bytes into a character of theirs:
+    // a sequence goes on only with continuation bytes, and no text starts with one.
     thread_local std::string scratch;
     scratch.clear();
     appendFolded(bytes, scratch);
     return scratch.find(needle_) != std::string::npos;
+}
+
+bool SearchText::consistsOf(std::string_view characters) const {
+    return std::all_of(needle_.begin(), needle_.end(), [characters](char c) {
+        return characters.find(c) != std::string_view::npos;
+    });
 }
 
 bool SearchText::foundIn(std::string_view utf8) const {

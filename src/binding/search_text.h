@@ -21,6 +21,8 @@ class SearchText {
     // False only when no part of the bytes (several cells stored one after the other) can
     // contain the text: a quick first look before asking cell by cell.
     bool mayBeIn(std::string_view bytes) const;
+    // Whether every character of the folded text is one of `characters`.
+    bool consistsOf(std::string_view characters) const;
 
   private:
     // The folded text is plain ASCII: a text of plain ASCII contains it when a search that only

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +89,42 @@ TEST(GermanNumbers, DecimalsShowInTheShortestFormThatReadsBack) {
         if (!text.contains(QLatin1Char('e'))) {
             EXPECT_EQ(parseGermanDecimal(text), c.value);
         }
+    }
+}
+
+// The short way for exact decimals against the general shortest form, for every scale, sign and
+// size up to the largest it takes, and the reals just beside them.
+TEST(GermanNumbers, ExactDecimalsShowAsTheShortestFormSaysToo) {
+    const auto general = [](double value) {
+        char buffer[kGermanDecimalCapacity];
+        const double size = std::fabs(value);
+        const bool plain = size == 0 || (size >= 1e-5 && size < 1e16);
+        const auto end =
+            plain
+                ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr
+                : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        std::string text(buffer, end);
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    };
+    std::mt19937_64 random(7);
+    std::vector<double> values;
+    for (int k = 0; k < 4; ++k) {
+        for (int digits = 1; digits <= 16; ++digits) {
+            for (int n = 0; n < 300; ++n) {
+                const auto limit = static_cast<std::uint64_t>(std::pow(10.0, digits));
+                const auto m = static_cast<double>(random() % limit);
+                const double value = m / std::pow(10.0, k);
+                values.insert(values.end(), {value, -value, std::nextafter(value, 1e300),
+                                             std::nextafter(value, -1e300)});
+            }
+        }
+    }
+    for (const double value : values) {
+        char buffer[kGermanDecimalCapacity];
+        const std::string shown(buffer,
+                                static_cast<std::size_t>(germanDecimalChars(value, buffer)));
+        ASSERT_EQ(shown, general(value)) << value;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "binding/record_find.h"
+#include "binding/row_filter.h"
 #include "binding/row_order.h"
 #include "binding/row_writing.h"
 #include "support/grid_fixture.h"
@@ -183,6 +185,73 @@ TEST(TypedCells, TypedByTheUserShowAsTypedAndAreWrittenByType) {
         EXPECT_EQ(app->cell(row, column), QString::fromUtf8(c.typed));
         ASSERT_TRUE(app->save(row));
         EXPECT_EQ(storedForm(*app, c.column, 5), QString::fromUtf8(c.stored));
+    }
+}
+
+// Filter and find take each value as its shown text reads: a date by its day, a number exactly,
+// a text that holds no number in no comparison.
+TEST(TypedCells, FilterAndFindTakeValuesAsTheyShow) {
+    GridFixture app(kSchema + QStringLiteral(R"sql(
+        INSERT INTO Lager (ID, Kaufdatum, Einzelpreis, Bestand) VALUES
+            (1, 1580515200, 12.5, 9223372036854775807),
+            (2, 1580515200 + 3600, -0.0, 9223372036854775806),
+            (3, -1, 9e999, '12abc'),
+            (4, NULL, '12,5', ''),
+            (5, '1.2.2020', 7, -9223372036854775808),
+            (6, 253402300800, 'billig', NULL),
+            (7, 'morgen', 0.30000000000000004, 0);
+    )sql"));
+    using Ids = QList<qint64>;
+    const struct {
+        const char* column;
+        const char* entry;
+        Ids shown;
+    } filters[] = {
+        {"Kaufdatum", "1.2.2020", {1, 2, 5}},
+        {"Kaufdatum", "2020", {1, 2, 5}},
+        {"Kaufdatum", "leer", {3, 4}},
+        {"Kaufdatum", "nicht leer", {1, 2, 5, 6, 7}},
+        {"Kaufdatum", ">31.12.9999", {6}},
+        {"Einzelpreis", "12,5", {1, 4}},
+        {"Einzelpreis", "0", {2}},
+        {"Einzelpreis", "<1", {2, 7}},
+        {"Einzelpreis", ">1000", {}},
+        {"Einzelpreis", "7", {5}},
+        {"Einzelpreis", "nicht leer", {1, 2, 3, 4, 5, 6, 7}},
+        {"Bestand", "9223372036854775807", {1}},
+        {"Bestand", ">9223372036854775806", {1}},
+        {"Bestand", "<0", {5}},
+        {"Bestand", "leer", {4, 6}},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(std::string(f.column) + " " + f.entry);
+        const int column = columnNamed(app.grid, f.column);
+        RowFilter filter;
+        filter.set(column, readFilterEntry(app.grid.column(column), QString::fromUtf8(f.entry)));
+        applyRowFilter(app.grid, std::move(filter));
+        Ids shown;
+        for (int row = 0; row < app.model.rowCount(); ++row)
+            shown << app.key(app.model.storedRow(row)).integer;
+        EXPECT_EQ(shown, f.shown);
+    }
+    applyRowFilter(app.grid, {});
+
+    const struct {
+        const char* text;
+        qint64 id;
+        const char* column;
+    } finds[] = {
+        {"12,5", 1, "Einzelpreis"},       {"inf", 3, "Einzelpreis"},
+        {"01.02.2020", 1, "Kaufdatum"},   {"9223372036854775806", 2, "Bestand"},
+        {"-0", 2, "Einzelpreis"},         {"0,3", 7, "Einzelpreis"},
+        {"253402300800", 6, "Kaufdatum"}, {"-9223", 5, "Bestand"},
+    };
+    for (const auto& f : finds) {
+        SCOPED_TRACE(f.text);
+        const FoundCell found = findInShownRows(app.model, SearchText(f.text), -1, 0, true, 1);
+        ASSERT_GE(found.row, 0);
+        EXPECT_EQ(app.key(found.row).integer, f.id);
+        EXPECT_EQ(found.column, columnNamed(app.grid, f.column));
     }
 }
 

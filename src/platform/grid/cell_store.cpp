@@ -72,6 +72,12 @@ std::string_view CellStore::key(int row) const {
     return codec_.key(record(row));
 }
 
+std::string_view CellStore::recordBytes(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const char* at = record(row);
+    return {at, codec_.size(at)};
+}
+
 void CellStore::setColumnFormat(int column, CellFormat format) {
     if (column < 0 || column >= columnCount()) return;
     formats_[static_cast<std::size_t>(column)] = format;
@@ -186,6 +192,35 @@ void CellStore::compactIfWasteful() {
         const std::size_t size = codec_.size(record);
         std::memcpy(arena_.allocate(size, place), record, size);
     }
+}
+
+CellStore CellStore::emptyCopy() const {
+    CellStore copy;
+    copy.codec_ = codec_;
+    copy.formats_ = formats_;
+    return copy;
+}
+
+void CellStore::appendStore(CellStore&& other) {
+    RecordArena::Place shift = 0;
+    if (arena_.adopt(std::move(other.arena_), shift)) {
+        rows_.reserve(rows_.size() + other.rows_.size());
+        for (const RecordArena::Place place : other.rows_)
+            rows_.push_back(place + shift);
+    } else {
+        // More blocks than places can name: the records are copied into this arena's blocks.
+        for (const RecordArena::Place place : other.rows_) {
+            const char* record = other.arena_.at(place);
+            const std::size_t size = other.codec_.size(record);
+            RecordArena::Place copied = 0;
+            std::memcpy(arena_.allocate(size, copied), record, size);
+            rows_.push_back(copied);
+        }
+    }
+    garbage_ += other.garbage_;
+    other.rows_.clear();
+    other.arena_ = RecordArena();
+    other.garbage_ = 0;
 }
 
 void CellStore::squeeze() {

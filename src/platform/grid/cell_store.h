@@ -36,6 +36,11 @@ class CellStore {
     // The text a value shows in a column.
     std::string_view shownText(int column, const CellValue& value, CellChars& room) const;
     std::string_view key(int row) const;
+    // The stored bytes of a row: its texts as they are among the short forms of its numbers and
+    // choices, for a quick first look at all its texts at once.
+    std::string_view recordBytes(int row) const;
+    // The texts a column keeps as choices (setColumnChoices).
+    const std::vector<std::string>& choices(int column) const { return codec_.choices(column); }
 
     // How the column shows its numbers; by default integers in decimal digits and reals in the
     // shortest form that reads back as the same value.
@@ -55,6 +60,13 @@ class CellStore {
     void removeRows(const std::vector<int>& rows);
     void clear();
     void insertColumn(int position);
+
+    // An empty store with the same columns, formats and choices, for rows written apart from this
+    // one (on another thread) and moved here at once with appendStore.
+    CellStore emptyCopy() const;
+    // Moves every row of a store made by emptyCopy after the last row; their records stay where
+    // they are. The other store is left empty.
+    void appendStore(CellStore&& other);
 
     // Releases spare capacity after a bulk load, and the blocks a clear kept for reuse.
     void squeeze();

@@ -182,6 +182,26 @@ void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key
     endInsertRows();
 }
 
+void GridModel::appendStore(CellStore&& rows) {
+    if (rows.rowCount() == 0) return;
+    if (bulkDepth_ > 0 || streaming_) {
+        cells_.appendStore(std::move(rows));
+        return;
+    }
+    const int first = cells_.rowCount();
+    const int shown = rowCount();
+    const int added = rows.rowCount();
+    beginInsertRows({}, shown, shown + added - 1);
+    cells_.appendStore(std::move(rows));
+    if (test_) {
+        for (int row = first; row < first + added; ++row) {
+            shown_.push_back(row);
+            keepShown(row);
+        }
+    }
+    endInsertRows();
+}
+
 void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_view key) {
     if (row < 0 || row >= cells_.rowCount()) return;
     cells_.setRow(row, cells, key);

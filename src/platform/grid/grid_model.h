@@ -44,6 +44,9 @@ class GridModel : public QAbstractTableModel {
     // A row's key is what its owner needs to find the row's record again; the view never shows it.
     void appendRow(std::span<const CellValue> cells, std::string_view key = {});
     void insertRowAt(int position, std::span<const CellValue> cells);
+    // Appends the rows of a store made by cells().emptyCopy() (filled on another thread) at once,
+    // like appendRow for each.
+    void appendStore(CellStore&& rows);
     void setRow(int row, std::span<const CellValue> cells, std::string_view key);
     std::string_view rowKey(int row) const { return cells_.key(row); }
     void removeRowAt(int row);

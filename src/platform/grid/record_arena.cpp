@@ -85,6 +85,18 @@ char* RecordArena::allocate(std::size_t bytes, Place& place) {
     return out;
 }
 
+bool RecordArena::adopt(RecordArena&& other, Place& shift) {
+    if (blocks_.size() + other.blocks_.size() > kMaxBlocks) return false;
+    other.dropReserve();
+    shift = static_cast<Place>(blocks_.size() << kOffsetBits);
+    for (Block& block : other.blocks_)
+        blocks_.push_back(std::move(block));
+    allocated_ += other.allocated_;
+    other.blocks_.clear();
+    other.allocated_ = 0;
+    return true;
+}
+
 void RecordArena::clear() {
     // The blocks are kept for the rows that usually follow at once (a reload); squeeze() releases
     // what was not needed again. A block of one large record is of no use for that.

@@ -29,6 +29,10 @@ class RecordArena {
         return blocks_[place >> kOffsetBits].data.get() + (place & kOffsetMask);
     }
 
+    // Takes over the blocks of another arena after its own: a record at place p there is at
+    // place p + the returned shift here. False, and nothing moves, when they would be too many.
+    bool adopt(RecordArena&& other, Place& shift);
+
     // Forgets every record but keeps the blocks for the records that usually follow (a reload).
     void clear();
     // Releases the blocks a clear kept and the block made ahead of need.

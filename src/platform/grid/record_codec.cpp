@@ -82,6 +82,18 @@ bool keyRepeats(std::string_view key, std::uint64_t bits) {
     return key.substr(1) == std::string_view(varint, static_cast<std::size_t>(end - varint));
 }
 
+// Short texts are the common cell: compared and copied without a library call.
+constexpr std::size_t kShortText = 16;
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > kShortText) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 char* writeText(char* out, std::string_view text) {
     const std::size_t length = text.size();
     if (length < kFirstChoice) {
@@ -90,7 +102,12 @@ char* writeText(char* out, std::string_view text) {
         *out++ = static_cast<char>(kLongText);
         out = writeVarint(out, length);
     }
-    if (length > 0) std::memcpy(out, text.data(), length);
+    if (length <= kShortText) {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = text[i];
+    } else {
+        std::memcpy(out, text.data(), length);
+    }
     return out + length;
 }
 
@@ -111,22 +128,37 @@ char* writeReal(char* out, double value) {
 void RecordCodec::insertColumn(int position) {
     const auto at = static_cast<std::ptrdiff_t>(std::clamp(position, 0, columnCount()));
     choices_.insert(choices_.begin() + at, std::vector<std::string>());
+    ChoiceLengths none;
+    none.fill(-1);
+    lengths_.insert(lengths_.begin() + at, none);
 }
 
 void RecordCodec::setChoices(int column, std::vector<std::string> choices) {
     if (column < 0 || column >= columnCount()) return;
     if (choices.size() > kMaxChoices) choices.resize(kMaxChoices);
+    ChoiceLengths& lengths = lengths_[static_cast<std::size_t>(column)];
+    lengths.fill(-1);
+    for (std::size_t k = choices.size(); k-- > 0;) {
+        if (choices[k].size() < lengths.size())
+            lengths[choices[k].size()] = static_cast<std::int8_t>(k);
+    }
     choices_[static_cast<std::size_t>(column)] = std::move(choices);
 }
 
 int RecordCodec::choiceOf(std::size_t column, std::string_view text) const {
     const std::vector<std::string>& choices = choices_[column];
+    // Choices of different lengths are the usual case: the length alone names the one to compare.
+    const ChoiceLengths& lengths = lengths_[column];
+    if (text.size() < lengths.size()) {
+        const int first = lengths[text.size()];
+        if (first < 0) return -1;
+        for (std::size_t k = static_cast<std::size_t>(first); k < choices.size(); ++k) {
+            if (sameText(choices[k], text)) return static_cast<int>(k);
+        }
+        return -1;
+    }
     for (std::size_t k = 0; k < choices.size(); ++k) {
-        const std::string& choice = choices[k];
-        if (choice.size() == text.size() &&
-            (text.empty() || (choice.front() == text.front() &&
-                              std::memcmp(choice.data(), text.data(), text.size()) == 0)))
-            return static_cast<int>(k);
+        if (sameText(choices[k], text)) return static_cast<int>(k);
     }
     return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,9 @@ class RecordCodec {
     void insertColumn(int position);
     // Texts the column holds often, each kept as one byte (the first sixteen of them).
     void setChoices(int column, std::vector<std::string> choices);
+    const std::vector<std::string>& choices(int column) const {
+        return choices_[static_cast<std::size_t>(column)];
+    }
 
     // The record of a row: missing cells are empty, cells past the column count ignored. Its
     // bytes stay until the next encode.
@@ -50,5 +54,9 @@ class RecordCodec {
     static const char* skip(const char* at);
 
     std::vector<std::vector<std::string>> choices_;
+    // For each column: for a text of each length up to 31 bytes, the first choice of that length
+    // (-1: none).
+    using ChoiceLengths = std::array<std::int8_t, 32>;
+    std::vector<ChoiceLengths> lengths_;
     std::vector<char> buffer_;
 };
