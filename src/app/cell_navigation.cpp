@@ -19,6 +19,7 @@
 #include "editing/cell_ref.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/command_numbers.h"
+#include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 
 namespace {
@@ -126,6 +127,11 @@ void answerKeySelect(EventLoopState& state, int row, int column) {
         return;
     state.prevCell = state.view.current;
     activateCell(state, cellOfRow(state.grid, row, column));
+}
+
+int rowOfEventRecord(const EventLoopState& state, const Event& event) {
+    if (event.row < 0 || event.rowKey.empty()) return event.row;
+    return rowOfStoredKey(state.grid, event.rowKey, event.row);
 }
 
 void followCurrentRecord(EventLoopState& state) {

@@ -5,6 +5,7 @@
 
 #include "editing/grid_view.h"
 
+struct Event;
 struct EventLoopState;
 class GridControl;
 struct CellRef;
@@ -19,6 +20,9 @@ void goToCell(EventLoopState& state, const RecordCell& cell);
 // at the position.
 void answerCellClick(EventLoopState& state, const QPoint& position, int row = -1, int column = -1);
 void answerKeySelect(EventLoopState& state, int row, int column);
+// The row that shows the record a grid event was made on, now (-1 when it is gone); the event's
+// row as it is when the event names no record.
+int rowOfEventRecord(const EventLoopState& state, const Event& event);
 // A click on the button editor of the active cell opens the column's dialog for its record.
 void answerEditorClick(EventLoopState& state);
 void switchEditMode(EventLoopState& state);

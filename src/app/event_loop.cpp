@@ -229,14 +229,19 @@ void answerEvent(EventLoopState& state, const Event& event) {
             // refused keeps the editor and the active cell.
             if (event.source != view.gridControl) break;
             if (settleEditor(state)) {
-                answerCellClick(state, event.position, event.row, event.column);
-            } else {
-                view.gridControl->selectGridRow(currentRow(state.grid, view));
+                // On the record clicked, wherever its row is now; a record gone meanwhile takes
+                // no click.
+                const int row = rowOfEventRecord(state, event);
+                if (event.row < 0 || row >= 0) {
+                    answerCellClick(state, event.position, row, event.column);
+                    break;
+                }
             }
+            view.gridControl->selectGridRow(currentRow(state.grid, view));
             break;
         case EventKind::GridKeySelect:
             if (event.source == view.gridControl && settleEditor(state))
-                answerKeySelect(state, event.row, event.column);
+                answerKeySelect(state, rowOfEventRecord(state, event), event.column);
             break;
         case EventKind::GridTyped:
             if (event.source == view.gridControl) openActiveEditor(state, event.text);

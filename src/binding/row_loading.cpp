@@ -53,6 +53,10 @@ RecordKey recordKeyOfRow(const GridTable& grid, int row) {
 int rowOfKey(const GridTable& grid, const RecordKey& key, int hint) {
     std::string wanted;
     key.encode(wanted);
+    return rowOfStoredKey(grid, wanted, hint);
+}
+
+int rowOfStoredKey(const GridTable& grid, std::string_view wanted, int hint) {
     const int rows = grid.model->publishedRows();
     if (hint >= 0 && hint < rows && grid.model->rowKey(hint) == wanted) return hint;
     for (int row = 0; row < rows; ++row) {

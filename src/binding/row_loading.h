@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "binding/database.h"
@@ -138,5 +139,7 @@ RecordKey recordKeyOfRow(const GridTable& grid, int row);
 // The row that shows a record now, or -1. The hint, a row the record stood in before, is looked
 // at first; it is used only when its key is the record's.
 int rowOfKey(const GridTable& grid, const RecordKey& key, int hint = -1);
+// The same for a key in the compact form a row keeps (GridModel::rowKey).
+int rowOfStoredKey(const GridTable& grid, std::string_view stored, int hint = -1);
 // The rows of many records at once (-1 for a record without a row), in one pass over the rows.
 std::vector<int> rowsOfKeys(const GridTable& grid, const std::vector<RecordKey>& keys);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app/table_loading.h"
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
 #include "dialogs/dialog_frame.h"
@@ -204,6 +205,63 @@ TEST_F(WaitsKeepRecords, TheDeleteQuestionDeletesTheRecordItAskedAbout) {
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")), kRows - 1);
     EXPECT_EQ(rowOfKey(app.grid, RecordKey::fromInteger(kId)), -1);
     EXPECT_EQ(app.control()->gridRowCount(), kRows - 1);
+}
+
+// A click or a key that moves the active cell names the record it was made on: rows that move
+// before it is answered (the load ends and sorts them, another program's change is read) do not
+// turn it into a visit, and an edit, of another record.
+TEST_F(WaitsKeepRecords, AClickOrAKeyGoesToTheRecordItWasMadeOnThoughTheRowsMoveFirst) {
+    constexpr int kArtikel = 3;
+    struct Case {
+        const char* name;
+        std::function<void()> queue;  // makes the event without answering it
+        bool recordGone;              // another program deletes the record meanwhile
+    };
+    const auto clickRow = [this](int row) {
+        const QRect cell = app.control()->visualRect(
+            app.control()->gridModel()->index(app.control()->shownPosition(row), kArtikel));
+        QTest::mouseClick(app.control()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    };
+    const auto keyDownFromRowAbove = [this] {
+        app.clickCell(kId - 2, kArtikel);
+        QTest::keyClick(app.control(), Qt::Key_Down);
+    };
+    const Case cases[] = {
+        {"click", [&] { clickRow(kId - 1); }, false},
+        {"key", keyDownFromRowAbove, false},
+        {"click on a record deleted meanwhile", [&] { clickRow(kId - 1); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reloadSortedSlowly();
+        app.clickCell(0, kArtikel);
+        const RecordKey before = app.key(app.activeRow());
+        c.queue();
+        // Before the event is answered, the rows move.
+        if (c.recordGone) {
+            app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID = %1").arg(kId));
+            startLoading(app.loop);
+        }
+        finishLoading(app.loop);
+        ASSERT_NE(rowOfKey(app.grid, RecordKey::fromInteger(kId)), kId - 1);
+        app.runPending();
+
+        EXPECT_TRUE(app.messages.empty());
+        const RecordKey active = app.key(app.activeRow());
+        if (c.recordGone) {
+            EXPECT_EQ(active, before) << "the click is dropped";
+            continue;
+        }
+        EXPECT_EQ(active, RecordKey::fromInteger(kId));
+        app.edit(app.activeRow(), kArtikel, QStringLiteral("Geklickt"));
+        app.clickCell(app.activeRow() == 0 ? 1 : 0, kArtikel);  // leaving the record writes it
+        EXPECT_EQ(
+            app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = %1").arg(kId)),
+            QStringLiteral("Geklickt"));
+        EXPECT_EQ(app.database.scalar(
+                      QStringLiteral("SELECT count(*) FROM Lager WHERE Artikel = 'Geklickt'")),
+                  1);
+    }
 }
 
 }  // namespace

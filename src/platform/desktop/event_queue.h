@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QObject;
 
@@ -32,6 +33,9 @@ struct Event {
     int row = -1;
     int column = -1;
     QString text = {};
+    // The stored key of the record in `row` when the event was made: rows can move before the
+    // event is answered (a load ends, another program's change is read), the record cannot.
+    std::string rowKey = {};
 };
 
 void postEvent(const Event& event);

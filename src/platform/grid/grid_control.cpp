@@ -64,15 +64,12 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
         const int row = rowAt(at.y());
         if (mouse->button() == Qt::RightButton && isEnabled() && row >= 0 &&
             !selectionModel()->isRowSelected(row))
-            postEvent({EventKind::GridClick, -1, this, viewport()->mapTo(this, at)});
+            postCellEvent(EventKind::GridClick, viewport()->mapTo(this, at));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && isEnabled()) {
             auto* widget = static_cast<QWidget*>(watched);
-            // The cell is taken now: the grid may scroll before the click is answered.
-            const QPoint point = widget->mapTo(this, mouse->position().toPoint());
-            const auto [row, column] = cellAt(point);
-            postEvent({EventKind::GridClick, -1, this, point, row, column});
+            postCellEvent(EventKind::GridClick, widget->mapTo(this, mouse->position().toPoint()));
         }
     } else if (event->type() == QEvent::FontChange && watched == viewport()) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -95,8 +92,15 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
         if (!(event->modifiers() & Qt::ShiftModifier))
             selectionModel()->select(
                 now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        postEvent(
-            {EventKind::GridKeySelect, -1, this, {}, model_->storedRow(now.row()), now.column()});
+        const int row = model_->storedRow(now.row());
+        postEvent({EventKind::GridKeySelect,
+                   -1,
+                   this,
+                   {},
+                   row,
+                   now.column(),
+                   {},
+                   std::string(model_->rowKey(row))});
     }
 }
 
@@ -289,6 +293,20 @@ int GridControl::horizontalScrollPosition() const { return horizontalScrollBar()
 
 QPoint GridControl::clientOrigin() const {
     return pos() + QPoint(viewport()->x(), horizontalHeader()->y());
+}
+
+void GridControl::postCellEvent(EventKind kind, const QPoint& point) {
+    // The cell and its record are taken now: the grid may scroll, and its rows move, before the
+    // event is answered.
+    const auto [row, column] = cellAt(point);
+    postEvent({kind,
+               -1,
+               this,
+               point,
+               row,
+               column,
+               {},
+               row >= 0 ? std::string(model_->rowKey(row)) : std::string()});
 }
 
 std::pair<int, int> GridControl::cellAt(const QPoint& point) const {

@@ -3,6 +3,7 @@
 #include <QTableView>
 #include <vector>
 
+#include "platform/desktop/event_queue.h"
 #include "platform/grid/filter_header.h"
 #include "platform/grid/grid_model.h"
 
@@ -90,6 +91,9 @@ class GridControl : public QTableView {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // Posts an event for the cell at a point (grid coordinates), with the record it shows.
+    void postCellEvent(EventKind kind, const QPoint& point);
+
     GridModel* model_;
     FilterHeader* filterHeader_;
     bool typingStartsEditing_ = false;
