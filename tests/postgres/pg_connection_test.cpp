@@ -3,6 +3,8 @@
 
 #include "binding/pg_connection.h"
 
+#include "postgres/server_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -14,13 +16,6 @@
 namespace {
 
 QString env(const char* name) { return qEnvironmentVariable(name); }
-
-std::unique_ptr<PgConnection> openTestServer() {
-    QString error;
-    auto connection = PgConnection::open(QString(), &error);
-    EXPECT_TRUE(connection) << error.toStdString();
-    return connection;
-}
 
 TEST(PgConnection, OpensFromTheEnvironmentAndNamesTheServerWithoutThePassword) {
     const auto connection = openTestServer();
