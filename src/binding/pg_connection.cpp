@@ -236,4 +236,27 @@ std::optional<DbError> PgConnection::execute(const QString& sql) {
     return error_;
 }
 
+bool PgConnection::send(const QString& sql, bool binaryResult) {
+    error_ = {};
+    if (!connected()) {
+        setError(sql, nullptr);
+        return false;
+    }
+    pending_ = sql;
+    if (PQsendQueryParams(conn_, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                          binaryResult ? 1 : 0))
+        return true;
+    setError(sql, nullptr);
+    return false;
+}
+
+PgResult PgConnection::receive() {
+    PgResult result(PQgetResult(conn_));
+    // A statement gives one result; the null after it ends the statement.
+    while (PGresult* more = PQgetResult(conn_))
+        PQclear(more);
+    if (!result.ok()) setError(pending_, result.get());
+    return result;
+}
+
 int PgConnection::backendPid() const { return PQbackendPID(conn_); }

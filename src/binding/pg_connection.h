@@ -71,6 +71,11 @@ class PgConnection {
     std::optional<DbError> execute(const QString& sql);
     const DbError& lastError() const { return error_; }
 
+    // Sends a statement without parameters and without waiting for its result, which receive()
+    // then takes; the connection runs nothing else in between. False with lastError().
+    bool send(const QString& sql, bool binaryResult = false);
+    PgResult receive();
+
     // The server's process serving this connection.
     int backendPid() const;
 
@@ -85,5 +90,6 @@ class PgConnection {
     pg_conn* conn_ = nullptr;
     QString displayName_;
     QByteArray password_;  // only to keep it out of messages
+    QString pending_;      // the statement sent and not yet received
     DbError error_;
 };

@@ -4,6 +4,11 @@
 
 #include <QProcess>
 
+#include "binding/database.h"
+#include "binding/grid_table.h"
+#include "platform/grid/grid_model.h"
+#include "support/grid_fixture.h"
+
 QString testServerUri() { return QStringLiteral("postgresql://"); }
 
 std::unique_ptr<PgConnection> openTestServer() {
@@ -25,4 +30,14 @@ QString lagerColumns() {
     return QStringLiteral(
         "\"ID\", \"Abbildung\", \"ausgemustert\", \"Artikel\", \"Bemerkung\", \"ArtikelNr\", "
         "\"Kaufdatum\", \"Zustand\", \"Bestand\", \"Einzelpreis\", \"Abverkauf\", \"WWW_Infos\"");
+}
+
+void bindServerGrid(GridModel& model, GridTable& grid) {
+    DBInfo info;
+    info.tables.push_back({QStringLiteral("Lager"), {}});
+    grid.model = &model;
+    model.insertColumnAt(0, QStringLiteral("Datenfenster"));
+    grid.idCol = 1;
+    grid.table = QStringLiteral("Lager");
+    defineInventoryColumns(grid, info);
 }

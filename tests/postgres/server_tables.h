@@ -19,3 +19,10 @@ int runDemoTool(const QStringList& arguments);
 
 // The twelve columns of the inventory table in their order, quoted as both databases take them.
 QString lagerColumns();
+
+class GridModel;
+struct GridTable;
+
+// The inventory grid's twelve columns bound to the table on the server, as the file's grid binds
+// them (nothing is loaded yet).
+void bindServerGrid(GridModel& model, GridTable& grid);
