@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <charconv>
 #include <utility>
 
@@ -97,7 +99,10 @@ void PgResult::Clear::operator()(pg_result* result) const { PQclear(result); }
 PgConnection::PgConnection(pg_conn* conn, QString displayName, QByteArray password)
     : conn_(conn), displayName_(std::move(displayName)), password_(std::move(password)) {}
 
-PgConnection::~PgConnection() { PQfinish(conn_); }
+PgConnection::~PgConnection() {
+    freeCopyPiece();
+    PQfinish(conn_);
+}
 
 std::unique_ptr<PgConnection> PgConnection::open(const QString& uri, QString* error) {
     const QByteArray conninfo = uri.toUtf8();
@@ -257,6 +262,74 @@ PgResult PgConnection::receive() {
         PQclear(more);
     if (!result.ok()) setError(pending_, result.get());
     return result;
+}
+
+bool PgConnection::startCopyOut(const QString& sql) {
+    error_ = {};
+    if (!ensureConnected()) {
+        error_.statement = sql;
+        return false;
+    }
+    pending_ = sql;
+    const PgResult started(PQexec(conn_, sql.toUtf8().constData()));
+    if (PQresultStatus(started.get()) != PGRES_COPY_OUT) {
+        setError(sql, started.get());
+        return false;
+    }
+    copying_ = true;
+    return true;
+}
+
+void PgConnection::freeCopyPiece() {
+    if (copyPiece_) PQfreemem(copyPiece_);
+    copyPiece_ = nullptr;
+}
+
+int PgConnection::readCopy(const char** data) {
+    freeCopyPiece();
+    if (!copying_) return -1;
+    const int length = PQgetCopyData(conn_, &copyPiece_, 1);
+    if (length > 0) {
+        *data = copyPiece_;
+        return length;
+    }
+    if (length == 0) return 0;
+    return endCopy() ? -1 : -2;
+}
+
+bool PgConnection::endCopy() {
+    copying_ = false;
+    const PgResult result(PQgetResult(conn_));
+    while (PGresult* more = PQgetResult(conn_))
+        PQclear(more);
+    if (result.ok()) return true;
+    setError(pending_, result.get());
+    return false;
+}
+
+bool PgConnection::waitForInput(std::chrono::milliseconds wait) {
+    pollfd socket{PQsocket(conn_), POLLIN, 0};
+    if (socket.fd < 0 || ::poll(&socket, 1, static_cast<int>(wait.count())) <= 0) return false;
+    return PQconsumeInput(conn_) == 1;
+}
+
+void PgConnection::cancelCopy() {
+    freeCopyPiece();
+    if (!copying_) return;
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+        char reason[256];
+        PQcancel(cancel, reason, sizeof reason);
+        PQfreeCancel(cancel);
+    }
+    // What the server sent before it heard of the cancel is read and dropped.
+    char* piece = nullptr;
+    while (PQgetCopyData(conn_, &piece, 0) > 0) {
+        PQfreemem(piece);
+        piece = nullptr;
+    }
+    const DbError kept = error_;
+    endCopy();
+    error_ = kept;
 }
 
 int PgConnection::backendPid() const { return PQbackendPID(conn_); }

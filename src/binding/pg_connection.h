@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -76,6 +77,19 @@ class PgConnection {
     bool send(const QString& sql, bool binaryResult = false);
     PgResult receive();
 
+    // Runs a `COPY ... TO STDOUT`; its data then come from readCopy() until it ends. Nothing else
+    // runs on the connection meanwhile. False with lastError().
+    bool startCopyOut(const QString& sql);
+    // The next piece of the data in *data (valid until the next call) and its length; 0 when none
+    // has arrived yet (waitForInput() waits for it); -1 at the end, -2 when the COPY failed
+    // (lastError() says why).
+    int readCopy(const char** data);
+    // Waits up to `wait` for data from the server; false when none came.
+    bool waitForInput(std::chrono::milliseconds wait);
+    // Stops a COPY still sending and drops what it sent.
+    void cancelCopy();
+    bool copying() const { return copying_; }
+
     // The server's process serving this connection.
     int backendPid() const;
 
@@ -86,10 +100,15 @@ class PgConnection {
     bool ensureConnected();
     QString scrubbed(QString message) const;
     void setError(const QString& statement, pg_result* result);
+    void freeCopyPiece();
+    // Takes the COPY's closing result; false when it failed.
+    bool endCopy();
 
     pg_conn* conn_ = nullptr;
     QString displayName_;
     QByteArray password_;  // only to keep it out of messages
     QString pending_;      // the statement sent and not yet received
+    char* copyPiece_ = nullptr;
+    bool copying_ = false;
     DbError error_;
 };

@@ -9,7 +9,6 @@
 
 #include "binding/database.h"
 #include "binding/grid_table.h"
-#include "binding/pg_connection.h"
 #include "binding/record_key.h"
 
 namespace {
@@ -69,14 +68,14 @@ QString pgFullLoadQuery(const GridTable& grid, const PgColumnTypes& types) {
     return sql;
 }
 
-PgRowReader::PgRowReader(const GridTable& grid, const PgResult& shape) {
+PgRowReader::PgRowReader(const GridTable& grid, const PgColumnTypes& types) {
     const auto count = static_cast<std::size_t>(grid.colCount);
     columns_.resize(count);
     cells_.resize(count);
     decimals_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const GridColumn& grid_column = grid.column(static_cast<int>(k));
-        const Oid type = PQftype(shape.get(), static_cast<int>(k));
+        const Oid type = k < types.size() ? types[k] : 0;
         Column& column = columns_[k];
         column.label = contentLabel(grid_column.kind);
         if (grid_column.isBLOB) {
@@ -93,16 +92,24 @@ PgRowReader::PgRowReader(const GridTable& grid, const PgResult& shape) {
     idColumn_ = grid.idColumn();
 }
 
-void PgRowReader::read(const PgResult& rows, int row) {
+void PgRowReader::read(std::span<const PgField> fields) {
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        const int index = static_cast<int>(k);
         CellValue& cell = cells_[k];
-        if (rows.isNull(row, index)) {
+        if (k >= fields.size() || fields[k].isNull()) {
             cell = {};
             continue;
         }
-        const std::string_view value = rows.value(row, index);
+        const std::string_view value = fields[k].bytes();
         const Column& column = columns_[k];
+        // A number of another width than its type's is none the reader can trust.
+        const bool fits = column.source == Source::Text ? true
+                          : column.source == Source::Real
+                              ? value.size() == 4 || value.size() == 8
+                              : value.size() == static_cast<std::size_t>(column.bytes);
+        if (!fits) {
+            cell = {};
+            continue;
+        }
         switch (column.source) {
             case Source::Text:
                 cell = value;
@@ -139,7 +146,7 @@ void PgRowReader::read(const PgResult& rows, int row) {
         RecordKey::encodeInteger(cell.integer, key_);
     } else if (cell.type == CellValue::Type::Real) {
         RecordKey{RecordKey::Type::Real, 0, cell.real, {}}.encode(key_);
-    } else if (rows.isNull(row, idColumn_)) {
+    } else if (id >= fields.size() || fields[id].isNull()) {
         RecordKey().encode(key_);
     } else {
         RecordKey::fromText(QByteArray(cell.text.data(), static_cast<qsizetype>(cell.text.size())))

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "binding/german_numbers.h"
+#include "binding/pg_copy_parser.h"
 #include "platform/grid/cell_value.h"
 
 struct GridTable;
-class PgResult;
 
 // The column types of a table on the server (libpq's type oids), by grid column.
 using PgColumnTypes = std::vector<unsigned int>;
@@ -22,16 +22,17 @@ using PgColumnTypes = std::vector<unsigned int>;
 // order when the grid has one.
 QString pgFullLoadQuery(const GridTable& grid, const PgColumnTypes& types);
 
-// Turns a row of the full load's binary result into the cells of a grid row and its key: the same
-// cells RowReader makes of the file's row for the same record. INTEGER and DATE columns keep an
-// integer and FLOAT columns a real as its binary value, texts stay UTF-8, content columns hold
-// their label when they hold content. The cells stay valid as long as the result.
+// Turns a record of the full load, its fields in the server's binary form, into the cells of a grid
+// row and its key: the same cells RowReader makes of the file's row for the same record. INTEGER
+// and DATE columns keep an integer and FLOAT columns a real as its binary value, texts stay UTF-8,
+// content columns hold their label when they hold content. The cells stay valid as long as the
+// fields.
 class PgRowReader {
   public:
-    // The result's column types say how each value reads.
-    PgRowReader(const GridTable& grid, const PgResult& shape);
+    // The types of the query's result columns say how each value reads.
+    PgRowReader(const GridTable& grid, const PgColumnTypes& types);
 
-    void read(const PgResult& rows, int row);
+    void read(std::span<const PgField> fields);
 
     std::span<const CellValue> cells() const { return cells_; }
     std::string_view key() const { return key_; }

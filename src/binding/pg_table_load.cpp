@@ -2,15 +2,27 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "binding/grid_table.h"
 #include "binding/pg_connection.h"
+#include "binding/pg_copy_parser.h"
 #include "binding/pg_row_reader.h"
 #include "binding/row_loading.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
 
-const QString kCursor = QStringLiteral("gridedit_load");
+// The types of the columns a query gives, by asking for none of its rows; none when it fails.
+std::optional<PgColumnTypes> resultTypes(PgConnection& connection, const QString& query) {
+    const PgResult shape = connection.exec(query + QStringLiteral(" LIMIT 0"), {}, true);
+    if (!shape.ok()) return std::nullopt;
+    PgColumnTypes types;
+    for (int k = 0; k < shape.columns(); ++k)
+        types.push_back(PQftype(shape.get(), k));
+    return types;
+}
 
 }  // namespace
 
@@ -23,104 +35,98 @@ PgTableLoad::~PgTableLoad() {
 
 std::optional<DbError> PgTableLoad::start() {
     // The columns' types on the server decide how each is read.
-    const PgResult shape =
-        connection_.exec(QStringLiteral("SELECT ") + grid_.colList + QStringLiteral(" FROM ") +
-                             grid_.quotedTable() + QStringLiteral(" LIMIT 0"),
-                         {}, true);
-    if (!shape.ok()) return connection_.lastError();
-    PgColumnTypes types;
-    for (int k = 0; k < shape.columns(); ++k)
-        types.push_back(PQftype(shape.get(), k));
-    sql_ = pgFullLoadQuery(grid_, types);
-
-    // A cursor lives in a transaction; inside the caller's one it lives in that.
-    ownTransaction_ = PQtransactionStatus(connection_.handle()) == PQTRANS_IDLE;
-    if (ownTransaction_) {
-        if (auto failed = connection_.execute(QStringLiteral("BEGIN READ ONLY"))) {
-            ownTransaction_ = false;
-            return failed;
-        }
-    }
-    reading_ = true;
+    const auto tableTypes =
+        resultTypes(connection_, QStringLiteral("SELECT ") + grid_.colList +
+                                     QStringLiteral(" FROM ") + grid_.quotedTable());
+    if (!tableTypes) return connection_.lastError();
+    sql_ = pgFullLoadQuery(grid_, *tableTypes);
+    const auto loadTypes = resultTypes(connection_, sql_);
+    if (!loadTypes) return connection_.lastError();
     estimateTotal();
-    if (auto failed = connection_.execute(
-            QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(kCursor) + sql_)) {
-        failed->statement = sql_;
-        endReading(std::nullopt);
-        return failed;
-    }
-    if (!fetch(kFirstRows)) {
-        DbError failed = connection_.lastError();
-        endReading(std::nullopt);
-        return failed;
-    }
-    const PgResult first = connection_.receive();
-    fetching_ = false;
-    if (!first.ok()) {
+    if (!connection_.startCopyOut(QStringLiteral("COPY (") + sql_ +
+                                  QStringLiteral(") TO STDOUT (FORMAT binary)"))) {
         DbError failed = connection_.lastError();
         failed.statement = sql_;
-        endReading(std::nullopt);
         return failed;
     }
-    // The grid's rows are replaced only now that the query has given its first rows.
-    reader_ = std::make_unique<PgRowReader>(grid_, first);
-    grid_.model->beginStreaming();
-    started_ = true;
-    const bool more = first.rows() == asked_ && fetch(kBatchRows);
-    for (int row = 0; row < first.rows(); ++row) {
-        reader_->read(first, row);
-        grid_.model->appendRow(reader_->cells(), reader_->key());
-    }
-    if (!more) {
-        endReading(first.rows() == asked_ ? std::make_optional(connection_.lastError())
-                                          : std::nullopt);
+    reader_ = std::make_unique<PgRowReader>(grid_, *loadTypes);
+    parser_ = std::make_unique<PgCopyParser>(grid_.colCount);
+    reading_ = true;
+    // The first rows show at once; a query that fails before its first row leaves the grid.
+    if (!readRecords(kFirstRows, std::chrono::milliseconds(500))) {
+        if (!started_ && error_) {
+            DbError failed = *error_;
+            error_.reset();
+            return failed;
+        }
         return std::nullopt;
     }
-    // The first rows show at once.
-    grid_.model->publishAppended();
-    published_.start();
+    if (started_) {
+        grid_.model->publishAppended();
+        published_.start();
+    }
     return std::nullopt;
 }
 
-bool PgTableLoad::fetch(int rows) {
-    asked_ = rows;
-    fetching_ =
-        connection_.send(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(kCursor), true);
-    return fetching_;
-}
-
-bool PgTableLoad::readBatch() {
-    const PgResult batch = connection_.receive();
-    fetching_ = false;
-    if (!batch.ok()) {
-        DbError failed = connection_.lastError();
-        failed.statement = sql_;
+bool PgTableLoad::readRecords(qint64 rows, std::chrono::milliseconds budget) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 read = 0;
+    for (;;) {
+        switch (parser_->next()) {
+            case PgCopyParser::Next::Record:
+                if (!started_) {
+                    // The grid's rows are replaced only now that the query gives rows.
+                    grid_.model->beginStreaming();
+                    started_ = true;
+                }
+                reader_->read(parser_->fields());
+                grid_.model->appendRow(reader_->cells(), reader_->key());
+                if (++read >= rows) return true;
+                if (read % kRowsBetweenClockReads == 0 && clock.elapsed() >= budget.count())
+                    return true;
+                continue;
+            case PgCopyParser::Next::Malformed:
+                endReading(DbError{0, sql_,
+                                   QStringLiteral("Der Server hat unerwartete Daten geschickt.")});
+                return false;
+            case PgCopyParser::Next::NeedMore:
+            case PgCopyParser::Next::End:
+                break;
+        }
+        const char* piece = nullptr;
+        const int length = connection_.readCopy(&piece);
+        if (length > 0) {
+            parser_->feed({piece, static_cast<std::size_t>(length)});
+            continue;
+        }
+        if (length == 0) {
+            // Nothing has arrived yet: wait for it, as long as the slice lasts.
+            const qint64 left = budget.count() - clock.elapsed();
+            if (left <= 0) return true;
+            connection_.waitForInput(std::chrono::milliseconds(left));
+            continue;
+        }
+        if (!started_ && length == -1) {
+            // A table without records: the grid is emptied all the same.
+            grid_.model->beginStreaming();
+            started_ = true;
+        }
+        std::optional<DbError> failed;
+        if (length == -2) {
+            failed = connection_.lastError();
+            failed->statement = sql_;
+        }
         endReading(std::move(failed));
         return false;
     }
-    // A full batch may have more behind it: the server reads them while these are stored.
-    const bool full = batch.rows() == asked_;
-    const bool more = full && fetch(kBatchRows);
-    for (int row = 0; row < batch.rows(); ++row) {
-        reader_->read(batch, row);
-        grid_.model->appendRow(reader_->cells(), reader_->key());
-    }
-    if (!more) {
-        endReading(full ? std::make_optional(connection_.lastError()) : std::nullopt);
-        return false;
-    }
-    return true;
 }
 
 bool PgTableLoad::readFor(std::chrono::milliseconds budget) {
     if (!reading_) return false;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!readBatch()) return false;
-    } while (clock.elapsed() < budget.count());
+    if (!readRecords(std::numeric_limits<qint64>::max(), budget)) return false;
     // The view hears of new rows now and then: each announcement costs it a layout.
-    if (published_.elapsed() >= kPublishEveryMs) {
+    if (started_ && (!published_.isValid() || published_.elapsed() >= kPublishEveryMs)) {
         grid_.model->publishAppended();
         published_.start();
     }
@@ -151,28 +157,17 @@ void PgTableLoad::estimateTotal() {
         connection_.exec(QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE oid = "
                                         "$1::regclass"),
                          {DbValue::fromText(grid_.quotedTable())});
-    if (estimate.ok() && estimate.rows() == 1 && !estimate.isNull(0, 0))
-        estimatedTotal_ =
-            std::max<qint64>(0, QByteArray(estimate.value(0, 0).data(),
-                                           static_cast<qsizetype>(estimate.value(0, 0).size()))
-                                    .toLongLong());
+    if (!estimate.ok() || estimate.rows() != 1 || estimate.isNull(0, 0)) return;
+    const std::string_view count = estimate.value(0, 0);
+    estimatedTotal_ = std::max<qint64>(
+        0, QByteArray(count.data(), static_cast<qsizetype>(count.size())).toLongLong());
 }
 
 void PgTableLoad::endReading(std::optional<DbError> error) {
-    if (fetching_) {
-        connection_.receive();
-        fetching_ = false;
-    }
-    // A broken connection has no transaction left to end; the next use opens it anew.
-    if (connection_.connected()) {
-        if (ownTransaction_) {
-            connection_.execute(QStringLiteral("COMMIT"));
-        } else {
-            connection_.execute(QStringLiteral("CLOSE ") + kCursor);
-        }
-    }
-    ownTransaction_ = false;
+    // A load left before its end stops the server sending.
+    if (connection_.copying()) connection_.cancelCopy();
     reader_.reset();
+    parser_.reset();
     reading_ = false;
     error_ = std::move(error);
     if (started_) grid_.model->endStreaming();

@@ -10,17 +10,16 @@
 
 struct GridTable;
 class PgConnection;
+class PgCopyParser;
 class PgRowReader;
-class PgResult;
 
 // A full load from a table on a PostgreSQL server in slices, as TableLoad reads a file: the first
 // rows show at once, the rest arrive while the window answers the user, and the rows replace the
-// grid's when the first batch is read; a query that fails leaves the grid as it was.
+// grid's when the first one is read; a query that fails leaves the grid as it was.
 //
-// The rows come through a cursor in batches, in the server's binary form; the next batch is asked
-// for before the last one is stored, so that the server reads while the grid stores. The cursor
-// lives in a transaction of its own on the connection, which runs nothing else until reading has
-// ended.
+// The rows come through `COPY (query) TO STDOUT` in the server's binary form: the server sends
+// them without being asked again, so it reads the table while the grid stores what came. The
+// connection runs nothing else until reading has ended.
 class PgTableLoad {
   public:
     PgTableLoad(PgConnection& connection, GridTable& grid);
@@ -48,12 +47,11 @@ class PgTableLoad {
 
   private:
     static constexpr int kFirstRows = 256;
-    static constexpr int kBatchRows = 4096;
+    static constexpr int kRowsBetweenClockReads = 64;
     static constexpr qint64 kPublishEveryMs = 250;
 
-    bool fetch(int rows);
-    // Takes the batch asked for and asks for the next; false once reading has ended.
-    bool readBatch();
+    // Reads until `rows` records are in or the budget is spent; false once reading has ended.
+    bool readRecords(qint64 rows, std::chrono::milliseconds budget);
     void estimateTotal();
     void endReading(std::optional<DbError> error);
 
@@ -61,9 +59,7 @@ class PgTableLoad {
     GridTable& grid_;
     QString sql_;
     std::unique_ptr<PgRowReader> reader_;
-    bool ownTransaction_ = false;
-    bool fetching_ = false;  // a FETCH is sent and its result not taken
-    int asked_ = 0;          // the rows it asked for
+    std::unique_ptr<PgCopyParser> parser_;
     bool reading_ = false;
     bool started_ = false;
     bool arranged_ = false;

@@ -79,8 +79,8 @@ struct BothLoads {
 };
 
 TEST(PgTableLoad, GivesTheSameCellsAsTheFileForTheDemoTables) {
-    // The demo records with their pictures, and generated tables whose ends fall on the edges of
-    // the server's batches (the first of 256 rows, then 4096 each) and between them.
+    // The demo records with their pictures, and generated tables of as many records as the first
+    // rows the load waits for, of a few more, of many and of none.
     struct Case {
         const char* what;
         QStringList options;
@@ -90,9 +90,9 @@ TEST(PgTableLoad, GivesTheSameCellsAsTheFileForTheDemoTables) {
     };
     const Case cases[] = {
         {"the demo records", {}},
-        {"as many records as the first batch", rows("256")},
-        {"the first batch and one full batch", rows("4352")},
-        {"many batches and a part", rows("20000")},
+        {"as many records as the first rows", rows("256")},
+        {"a few more than the first rows", rows("4352")},
+        {"many records", rows("20000")},
         {"an empty table", rows("0")},
     };
     const auto server = openTestServer();
@@ -195,10 +195,11 @@ TEST(PgTableLoad, ShowsTheFirstRowsAtOnceAndTheRestInSlices) {
 }
 
 // A query that cannot run leaves the grid's rows as they were; a connection lost in the middle
-// ends the load with a message, keeps the rows read, and the next use reconnects.
+// ends the load with a message, keeps the rows read, and the next use reconnects. (Enough records
+// that the server cannot have sent them all before it ends the session.)
 TEST(PgTableLoad, AFailedQueryKeepsTheRowsAndALostConnectionIsSaid) {
     ASSERT_EQ(runDemoTool({QStringLiteral("--postgres"), testServerUri(), QStringLiteral("--rows"),
-                           QStringLiteral("30000")}),
+                           QStringLiteral("200000")}),
               0);
     const auto server = openTestServer();
     const auto other = openTestServer();
@@ -210,7 +211,7 @@ TEST(PgTableLoad, AFailedQueryKeepsTheRowsAndALostConnectionIsSaid) {
 
     grid.table = QStringLiteral("gibt_es_nicht");
     EXPECT_TRUE(loadAllFromServer(*server, grid));
-    EXPECT_EQ(model.rowCount(), 30000);
+    EXPECT_EQ(model.rowCount(), 200000);
     grid.table = QStringLiteral("Lager");
 
     PgTableLoad load(*server, grid);
@@ -225,7 +226,7 @@ TEST(PgTableLoad, AFailedQueryKeepsTheRowsAndALostConnectionIsSaid) {
     EXPECT_TRUE(load.error()->message.contains(QLatin1String("abgebrochen")))
         << load.error()->message.toStdString();
     EXPECT_GT(model.rowCount(), 0);
-    EXPECT_LT(model.rowCount(), 30000);
+    EXPECT_LT(model.rowCount(), 200000);
     EXPECT_TRUE(server->exec(QStringLiteral("SELECT 1")).ok())
         << server->lastError().message.toStdString();
 }
