@@ -118,6 +118,10 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& uri, QString* er
     const char* keywords[] = {"dbname", "client_encoding", nullptr};
     const char* values[] = {conninfo.constData(), "UTF8", nullptr};
     PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    // The server's notices (a session ended by the server among them) are no output of ours.
+    if (conn)
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
     completeFromConnection(parts, conn);
     const QString name = displayNameOf(parts);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
@@ -145,8 +149,11 @@ bool PgConnection::reconnect() {
 bool PgConnection::ensureConnected() {
     // A server that closed the connection (restarted, or ended our session) has said so on the
     // socket; reading it marks the connection broken before a statement is sent into it.
+    // The server's last words and the end of the connection may come apart: whatever is there to
+    // read is read.
     if (connected() && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
-        for (int look = 0; look < 2 && connected(); ++look) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        for (int look = 0; look < 4 && connected() && ::poll(&socket, 1, 0) > 0; ++look) {
             if (!PQconsumeInput(conn_)) break;
         }
     }

@@ -6,6 +6,8 @@
 #include "postgres/server_tables.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <poll.h>
 
 #include <QByteArray>
 #include <QString>
@@ -112,14 +114,10 @@ TEST(PgConnection, TheNextUseReconnectsAfterTheServerEndedTheSession) {
     const PgResult ended = other->exec(QStringLiteral("SELECT pg_terminate_backend($1::integer)"),
                                        {DbValue::fromInteger(before)});
     ASSERT_TRUE(ended.ok() && ended.value(0, 0) == "t");
-    // The server ends the session shortly after it answered.
-    for (int wait = 0; wait < 100; ++wait) {
-        const PgResult alive =
-            other->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"),
-                        {DbValue::fromInteger(before)});
-        if (alive.ok() && alive.value(0, 0) == "0") break;
-        QThread::msleep(20);
-    }
+    // The server ends the session shortly after it answered: until our end of it has seen it go.
+    pollfd socket{PQsocket(connection->handle()), POLLRDHUP, 0};
+    for (int wait = 0; wait < 100 && !(socket.revents & (POLLRDHUP | POLLHUP)); ++wait)
+        poll(&socket, 1, 20);
     const PgResult after = connection->exec(QStringLiteral("SELECT pg_backend_pid()"));
     ASSERT_TRUE(after.ok()) << connection->lastError().message.toStdString();
     EXPECT_NE(QByteArray(after.value(0, 0).data(), static_cast<qsizetype>(after.value(0, 0).size()))
