@@ -1,6 +1,6 @@
 // Builds the demo database "DemoDB4.sqlite3" with the table "Lager": either a hand-made inventory
 // with pictures in every format the program shows, or (--rows N) a large generated one for
-// benchmarks.
+// benchmarks. With --postgres the same table is made on a PostgreSQL server instead.
 
 #include <QGuiApplication>
 #include <charconv>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "demo_postgres.h"
 #include "demo_records.h"
 #include "lager_schema.h"
 
@@ -21,6 +22,7 @@ constexpr const char* kDefaultFile = "DemoDB4.sqlite3";
 
 struct Options {
     std::string file = kDefaultFile;
+    std::optional<std::string> postgres;  // a connection URI
     std::optional<std::int64_t> rows;
     std::uint64_t seed = 1;
 };
@@ -85,8 +87,11 @@ void removeDatabaseFilesQuietly(const std::string& file) {
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream,
-                 "usage: gridedit_demo [--out FILE] [--rows N] [--seed S]\n"
+                 "usage: gridedit_demo [--out FILE | --postgres URI] [--rows N] [--seed S]\n"
                  "  --out FILE  database to write (default %s); an existing one is replaced\n"
+                 "  --postgres URI  make the table on a PostgreSQL server (a libpq URI such as\n"
+                 "              postgresql://user@host/dbname; the password from libpq's\n"
+                 "              environment or password file); an existing table is replaced\n"
                  "  --rows N    write N generated records instead of the demo records\n"
                  "  --seed S    seed for the generated records (default 1)\n",
                  kDefaultFile);
@@ -113,7 +118,7 @@ ParseResult parseArguments(int argc, char** argv, Options& options) {
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        if (name != "--out" && name != "--rows" && name != "--seed") {
+        if (name != "--out" && name != "--postgres" && name != "--rows" && name != "--seed") {
             std::fprintf(stderr, "gridedit_demo: unknown argument \"%s\"\n", argv[i]);
             return ParseResult::Failed;
         }
@@ -131,6 +136,8 @@ ParseResult parseArguments(int argc, char** argv, Options& options) {
                 return ParseResult::Failed;
             }
             options.file = std::string(*value);
+        } else if (name == "--postgres") {
+            options.postgres = std::string(*value);
         } else if (name == "--rows") {
             std::int64_t rows = 0;
             if (!parseNumber(*value, rows) || rows < 0) {
@@ -171,6 +178,19 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+
+    if (options.postgres) {
+        try {
+            const std::int64_t written =
+                writePostgresTable(*options.postgres, options.rows, options.seed);
+            std::printf("wrote %lld records to the table Lager on the server\n",
+                        static_cast<long long>(written));
+            return 0;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "gridedit_demo: %s\n", error.what());
+            return 1;
+        }
+    }
 
     try {
         removeDatabaseFiles(options.file);

@@ -139,7 +139,7 @@ const DemoRecord kDemoRecords[] = {
 
 }  // namespace
 
-std::int64_t writeDemoRecords(Statement& insert) {
+std::int64_t writeDemoRecords(RecordSink& insert) {
     std::int64_t id = 0;
     for (const DemoRecord& record : kDemoRecords) {
         ++id;

@@ -50,7 +50,7 @@ const char* yesNo(bool value);
 
 // The hand-made inventory, with pictures in every format the program shows. Returns the number of
 // records written.
-std::int64_t writeDemoRecords(Statement& insert);
+std::int64_t writeDemoRecords(RecordSink& insert);
 
 // rows generated records, the same ones for the same seed.
-std::int64_t writeGeneratedRecords(Statement& insert, std::int64_t rows, std::uint64_t seed);
+std::int64_t writeGeneratedRecords(RecordSink& insert, std::int64_t rows, std::uint64_t seed);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "record_sink.h"
+
 // Whatever stops the tool; the message says what and where.
 class Error : public std::runtime_error {
   public:
@@ -25,7 +27,8 @@ struct FinalizeStatement {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-class Statement {
+// An INSERT into the file; as a record sink it takes the values of one record and writes it.
+class Statement : public RecordSink {
   public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         sqlite3_stmt* raw = nullptr;
@@ -36,18 +39,19 @@ class Statement {
         statement_.reset(raw);
     }
 
-    void bindNull(int column) { check(sqlite3_bind_null(get(), column)); }
-    void bindInt(int column, std::int64_t value) {
+    void bindNull(int column) override { check(sqlite3_bind_null(get(), column)); }
+    void bindInt(int column, std::int64_t value) override {
         check(sqlite3_bind_int64(get(), column, value));
     }
-    void bindDouble(int column, double value) { check(sqlite3_bind_double(get(), column, value)); }
+    void bindDouble(int column, double value) override {
+        check(sqlite3_bind_double(get(), column, value));
+    }
 
-    // Text and blobs are not copied: the bytes must stay alive until step() has run.
-    void bindText(int column, std::string_view text) {
+    void bindText(int column, std::string_view text) override {
         check(sqlite3_bind_text(get(), column, text.data(), static_cast<int>(text.size()),
                                 SQLITE_STATIC));
     }
-    void bindBlobOrNull(int column, const QByteArray& bytes) {
+    void bindBlobOrNull(int column, const QByteArray& bytes) override {
         if (bytes.isNull()) {
             bindNull(column);
             return;
@@ -57,7 +61,7 @@ class Statement {
     }
 
     // Runs a statement that returns no rows, and makes it ready for the next bindings.
-    void execute() {
+    void execute() override {
         const int result = sqlite3_step(get());
         sqlite3_reset(get());
         if (result != SQLITE_DONE) {

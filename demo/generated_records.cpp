@@ -161,7 +161,7 @@ void makeRemark(Random& random, std::string& out) {
 
 }  // namespace
 
-std::int64_t writeGeneratedRecords(Statement& insert, std::int64_t rows, std::uint64_t seed) {
+std::int64_t writeGeneratedRecords(RecordSink& insert, std::int64_t rows, std::uint64_t seed) {
     Random random(seed);
     // Every 1000th row shares one small picture; encoding it per row would dominate the run.
     const QByteArray tinyPicture = picture(24, 18, 0, PictureFormat::Png);

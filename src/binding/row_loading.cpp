@@ -364,14 +364,17 @@ void TableLoad::endReading(std::optional<DbError> error) {
 void TableLoad::arrange() {
     if (reading_ || arranged_) return;
     arranged_ = true;
-    showPendingChanges(grid_);
+    arrangeLoadedRows(grid_);
+}
+
+void arrangeLoadedRows(GridTable& grid) {
+    showPendingChanges(grid);
     // Any order but the key's is made in memory, once all rows are there.
-    const auto order =
-        std::find_if(grid_.columns.begin(), grid_.columns.end(),
-                     [&](const GridColumn& c) { return c.ColName == grid_.orderBy; });
-    if (order != grid_.columns.end() && (order->ColNr - 1 != grid_.idColumn() ||
-                                         grid_.sortDescending || order->kind != GridKind::Integer))
-        sortRows(grid_, order->ColNr - 1, grid_.sortDescending);
+    const auto order = std::find_if(grid.columns.begin(), grid.columns.end(),
+                                    [&](const GridColumn& c) { return c.ColName == grid.orderBy; });
+    if (order != grid.columns.end() && (order->ColNr - 1 != grid.idColumn() ||
+                                        grid.sortDescending || order->kind != GridKind::Integer))
+        sortRows(grid, order->ColNr - 1, grid.sortDescending);
 }
 
 std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid) {

@@ -130,6 +130,10 @@ void releaseContent(GridTable& grid);
 // Puts the changes not yet written back over the rows of their records (after a reload).
 void showPendingChanges(GridTable& grid);
 
+// After a load in the key's order: the changes not yet written over the rows read, then the
+// grid's order made in memory.
+void arrangeLoadedRows(GridTable& grid);
+
 // True when the grid's ID column is the table's rowid (INTEGER PRIMARY KEY): SQLite then gives a
 // new record its key, and rows can be found by it at once.
 bool idIsRowid(Database* db, const GridTable& grid);

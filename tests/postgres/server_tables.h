@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "binding/pg_connection.h"
+
+// The server of the postgres tests: the cluster pg_virtualenv made for the run, reached through
+// the libpq environment it sets.
+
+// A URI that names nothing, so that libpq takes everything from the environment.
+QString testServerUri();
+// A new connection to it; a failure to connect fails the test that asked.
+std::unique_ptr<PgConnection> openTestServer();
+
+// Runs the demo tool with the arguments; its exit code (-1 when it did not run).
+int runDemoTool(const QStringList& arguments);
+
+// The twelve columns of the inventory table in their order, quoted as both databases take them.
+QString lagerColumns();
+
+class GridModel;
+struct GridTable;
+
+// The inventory grid's twelve columns bound to the table on the server, as the file's grid binds
+// them (nothing is loaded yet).
+void bindServerGrid(GridModel& model, GridTable& grid);
