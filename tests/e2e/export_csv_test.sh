@@ -15,6 +15,8 @@ press Return
 done_box=$(wait_for_window "Exportiert" 60) || fail "no word that the export is done"
 wait_until_ready "$done_box"
 press Return
+# A close request that reaches the window while the box is still open is refused, as for a user.
+settle
 [ -f "$WORK/inventar.csv" ] || fail "no file written"
 close_window "$window"
 wait_program 20
