@@ -104,9 +104,7 @@ TEST(DemoTable, HoldsTheSameRecordsAsTheDemoFile) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("DemoDB4.sqlite3"));
-        ASSERT_EQ(runDemoTool(QStringList{QStringLiteral("--out"), file} + c.options), 0);
-        ASSERT_EQ(
-            runDemoTool(QStringList{QStringLiteral("--postgres"), testServerUri()} + c.options), 0);
+        ASSERT_TRUE(writeDemoToFileAndServer(file, c.options));
         expectSameRecords(file, *server);
     }
 }

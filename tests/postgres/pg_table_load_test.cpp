@@ -101,9 +101,7 @@ TEST(PgTableLoad, GivesTheSameCellsAsTheFileForTheDemoTables) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("DemoDB4.sqlite3"));
-        ASSERT_EQ(runDemoTool(QStringList{QStringLiteral("--out"), file} + c.options), 0);
-        ASSERT_EQ(
-            runDemoTool(QStringList{QStringLiteral("--postgres"), testServerUri()} + c.options), 0);
+        ASSERT_TRUE(writeDemoToFileAndServer(file, c.options));
         BothLoads loads(file);
         ASSERT_FALSE(DB_to_GRID(loads.fileInfo.db.get(), loads.fileGrid));
         const auto failed = loadAllFromServer(*server, loads.serverGrid);

@@ -41,3 +41,8 @@ void bindServerGrid(GridModel& model, GridTable& grid) {
     grid.table = QStringLiteral("Lager");
     defineInventoryColumns(grid, info);
 }
+
+bool writeDemoToFileAndServer(const QString& file, const QStringList& options) {
+    return runDemoTool(QStringList{QStringLiteral("--out"), file} + options) == 0 &&
+           runDemoTool(QStringList{QStringLiteral("--postgres"), testServerUri()} + options) == 0;
+}

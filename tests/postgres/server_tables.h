@@ -16,6 +16,9 @@ std::unique_ptr<PgConnection> openTestServer();
 
 // Runs the demo tool with the arguments; its exit code (-1 when it did not run).
 int runDemoTool(const QStringList& arguments);
+// The same records, as the demo tool's options choose them, into a new file and into the server's
+// table; false when the tool failed on either.
+bool writeDemoToFileAndServer(const QString& file, const QStringList& options);
 
 // The twelve columns of the inventory table in their order, quoted as both databases take them.
 QString lagerColumns();
