@@ -9,6 +9,7 @@
 #include "app/configuration.h"
 #include "binding/column_definitions.h"
 #include "binding/row_loading.h"
+#include "binding/sqlite_database.h"
 #include "measuring.h"
 
 std::vector<Read> readsOf(const GridTable& grid) {
@@ -21,8 +22,9 @@ std::vector<Read> readsOf(const GridTable& grid) {
     return reads;
 }
 
-double bareScan(sqlite3* db, const std::vector<Read>& reads, const QString& sql,
+double bareScan(Database& database, const std::vector<Read>& reads, const QString& sql,
                 std::size_t& checksum) {
+    sqlite3* db = static_cast<SqliteDatabase&>(database).handle();
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* statement = nullptr;

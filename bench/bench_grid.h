@@ -9,8 +9,6 @@
 #include "binding/grid_table.h"
 #include "platform/grid/grid_control.h"
 
-struct sqlite3;
-
 // What the benchmarks on a loaded grid share: the grid bound as start-up binds it, and the bare
 // SQLite scan every figure is measured against.
 
@@ -20,7 +18,7 @@ std::vector<Read> readsOf(const GridTable& grid);
 
 // The scan the load cannot beat: the same statement on the same connection, each column read the
 // way the load reads it, nothing kept. Gives its time in seconds.
-double bareScan(sqlite3* db, const std::vector<Read>& reads, const QString& sql,
+double bareScan(Database& database, const std::vector<Read>& reads, const QString& sql,
                 std::size_t& checksum);
 
 // A grid as start-up binds it, without the main window: the configured columns on a grid view.

@@ -32,6 +32,7 @@
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
 #include "binding/row_writing.h"
+#include "binding/sqlite_table_load.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
 #include "program_run.h"
@@ -59,7 +60,7 @@ struct Result {
 std::pair<double, double> streamedLoad(BoundGrid& bound) {
     QElapsedTimer timer;
     timer.start();
-    TableLoad load(bound.info.db.get(), bound.grid);
+    SqliteTableLoad load(bound.info.db.get(), bound.grid);
     double firstScreen = -1;
     double inRead = 0, inEvents = 0;
     QElapsedTimer startClock;
@@ -101,7 +102,7 @@ Result measure(const QString& path, int runs, bool workflow) {
     std::size_t checksum = 0;
     std::vector<double> bare, load, first;
     // One scan before measuring fills SQLite's page cache, so that its memory is not the model's.
-    bareScan(info.db->handle(), reads, sql, checksum);
+    bareScan(*info.db, reads, sql, checksum);
 
     // The first load fills the empty grid, as at start: its heap growth is the model's memory.
     // The later ones are reloads, which reuse that memory as a reload does. Scans and loads take
@@ -111,7 +112,7 @@ Result measure(const QString& path, int runs, bool workflow) {
     std::size_t heapAfter = 0;
     for (int run = 0; run < runs; ++run) {
         const double cpuBefore = processCpuSeconds();
-        bare.push_back(bareScan(info.db->handle(), reads, sql, checksum));
+        bare.push_back(bareScan(*info.db, reads, sql, checksum));
         const double cpuBare = processCpuSeconds();
         const auto [firstScreen, all] = streamedLoad(bound);
         // On a busy machine the processor time tells more than the clock (of every thread: the
@@ -193,13 +194,13 @@ bool measureProcess(const QString& path, int runs, const QString& programPath) {
     const QString sql = fullLoadQuery(bound.grid);
     const std::vector<Read> reads = readsOf(bound.grid);
     std::size_t checksum = 0;
-    bareScan(bound.info.db->handle(), reads, sql, checksum);
+    bareScan(*bound.info.db, reads, sql, checksum);
     const QString folder = QFileInfo(path).absolutePath();
     std::vector<double> bare, program, resident, bareCpu, programCpu;
     long rows = 0;
     for (int run = 0; run < runs; ++run) {
         const double cpuBefore = processCpuSeconds();
-        bare.push_back(bareScan(bound.info.db->handle(), reads, sql, checksum));
+        bare.push_back(bareScan(*bound.info.db, reads, sql, checksum));
         bareCpu.push_back(processCpuSeconds() - cpuBefore);
         const ProgramRun started =
             runProgramUntil(programPath, folder, "GRIDEDIT_REPORT_LOADED", "loaded");

@@ -22,6 +22,7 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/sqlite_database.h"
 #include "measuring.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
@@ -58,7 +59,8 @@ double bareScan(Database& db, const GridTable& grid) {
     timer.start();
     const QByteArray sql = fullLoadQuery(grid).toUtf8();
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &statement, nullptr);
+    sqlite3_prepare_v2(static_cast<SqliteDatabase&>(db).handle(), sql.constData(), -1, &statement,
+                       nullptr);
     std::size_t bytes = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int k = 0; k < grid.colCount; ++k) {

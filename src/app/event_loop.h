@@ -7,6 +7,7 @@
 #include "app/after_load.h"
 #include "binding/record_key.h"
 #include "binding/row_loading.h"
+#include "binding/table_load.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
 

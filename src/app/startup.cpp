@@ -35,11 +35,20 @@ void preparePlatform(int& argc, char** argv) {
     useGermanLocale(*program().application);
 }
 
-// Opens the configured file. False when the program cannot go on (reported): a database kind other
-// than SQLite, or a file whose catalogue cannot be read (locked, damaged, no database at all).
+// The database the program works on: the configured file, or the server's database whose
+// connection URI (postgresql://…) is the one argument.
+QString chosenDatabase() {
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && isServerAddress(arguments.at(1))) return arguments.at(1);
+    return QString::fromLatin1(kDatabaseFile);
+}
+
+// Opens the chosen database. False when the program cannot go on (reported): a database kind
+// other than SQLite, a server that cannot be reached, or a database whose catalogue cannot be read
+// (locked, damaged, no database at all).
 bool openConfiguredDatabase(DBInfo& database) {
-    const QString fileName = QString::fromLatin1(kDatabaseFile);
-    const OpenResult opened = openDB(fileName, kDatabaseKindSqlite, database);
+    const QString name = chosenDatabase();
+    const OpenResult opened = openDB(name, kDatabaseKindSqlite, database);
     switch (opened.outcome) {
         case OpenOutcome::Opened:
         case OpenOutcome::NoFile:
@@ -49,9 +58,10 @@ bool openConfiguredDatabase(DBInfo& database) {
                         QStringLiteral("Zugriff momentan nur für SQLite DBs"));
             return false;
         case OpenOutcome::OpenFailed:
-            // The window still opens; the missing table then ends the program.
             showMessage(QStringLiteral("Open DB: Error"), opened.error.text());
-            return true;
+            // Without its server the program has nothing to show. A file's window still opens;
+            // the missing table then ends the program.
+            return !isServerAddress(name);
         case OpenOutcome::CatalogueFailed:
             showMessage(opened.error.statement.startsWith(QStringLiteral("PRAGMA"))
                             ? QStringLiteral("table_info:ERROR")

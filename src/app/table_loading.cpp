@@ -61,8 +61,10 @@ void showLoadProgress(EventLoopState& state) {
 
 void startLoading(EventLoopState& state) {
     state.load.reset();
-    auto load = std::make_unique<TableLoad>(state.database.db.get(), state.grid);
-    if (auto failed = load->start()) {
+    std::unique_ptr<TableLoad> load =
+        state.database.db ? state.database.db->newLoad(state.grid) : nullptr;
+    if (auto failed =
+            load ? load->start() : DbError{0, {}, QStringLiteral("keine Datenbank geöffnet")}) {
         setIdleWork({});
         showReadingEnded(state);
         reportDbError(QStringLiteral("Fehler Query"), *failed);

@@ -1,7 +1,5 @@
 #include "binding/change_undo.h"
 
-#include <sqlite3.h>
-
 #include <QStringList>
 #include <algorithm>
 #include <climits>
@@ -24,7 +22,7 @@ namespace {
 constexpr std::size_t kManyRecords = 200;
 
 DbError recordGone(const GridTable& grid, const RecordKey& key) {
-    return {SQLITE_NOTFOUND,
+    return {kDbNotFound,
             {},
             QStringLiteral("Datensatz ") + recordLabel(grid, key) +
                 QStringLiteral(" nicht mehr vorhanden")};
@@ -212,7 +210,7 @@ void StepRun::restore(const RecordChange& change) {
     const StoredRead held = readStoredRecord(*db_, grid_, key);
     if (held.error) return fail(*held.error);
     if (held.record)
-        return fail({SQLITE_CONSTRAINT,
+        return fail({kDbConstraint,
                      {},
                      QStringLiteral("Es gibt schon einen Datensatz ") + recordLabel(grid_, key) +
                          QStringLiteral("; er bleibt, wie er ist.")},

@@ -12,8 +12,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// What went wrong in a database step: SQLite's (extended) result code and message, and the
-// statement it happened in. The program decides how to tell the user.
+// What went wrong in a database step: the result code and message, and the statement it happened
+// in. The program decides how to tell the user.
 struct DbError {
     int code = 0;
     QString statement;
@@ -21,9 +21,19 @@ struct DbError {
 
     // The statement, a line feed and the message; the message alone without a statement.
     QString text() const;
-    // Another program held the file locked (SQLITE_BUSY or SQLITE_LOCKED).
+    // Another program held the file or the record locked.
     bool isLocked() const;
 };
+
+// Result codes are numbered as SQLite numbers its own (extended codes keep the primary code in
+// their low byte), whatever kind of database gave them.
+inline constexpr int kDbFailed = 1;
+inline constexpr int kDbBusy = 5;
+inline constexpr int kDbLocked = 6;
+inline constexpr int kDbIoError = 10;
+inline constexpr int kDbNotFound = 12;
+inline constexpr int kDbCantOpen = 14;
+inline constexpr int kDbConstraint = 19;
 
 // A value to bind to a statement's parameter. It holds its own text and bytes (QByteArray shares
 // them without copying), so nothing it binds can vanish before the statement has run.
@@ -44,39 +54,86 @@ struct DbValue {
     static DbValue fromBytes(const QByteArray& v) { return {Kind::Bytes, 0, 0, {}, v}; }
 };
 
-// One open database file. Statements and transactions run on it through the types below.
+struct GridTable;
+class TableLoad;
+struct TableInfo;
+
+// What a statement step gave.
+enum class DbStep { Row, Done, Error };
+
+// The storage class of a result column (before any conversion: ask it first).
+enum class DbType { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
+
+// One prepared statement of a database kind. Statement owns it; nothing else calls it.
+class StatementEngine {
+  public:
+    virtual ~StatementEngine() = default;
+
+    virtual int parameterCount() const = 0;
+    // Binds parameter `index` (from 0). The value stays with the Statement until it is bound anew.
+    virtual bool bind(int index, const DbValue& value, DbError& error) = 0;
+    virtual DbStep step(DbError& error) = 0;
+    virtual void reset() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual DbType type(int column) const = 0;
+    virtual QString text(int column) const = 0;
+    virtual std::string_view utf8(int column) const = 0;
+    virtual qint64 int64(int column) const = 0;
+    virtual double real(int column) const = 0;
+    virtual qint64 size(int column) const = 0;
+    virtual QByteArray bytes(int column) const = 0;
+    virtual QString name(int column) const = 0;
+    virtual QString origin(int column) const = 0;
+    // The file's own statement, for the loads that read it value by value; none on a server.
+    virtual sqlite3_stmt* fileStatement() const { return nullptr; }
+};
+
+// One open database: a file, or a table's database on a server. Statements and transactions run
+// on it through the types below; what differs between the kinds sits behind this interface.
 class Database {
   public:
-    explicit Database(sqlite3* handle);
-    ~Database();
+    virtual ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    sqlite3* handle() const { return handle_; }
+    // How messages name the database: the file name, or user@host:port/dbname.
+    virtual QString displayName() const = 0;
+    virtual std::unique_ptr<StatementEngine> prepare(const QString& sql, DbError& error) = 0;
+    // Records changed by the last statement that ended.
+    virtual qint64 changes() const = 0;
+    virtual bool inTransaction() const = 0;
+    // Begins a write transaction that holds its write lock from the start.
+    virtual QString beginWrite() const = 0;
+    // Reads the tables and their columns.
+    virtual std::optional<DbError> readStructure(std::vector<TableInfo>& tables) = 0;
+    // A full load of the grid's table in slices.
+    virtual std::unique_ptr<TableLoad> newLoad(GridTable& grid) = 0;
+    // A number that changes whenever another connection has committed a change (none when it
+    // cannot be told now, for instance under another program's lock). Never waits.
+    virtual std::optional<qint64> othersChangeCount() = 0;
+    // Whether records are found by a rowid (a file); a server's table has none.
+    virtual bool hasRowids() const = 0;
+    // Why New cannot give a record a key it can be found by again; empty when it can.
+    virtual QString newRecordObstacle(const GridTable& grid) = 0;
+    // Closes the connection; every later statement fails.
+    virtual void close() = 0;
 
     // How long a statement waits for another program's lock before it fails.
     void setBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
     std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
-
-    // SQLite's last error on this connection, for a statement.
-    DbError lastError(const QString& statement, int code) const;
-    // Records changed by the last statement that ended.
-    qint64 changes() const;
-    qint64 lastInsertRowid() const;
-
-    // A number that changes whenever another connection has committed a change to the file
-    // (none when it cannot be read, for instance under another program's lock).
-    std::optional<qint64> othersChangeCount();
-
     // Ends a wait for a lock the observer was told about; every statement call ends with it.
     void endBusyWait();
 
+  protected:
+    Database() = default;
+    // Tells the observer about a wait for a lock, which is given up once the busy timeout passed;
+    // false then.
+    bool waitForLock(int attempt);
+
   private:
-    friend int onBusy(void* database, int attempt);
-    friend void dbClose(Database& db);
     friend class ShortLockWait;
 
-    sqlite3* handle_ = nullptr;
     std::chrono::milliseconds busyTimeout_{0};
     // A wait the window does not tell about: the caller tries again later on its own.
     bool quietWait_ = false;
@@ -85,7 +142,7 @@ class Database {
 };
 
 // For the statements of its scope a lock held by another program is waited for only briefly and
-// without telling the busy observer: they fail with SQLITE_BUSY, and the caller tries again later
+// without telling the busy observer: they fail as locked, and the caller tries again later
 // instead of keeping the window waiting (a load's slice, reading a record the user goes into).
 class ShortLockWait {
   public:
@@ -100,23 +157,21 @@ class ShortLockWait {
     bool quiet_;
 };
 
-// The storage class of a result column (before any conversion: ask it first).
-enum class DbType { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
-
 // A prepared statement that finalizes itself; move-only. Preparing, binding and stepping are
 // checked: a bind to a parameter the statement does not have is an error, and so is an error
 // while stepping, which never passes for the end of the rows.
 class Statement {
   public:
-    enum class Step { Row, Done, Error };
+    using Step = DbStep;
 
     Statement() = default;
     Statement(Database& db, const QString& sql);
     Statement(Statement&&) noexcept = default;
     Statement& operator=(Statement&&) noexcept = default;
 
-    explicit operator bool() const { return statement_ != nullptr; }
-    sqlite3_stmt* get() const { return statement_.get(); }
+    explicit operator bool() const { return engine_ != nullptr; }
+    // The file's own statement for the loads that read a file; nullptr on a server.
+    sqlite3_stmt* get() const { return engine_ ? engine_->fileStatement() : nullptr; }
     const QString& sql() const { return sql_; }
     // What failed last: preparing, binding or stepping.
     const DbError& error() const { return error_; }
@@ -131,36 +186,34 @@ class Statement {
     // Makes the statement ready to run again; its bound values stay.
     void reset();
 
-    int columnCount() const;
-    DbType type(int column) const;
-    QString text(int column) const;
-    // The column's text as SQLite's UTF-8; valid until the next step or reset.
-    std::string_view utf8(int column) const;
-    qint64 int64(int column) const;
-    double real(int column) const;
-    qint64 size(int column) const;
-    QByteArray bytes(int column) const;
+    int columnCount() const { return engine_->columnCount(); }
+    DbType type(int column) const { return engine_->type(column); }
+    QString text(int column) const { return engine_->text(column); }
+    // The column's text as UTF-8; valid until the next step or reset.
+    std::string_view utf8(int column) const { return engine_->utf8(column); }
+    qint64 int64(int column) const { return engine_->int64(column); }
+    double real(int column) const { return engine_->real(column); }
+    // The value's length in bytes (of its text, or of its content).
+    qint64 size(int column) const { return engine_->size(column); }
+    QByteArray bytes(int column) const { return engine_->bytes(column); }
+    // The result column's name.
+    QString name(int column) const { return engine_->name(column); }
     // The table column a result column comes from (a rowid alias gives the column's name); empty
     // for an expression.
-    QString origin(int column) const;
+    QString origin(int column) const { return engine_->origin(column); }
 
   private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    void fail(int code);
-
     Database* db_ = nullptr;
-    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+    std::unique_ptr<StatementEngine> engine_;
     std::vector<DbValue> bound_;
     QString sql_;
     DbError error_;
 };
 
-// A write transaction that takes the write lock at once (BEGIN IMMEDIATE): a writer that meets
-// another program's lock waits for it in the busy handler instead of failing on the lock's
-// upgrade. Rolled back when it goes without a commit. Inside another transaction it is a
-// savepoint: its own work is undone without it, and the outer one decides over the rest.
+// A write transaction that takes the write lock at once (in a file BEGIN IMMEDIATE): a writer that
+// meets another program's lock waits for it instead of failing on the lock's upgrade. Rolled back
+// when it goes without a commit. Inside another transaction it is a savepoint: its own work is
+// undone without it, and the outer one decides over the rest.
 class Transaction {
   public:
     explicit Transaction(Database& db);
@@ -236,10 +289,11 @@ BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer);
 
 // Opens an existing file read-write (never creates one); nullptr with SQLite's message on failure.
 std::unique_ptr<Database> dbOpen(const QString& fileName, QString* error = nullptr);
-// A second connection to a connection's file, only to read, for a thread of its own. It does not
-// wait for locks: a statement that meets one fails at once. None for a file without a name.
-std::unique_ptr<Database> dbOpenReader(const Database& db);
 void dbClose(Database& db);
+
+// Whether a name given for the database is a server's connection URI (postgresql://…) rather
+// than a file.
+bool isServerAddress(const QString& name);
 
 // Quotes an identifier for SQL: double quotes around it, inner double quotes doubled.
 QString quoteIdentifier(const QString& name);
@@ -256,8 +310,8 @@ struct OpenResult {
     DbError error;
 };
 
-// Opens the file and reads its catalogue into info; statements wait up to busyTimeout for another
-// program's lock.
+// Opens the file (or the server's database, for a connection URI) and reads its catalogue into
+// info; statements wait up to busyTimeout for another program's lock.
 OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info,
                   std::chrono::milliseconds busyTimeout = kBusyTimeout);
 // Reads the tables and their columns; the error of the first statement that failed.

@@ -83,8 +83,8 @@ struct GridTable {
     std::map<RecordKey, std::vector<CellConflict>> conflicts;
     // Why New cannot work on this table; empty when it can.
     QString newRefusal;
-    // SQLite's result code of the last failed write (SQLITE_NOTFOUND when it found no record, or
-    // more than one), 0 after a write that landed.
+    // The result code of the last failed write (kDbNotFound when it found no record, or more than
+    // one), 0 after a write that landed.
     int lastWriteError = 0;
 
     GridColumn& column(int k) { return columns[static_cast<std::size_t>(k)]; }

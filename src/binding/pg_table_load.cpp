@@ -144,11 +144,6 @@ void PgTableLoad::arrange() {
     arrangeLoadedRows(grid_);
 }
 
-void PgTableLoad::finish() {
-    readAll();
-    arrange();
-}
-
 qint64 PgTableLoad::rowsRead() const { return started_ ? grid_.model->storedRows() : 0; }
 
 void PgTableLoad::estimateTotal() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "binding/database.h"
+#include "binding/table_load.h"
 
 struct GridTable;
 class PgConnection;
@@ -20,30 +21,29 @@ class PgRowReader;
 // The rows come through `COPY (query) TO STDOUT` in the server's binary form: the server sends
 // them without being asked again, so it reads the table while the grid stores what came. The
 // connection runs nothing else until reading has ended.
-class PgTableLoad {
+class PgTableLoad final : public TableLoad {
   public:
     PgTableLoad(PgConnection& connection, GridTable& grid);
-    ~PgTableLoad();
+    ~PgTableLoad() override;
     PgTableLoad(const PgTableLoad&) = delete;
     PgTableLoad& operator=(const PgTableLoad&) = delete;
 
     // Starts reading and reads the first rows; the error when the query cannot run.
-    std::optional<DbError> start();
+    std::optional<DbError> start() override;
     // Reads rows for about the given time and shows them; false once reading has ended (all rows
     // read, or reading failed: see error()).
-    bool readFor(std::chrono::milliseconds budget);
-    void readAll();
+    bool readFor(std::chrono::milliseconds budget) override;
+    void readAll() override;
     // After reading: pending changes over the rows, then the grid's order. Once only.
-    void arrange();
-    void finish();
+    void arrange() override;
 
-    bool reading() const { return reading_; }
-    bool arranged() const { return arranged_; }
+    bool reading() const override { return reading_; }
+    bool arranged() const override { return arranged_; }
     // Why reading stopped before the last row; the rows read so far stay.
-    const std::optional<DbError>& error() const { return error_; }
-    qint64 rowsRead() const;
+    const std::optional<DbError>& error() const override { return error_; }
+    qint64 rowsRead() const override;
     // The server's estimate of the table's records; 0 if it has none.
-    qint64 estimatedTotal() const { return estimatedTotal_; }
+    qint64 estimatedTotal() const override { return estimatedTotal_; }
 
   private:
     static constexpr int kFirstRows = 256;

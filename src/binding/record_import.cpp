@@ -86,14 +86,8 @@ std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWo
             QStringList names;
             for (const int column : columns)
                 names << grid.quotedColumn(column);
-            const QString sql =
-                names.isEmpty()
-                    ? QStringLiteral("INSERT INTO ") + grid.quotedTable() +
-                          QStringLiteral(" DEFAULT VALUES")
-                    : QStringLiteral("INSERT INTO ") + grid.quotedTable() + QStringLiteral(" (") +
-                          names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                          QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                          QLatin1Char(')');
+            const QString sql = insertStatement(grid, names) + QStringLiteral(" RETURNING ") +
+                                grid.quotedColumn(grid.idColumn());
             statement = inserts.emplace(columns, Statement(*db, sql)).first;
             if (!statement->second) return statement->second.error();
         }
@@ -107,13 +101,17 @@ std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWo
         }
         Statement& insert = statement->second;
         insert.reset();
-        if (!insert.bindAll(values) || !insert.run()) {
+        if (!insert.bindAll(values) || insert.step() != Statement::Step::Row) {
             DbError error = insert.error();
+            // The user is told of the insert, not of how its key was asked for.
+            if (const qsizetype end = error.statement.lastIndexOf(QLatin1String(" RETURNING "));
+                end > 0)
+                error.statement.truncate(end);
             error.message = QStringLiteral("Zeile %1: ").arg(record.line) + error.message;
             return error;
         }
-        const RecordKey key =
-            record.key ? *record.key : RecordKey::fromInteger(db->lastInsertRowid());
+        const RecordKey key = record.key ? *record.key : RecordKey::fromColumn(insert, 0);
+        insert.run();
         if (!record.key) {
             stored.names.prepend(grid.quotedColumn(grid.idColumn()));
             values.insert(values.begin(), key.value());

@@ -153,6 +153,23 @@ RecordKey RecordKey::fromColumn(sqlite3_stmt* statement, int column) {
     }
 }
 
+RecordKey RecordKey::fromColumn(const Statement& statement, int column) {
+    switch (statement.type(column)) {
+        case DbType::Integer:
+            return fromInteger(statement.int64(column));
+        case DbType::Real:
+            return {Type::Real, 0, statement.real(column), {}};
+        case DbType::Text: {
+            const std::string_view text = statement.utf8(column);
+            return fromText(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        case DbType::Blob:
+            return {Type::Blob, 0, 0, statement.bytes(column)};
+        default:
+            return {};
+    }
+}
+
 void RecordKey::encodeInteger(qint64 value, std::string& out) {
     out.clear();
     out.push_back(static_cast<char>(Type::Integer));

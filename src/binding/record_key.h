@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct sqlite3_stmt;
+class Statement;
 struct DbValue;
 
 // The key of a record exactly as the file holds it: its storage class and value. Load, save and
@@ -25,6 +26,7 @@ struct RecordKey {
 
     // The key of result column `column` of a statement that stands on a row.
     static RecordKey fromColumn(sqlite3_stmt* statement, int column);
+    static RecordKey fromColumn(const Statement& statement, int column);
 
     // A row of the grid keeps its key in this compact form; empty decodes to a Null key.
     void encode(std::string& out) const;

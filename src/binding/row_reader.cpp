@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "binding/cell_formats.h"
+#include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/record_key.h"
 
@@ -88,6 +89,46 @@ void RowReader::read(sqlite3_stmt* row) {
         cells_[at(k)] = sqlite3_value_int64(value(k)) > 0 ? labels_[at(k)] : std::string_view();
     for (const int k : columns_[static_cast<std::size_t>(CellSource::Content)])
         cells_[at(k)] = sqlite3_value_bytes(value(k)) > 0 ? labels_[at(k)] : std::string_view();
+}
+
+void RowReader::read(const Statement& row) {
+    if (sqlite3_stmt* file = row.get()) {
+        read(file);
+        return;
+    }
+    if (idColumn_ >= 0) {
+        if (row.type(idColumn_) == DbType::Integer) {
+            RecordKey::encodeInteger(row.int64(idColumn_), key_);
+        } else {
+            RecordKey::fromColumn(row, idColumn_).encode(key_);
+        }
+    }
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
+    const auto text = [&row](int k) -> CellValue {
+        return row.type(k) == DbType::Null ? CellValue() : CellValue(row.utf8(k));
+    };
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Text)])
+        cells_[at(k)] = text(k);
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Integer)])
+        cells_[at(k)] =
+            row.type(k) == DbType::Integer ? CellValue::ofInteger(row.int64(k)) : text(k);
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Decimal)]) {
+        if (row.type(k) != DbType::Real) {
+            cells_[at(k)] = text(k);
+            continue;
+        }
+        const double real = row.real(k);
+        cells_[at(k)] =
+            std::isfinite(real)
+                ? CellValue::ofReal(real)
+                : CellValue(std::string_view(
+                      decimals_[at(k)].data(),
+                      static_cast<std::size_t>(germanDecimalChars(real, decimals_[at(k)].data()))));
+    }
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::ContentLength)])
+        cells_[at(k)] = row.int64(k) > 0 ? labels_[at(k)] : std::string_view();
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Content)])
+        cells_[at(k)] = row.size(k) > 0 ? labels_[at(k)] : std::string_view();
 }
 
 QString RowReader::shownText(int k) const {

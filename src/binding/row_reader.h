@@ -12,6 +12,7 @@
 
 struct GridTable;
 struct sqlite3_stmt;
+class Statement;
 
 // Turns one result row into the cells of a grid row and its key, the same way for the full load,
 // the single-row load and every comparison with what the grid shows. The cells stay valid until
@@ -26,7 +27,10 @@ class RowReader {
     // contentsAsLength: content columns are read as their length (the full load's query).
     RowReader(const GridTable& grid, bool contentsAsLength);
 
+    // A file's row, value by value (the loads).
     void read(sqlite3_stmt* row);
+    // The row a statement stands on, of any kind of database; the same cells for the same values.
+    void read(const Statement& row);
 
     std::span<const CellValue> cells() const { return cells_; }
     std::string_view key() const { return key_; }

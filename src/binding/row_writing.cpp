@@ -1,7 +1,5 @@
 #include "binding/row_writing.h"
 
-#include <sqlite3.h>
-
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -36,11 +34,11 @@ std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QStri
     } else if (ExecuteResult result = dbExecute(db, sql, values); result.error) {
         failure = std::move(result.error);
     } else if (result.changes == 0) {
-        failure = DbError{SQLITE_NOTFOUND, sql,
-                          recordName(grid, key) + QStringLiteral(" nicht gefunden")};
+        failure =
+            DbError{kDbNotFound, sql, recordName(grid, key) + QStringLiteral(" nicht gefunden")};
     } else if (result.changes > 1) {
         failure =
-            DbError{SQLITE_NOTFOUND, sql,
+            DbError{kDbNotFound, sql,
                     recordName(grid, key) +
                         QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(result.changes)};
     } else if (!transaction.commit()) {
@@ -264,20 +262,7 @@ QString pendingSummary(const GridTable& grid) {
 }
 
 QString newRecordObstacle(Database* db, const GridTable& grid) {
-    if (!db || !grid.hasIdColumn() || idIsRowid(db, grid)) return {};
-    const QString name = idColumn(grid).ColName;
-    const bool withoutRowid = !Statement(*db, QStringLiteral("SELECT rowid FROM ") +
-                                                  grid.quotedTable() + QStringLiteral(" LIMIT 0"));
-    const QString why =
-        withoutRowid ? QStringLiteral("Die Tabelle '%1' hat keine Zeilennummer (WITHOUT ROWID).")
-                           .arg(grid.table)
-                     : QStringLiteral(
-                           "Die Spalte '%1' ist nicht der ganzzahlige Schlüssel "
-                           "(INTEGER PRIMARY KEY) der Tabelle '%2'.")
-                           .arg(name, grid.table);
-    return why + QStringLiteral(
-                     " Ein neuer Datensatz bekäme keinen Schlüssel, über den er im Grid "
-                     "wiederzufinden wäre; neue Datensätze sind hier nicht möglich.");
+    return db ? db->newRecordObstacle(grid) : QString();
 }
 
 NewRecord newDBRow(Database* db, GridTable& grid) {
@@ -291,26 +276,28 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
             values.push_back(DbValue::null());
         }
     }
-    const QString table = grid.quotedTable();
-    const QString sql =
-        names.isEmpty()
-            ? QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES")
-            : QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                  names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                  QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                  QLatin1Char(')');
+    // The database gives the new record its key (a rowid, or a server's identity column).
+    const QString sql = insertStatement(grid, names);
     // No record made, no row: a row must never show (and later edit) some other record.
-    qint64 newKey = 0;
+    RecordKey newKey;
     {
         Transaction transaction(*db);
         if (!transaction.begun()) return {std::nullopt, -1, transaction.error()};
-        if (ExecuteResult result = dbExecute(*db, sql, values); result.error)
-            return {std::nullopt, -1, std::move(result.error)};
-        newKey = db->lastInsertRowid();
+        Statement insert(*db,
+                         sql + QStringLiteral(" RETURNING ") + grid.quotedColumn(grid.idColumn()));
+        const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
+        if (inserted) newKey = RecordKey::fromColumn(insert, 0);
+        if (!inserted || !insert.run()) {
+            // The user is told of the insert, not of how its key was asked for.
+            DbError failed = insert.error();
+            failed.statement = sql;
+            return {std::nullopt, -1, std::move(failed)};
+        }
+        insert = {};
         if (!transaction.commit()) return {std::nullopt, -1, transaction.error()};
     }
 
-    NewRecord made{RecordKey::fromInteger(newKey), -1, std::nullopt};
+    NewRecord made{newKey, -1, std::nullopt};
     showNewRow(grid, *made.key);
     made.row = grid.model->storedRows() - 1;
     made.error = loadGridRow(db, grid, *made.key, made.row);
@@ -358,7 +345,7 @@ std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
             StoredRead held = readStoredRecord(*db, grid, key);
             if (held.error) return held.error;
             if (!held.record)
-                return DbError{SQLITE_NOTFOUND, sql,
+                return DbError{kDbNotFound, sql,
                                recordName(grid, key) + QStringLiteral(" nicht gefunden")};
             if (auto failed = writeOneRecord(*db, grid, sql, {key.value()}, key)) return failed;
             step.records.push_back({RecordChange::Kind::Deleted, key, {}, std::move(*held.record)});

@@ -1,7 +1,5 @@
 #include "binding/stored_record.h"
 
-#include <sqlite3.h>
-
 #include "binding/grid_table.h"
 #include "binding/record_key.h"
 #include "binding/row_reader.h"
@@ -41,7 +39,7 @@ StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey
     if (step == Statement::Step::Done) return {};
     StoredRecord record;
     for (int k = 0; k < row.columnCount(); ++k) {
-        record.names << quoteIdentifier(QString::fromUtf8(sqlite3_column_name(row.get(), k)));
+        record.names << quoteIdentifier(row.name(k));
         record.values.push_back(storedValue(row, k));
     }
     return {std::move(record), std::nullopt};
@@ -54,7 +52,7 @@ ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& k
     if (step == Statement::Step::Error) return {std::nullopt, row.error()};
     if (step == Statement::Step::Done) return {};
     RowReader reader(grid, false);
-    reader.read(row.get());
+    reader.read(row);
     QStringList texts;
     for (int k = 0; k < grid.colCount; ++k)
         texts << reader.shownText(k);
@@ -73,12 +71,16 @@ ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordK
     return {true, std::move(bytes), std::nullopt};
 }
 
+QString insertStatement(const GridTable& grid, const QStringList& names) {
+    if (names.isEmpty())
+        return QStringLiteral("INSERT INTO ") + grid.quotedTable() +
+               QStringLiteral(" DEFAULT VALUES");
+    return QStringLiteral("INSERT INTO ") + grid.quotedTable() + QStringLiteral(" (") +
+           names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+           QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 std::optional<DbError> insertStoredRecord(Database& db, const GridTable& grid,
                                           const StoredRecord& record) {
-    const QString sql =
-        QStringLiteral("INSERT INTO ") + grid.quotedTable() + QStringLiteral(" (") +
-        record.names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-        QStringList(record.names.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-        QLatin1Char(')');
-    return dbExecute(db, sql, record.values).error;
+    return dbExecute(db, insertStatement(grid, record.names), record.values).error;
 }

@@ -39,6 +39,10 @@ struct ContentRead {
 ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
                               int column);
 
+// INSERT INTO the grid's table with the given (quoted) columns, each bound to a parameter; DEFAULT
+// VALUES without any.
+QString insertStatement(const GridTable& grid, const QStringList& names);
+
 // Inserts a record whole, its key included.
 std::optional<DbError> insertStoredRecord(Database& db, const GridTable& grid,
                                           const StoredRecord& record);

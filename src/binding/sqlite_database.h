@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "binding/database.h"
+
+// A database file, through SQLite.
+class SqliteDatabase final : public Database {
+  public:
+    explicit SqliteDatabase(sqlite3* handle);
+    ~SqliteDatabase() override;
+
+    sqlite3* handle() const { return handle_; }
+
+    QString displayName() const override;
+    std::unique_ptr<StatementEngine> prepare(const QString& sql, DbError& error) override;
+    qint64 changes() const override;
+    bool inTransaction() const override;
+    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
+    std::unique_ptr<TableLoad> newLoad(GridTable& grid) override;
+    // PRAGMA data_version: it changes with every commit of another connection to the file.
+    std::optional<qint64> othersChangeCount() override;
+    bool hasRowids() const override { return true; }
+    QString newRecordObstacle(const GridTable& grid) override;
+    void close() override;
+
+    // SQLite's last error on this connection, for a statement.
+    DbError lastError(const QString& statement, int code) const;
+
+  private:
+    friend int onBusy(void* database, int attempt);
+
+    sqlite3* handle_ = nullptr;
+};
+
+// A second connection to a connection's file, only to read, for a thread of its own. It does not
+// wait for locks: a statement that meets one fails at once. None for a file without a name, or a
+// database that is no file.
+std::unique_ptr<Database> dbOpenReader(const Database& db);
