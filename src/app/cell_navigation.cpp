@@ -36,10 +36,13 @@ void enterCell(EventLoopState& state, const RecordCell& cell) {
 
 constexpr std::chrono::milliseconds kRecordLockLook{50};
 constexpr int kRecordRetryMs = 250;
+// A server out of reach is asked less often: each try connects anew.
+constexpr int kRecordReconnectMs = 2000;
 
 // Reads the active record, or leaves it to a later look while another program holds the file
-// locked: the editor opens on what the grid shows, and its contents stay unloaded (a dialog then
-// refuses to take over) until the read has been made.
+// locked or the server cannot be reached (a failed write has said so already): the editor opens on
+// what the grid shows, and its contents stay unloaded (a dialog then refuses to take over) until
+// the read has been made.
 void readActiveRecord(EventLoopState& state) {
     GridTable& grid = state.grid;
     const RecordCell& cell = state.view.current;
@@ -47,9 +50,9 @@ void readActiveRecord(EventLoopState& state) {
     if (!db || !cell.key) return;
     const ShortLockWait brief(*db, kRecordLockLook);
     auto failed = loadGridRow(db, grid, *cell.key, cell.rowHint);
-    if (failed && failed->isLocked()) {
+    if (failed && (failed->isLocked() || failed->isConnectionLost())) {
         state.recordToRead = cell.key;
-        QTimer::singleShot(kRecordRetryMs, [] {
+        QTimer::singleShot(failed->isLocked() ? kRecordRetryMs : kRecordReconnectMs, [] {
             postEvent({EventKind::IdleDone, -1, nullptr, {}, -1, -1, {}});
         });
         return;

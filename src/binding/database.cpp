@@ -26,6 +26,8 @@ bool DbError::isLocked() const {
     return primary == kDbBusy || primary == kDbLocked;
 }
 
+bool DbError::isConnectionLost() const { return code == kDbConnectionLost; }
+
 QString DbError::text() const {
     return statement.isEmpty() ? message : statement + QLatin1Char('\n') + message;
 }

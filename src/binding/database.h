@@ -23,6 +23,8 @@ struct DbError {
     QString text() const;
     // Another program held the file or the record locked.
     bool isLocked() const;
+    // The server could not be reached; the next statement tries to connect again.
+    bool isConnectionLost() const;
 };
 
 // Result codes are numbered as SQLite numbers its own (extended codes keep the primary code in
@@ -34,6 +36,8 @@ inline constexpr int kDbIoError = 10;
 inline constexpr int kDbNotFound = 12;
 inline constexpr int kDbCantOpen = 14;
 inline constexpr int kDbConstraint = 19;
+// An I/O error of a code of its own: the connection to the server is gone.
+inline constexpr int kDbConnectionLost = kDbIoError | (200 << 8);
 
 // A value to bind to a statement's parameter. It holds its own text and bytes (QByteArray shares
 // them without copying), so nothing it binds can vanish before the statement has run.

@@ -24,7 +24,7 @@ const char* const kChangeChannel = "lager_changed";
 
 // The server's error codes (SQLSTATE) as the program's result codes.
 int resultCode(const QString& sqlState, bool connected) {
-    if (!connected || sqlState.startsWith(QLatin1String("08"))) return kDbIoError;
+    if (!connected || sqlState.startsWith(QLatin1String("08"))) return kDbConnectionLost;
     if (sqlState.startsWith(QLatin1String("23"))) return kDbConstraint;
     // A lock not had in time, a deadlock, a serialization failure: another session holds it.
     if (sqlState == QLatin1String("55P03") || sqlState == QLatin1String("40P01") ||
@@ -219,7 +219,7 @@ QString PgDatabase::displayName() const {
 
 std::unique_ptr<StatementEngine> PgDatabase::prepare(const QString& sql, DbError& error) {
     if (!connection_) {
-        error = {kDbIoError, sql, QStringLiteral("keine Verbindung zur Datenbank")};
+        error = {kDbConnectionLost, sql, QStringLiteral("keine Verbindung zur Datenbank")};
         return nullptr;
     }
     int parameters = 0;
@@ -291,7 +291,8 @@ std::unique_ptr<TableLoad> PgDatabase::newLoad(GridTable& grid) {
     if (!loadConnection_) {
         QString why;
         loadConnection_ = PgConnection::open(uri_, &why);
-        if (!loadConnection_) return std::make_unique<FailedLoad>(DbError{kDbIoError, {}, why});
+        if (!loadConnection_)
+            return std::make_unique<FailedLoad>(DbError{kDbConnectionLost, {}, why});
     }
     return std::make_unique<PgTableLoad>(*loadConnection_, grid);
 }

@@ -18,6 +18,28 @@ std::unique_ptr<PgConnection> openTestServer() {
     return connection;
 }
 
+bool controlTestServer(const QString& action) {
+    // pg_virtualenv runs its throwaway cluster as "regress" of the version it names.
+    QStringList arguments{qEnvironmentVariable("PGVERSION"), QStringLiteral("regress"), action};
+    if (action == QLatin1String("stop"))
+        arguments << QStringLiteral("--") << QStringLiteral("-m") << QStringLiteral("fast");
+    QProcess control;
+    control.setProcessChannelMode(QProcess::ForwardedChannels);
+    control.start(QStringLiteral("pg_ctlcluster"), arguments);
+    return control.waitForFinished(60000) && control.exitStatus() == QProcess::NormalExit &&
+           control.exitCode() == 0;
+}
+
+QString serverValue(const QString& sql) {
+    const auto connection = openTestServer();
+    if (!connection) return {};
+    const PgResult result = connection->exec(sql);
+    EXPECT_TRUE(result.ok()) << connection->lastError().text().toStdString();
+    if (!result.ok() || result.rows() == 0 || result.isNull(0, 0)) return {};
+    const std::string_view value = result.value(0, 0);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
 int runDemoTool(const QStringList& arguments) {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);

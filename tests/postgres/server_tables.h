@@ -14,6 +14,11 @@ QString testServerUri();
 // A new connection to it; a failure to connect fails the test that asked.
 std::unique_ptr<PgConnection> openTestServer();
 
+// Stops or starts the test server (action "stop" or "start"); false when it could not.
+bool controlTestServer(const QString& action);
+// One value the server holds now, as text (empty for NULL or no record).
+QString serverValue(const QString& sql);
+
 // Runs the demo tool with the arguments; its exit code (-1 when it did not run).
 int runDemoTool(const QStringList& arguments);
 // The same records, as the demo tool's options choose them, into a new file and into the server's

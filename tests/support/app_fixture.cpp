@@ -8,8 +8,19 @@
 
 AppFixture::AppFixture(const QString& schemaAndRows)
     : database(schemaAndRows), workingDirectory(database.dirPath()), loop(info, grid, view) {
+    start(QString::fromLatin1(kDatabaseFile));
+}
+
+AppFixture::AppFixture(const Named& named)
+    : database(QString(), QStringLiteral("unused.sqlite3")),
+      workingDirectory(database.dirPath()),
+      loop(info, grid, view) {
+    start(named.name);
+}
+
+void AppFixture::start(const QString& databaseName) {
     clearEvents();
-    openDB(QString::fromLatin1(kDatabaseFile), kDatabaseKindSqlite, info);
+    openDB(databaseName, kDatabaseKindSqlite, info);
     grid.model = &rows;
     window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
                                view, QString::fromLatin1(kTableName), makeCellFont()));

@@ -23,6 +23,12 @@ class AppFixture {
   public:
     // schemaAndRows runs on a new database file "DemoDB4.sqlite3" in a temporary folder.
     explicit AppFixture(const QString& schemaAndRows);
+    // The program on the database a name gives (a file, or a server's connection URI), started in
+    // an empty temporary folder.
+    struct Named {
+        QString name;
+    };
+    explicit AppFixture(const Named& database);
     ~AppFixture();
 
     TempDatabase database;
@@ -62,4 +68,7 @@ class AppFixture {
     CellRef activeCell() const { return {activeColumn(), activeRow()}; }
     // A cell changed as the user changes it (the record remembers the change).
     void edit(int row, int column, const QString& text);
+
+  private:
+    void start(const QString& databaseName);
 };
