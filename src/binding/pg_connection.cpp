@@ -139,11 +139,19 @@ bool PgConnection::connected() const { return conn_ && PQstatus(conn_) == CONNEC
 
 bool PgConnection::reconnect() {
     PQreset(conn_);
-    if (connected()) return true;
+    if (connected()) {
+        if (!sessionSetup_.isEmpty()) PgResult(PQexec(conn_, sessionSetup_.toUtf8().constData()));
+        return true;
+    }
     error_ = {};
     error_.message = QStringLiteral("Keine Verbindung zur Datenbank %1: %2")
                          .arg(displayName_, scrubbed(fromLocal(PQerrorMessage(conn_))));
     return false;
+}
+
+bool PgConnection::setSessionSetup(const QString& sql) {
+    sessionSetup_ = sql;
+    return !execute(sql);
 }
 
 bool PgConnection::ensureConnected() {

@@ -62,6 +62,9 @@ class PgConnection {
     bool connected() const;
     // Opens the connection anew (a transaction that was open is gone); false with lastError().
     bool reconnect();
+    // Statements that set up each session: run now and after every reconnect. False with
+    // lastError() when they failed now.
+    bool setSessionSetup(const QString& sql);
 
     // Runs one statement with its values bound to $1, $2, …; binaryResult asks for the values in
     // the server's binary form. A failure leaves an empty or failed result and lastError().
@@ -108,6 +111,7 @@ class PgConnection {
     QString displayName_;
     QByteArray password_;  // only to keep it out of messages
     QString pending_;      // the statement sent and not yet received
+    QString sessionSetup_;
     char* copyPiece_ = nullptr;
     bool copying_ = false;
     DbError error_;

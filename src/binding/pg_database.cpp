@@ -205,7 +205,8 @@ std::unique_ptr<PgDatabase> PgDatabase::open(const QString& uri, QString* error)
     std::unique_ptr<PgConnection> connection = PgConnection::open(uri, error);
     if (!connection) return nullptr;
     std::unique_ptr<PgDatabase> db(new PgDatabase(uri, std::move(connection)));
-    db->listen();
+    db->setBusyTimeout(kBusyTimeout);
+    db->setUpSession();
     return db;
 }
 
@@ -233,11 +234,14 @@ bool PgDatabase::inTransaction() const {
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
-void PgDatabase::listen() {
-    if (!connection_ || !connection_->connected()) return;
-    if (connection_->execute(QStringLiteral("LISTEN ") + QString::fromLatin1(kChangeChannel)))
-        return;
-    listeningPid_ = connection_->backendPid();
+void PgDatabase::setUpSession() {
+    // A row another session holds locked is waited for as long as a file's lock, then the write
+    // fails as locked; others' changes are told on the channel. Both again after a reconnect.
+    if (connection_->setSessionSetup(
+            QStringLiteral("SET lock_timeout = %1; LISTEN %2")
+                .arg(busyTimeout().count())
+                .arg(QString::fromLatin1(kChangeChannel))))
+        listeningPid_ = connection_->backendPid();
 }
 
 std::optional<qint64> PgDatabase::othersChangeCount() {
@@ -245,8 +249,7 @@ std::optional<qint64> PgDatabase::othersChangeCount() {
     PGconn* conn = connection_->handle();
     // Opened anew since the last look: the notifications of the time between are lost.
     if (connection_->backendPid() != listeningPid_) {
-        if (inTransaction()) return std::nullopt;
-        listen();
+        listeningPid_ = connection_->backendPid();
         ++notifications_;
     }
     if (!PQconsumeInput(conn)) return std::nullopt;

@@ -36,8 +36,9 @@ class PgDatabase final : public Database {
 
   private:
     PgDatabase(QString uri, std::unique_ptr<PgConnection> connection);
-    // Listens for others' changes on this connection (again after it was opened anew).
-    void listen();
+    // Sets up the session, now and after every reconnect: lock waits, and listening for others'
+    // changes.
+    void setUpSession();
 
     QString uri_;
     std::unique_ptr<PgConnection> connection_;
