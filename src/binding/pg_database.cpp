@@ -237,10 +237,9 @@ bool PgDatabase::inTransaction() const {
 void PgDatabase::setUpSession() {
     // A row another session holds locked is waited for as long as a file's lock, then the write
     // fails as locked; others' changes are told on the channel. Both again after a reconnect.
-    if (connection_->setSessionSetup(
-            QStringLiteral("SET lock_timeout = %1; LISTEN %2")
-                .arg(busyTimeout().count())
-                .arg(QString::fromLatin1(kChangeChannel))))
+    if (connection_->setSessionSetup(QStringLiteral("SET lock_timeout = %1; LISTEN %2")
+                                         .arg(busyTimeout().count())
+                                         .arg(QString::fromLatin1(kChangeChannel))))
         listeningPid_ = connection_->backendPid();
 }
 
