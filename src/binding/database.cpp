@@ -53,6 +53,11 @@ bool Database::waitForLock(int attempt) {
     return true;
 }
 
+void Database::tellWaiting() {
+    waitingForLock_ = true;
+    if (busyWaitObserver() && !quietWait_) busyWaitObserver()(true);
+}
+
 void Database::endBusyWait() {
     if (!waitingForLock_) return;
     waitingForLock_ = false;

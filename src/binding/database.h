@@ -134,6 +134,8 @@ class Database {
     // Tells the observer about a wait for a lock, which is given up once the busy timeout passed;
     // false then.
     bool waitForLock(int attempt);
+    // Tells the observer that a statement still waits, unless the wait is a quiet one.
+    void tellWaiting();
 
   private:
     friend class ShortLockWait;

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <charconv>
 #include <utility>
 
@@ -237,9 +238,29 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<DbValue>& valu
         lengths[n] = static_cast<int>(bytes.size());
     }
     const QByteArray text = sql.toUtf8();
-    PgResult result(PQexecParams(conn_, text.constData(), static_cast<int>(count), types.data(),
-                                 params.data(), lengths.data(), formats.data(),
-                                 binaryResult ? 1 : 0));
+    if (!PQsendQueryParams(conn_, text.constData(), static_cast<int>(count), types.data(),
+                           params.data(), lengths.data(), formats.data(), binaryResult ? 1 : 0)) {
+        setError(sql, nullptr);
+        return {};
+    }
+    return awaitResult(sql);
+}
+
+PgResult PgConnection::awaitResult(const QString& sql) {
+    constexpr int kLookMs = 25;
+    const auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (PQisBusy(conn_)) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, kLookMs);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && !PQconsumeInput(conn_)) break;
+        if (ready == 0 && waitHandler_ && std::chrono::steady_clock::now() >= quietUntil)
+            waitHandler_();
+    }
+    // One statement gives one result; the null after it ends the statement.
+    PgResult result(PQgetResult(conn_));
+    while (PGresult* more = PQgetResult(conn_))
+        PQclear(more);
     if (!result.ok()) setError(sql, result.get());
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -68,6 +69,7 @@ class PgConnection {
 
     // Runs one statement with its values bound to $1, $2, …; binaryResult asks for the values in
     // the server's binary form. A failure leaves an empty or failed result and lastError().
+    // While the server has not answered, the wait handler is called every few milliseconds.
     PgResult exec(const QString& sql, const std::vector<DbValue>& values = {},
                   bool binaryResult = false);
     // Runs statements without parameters (several, separated by semicolons); the error if one
@@ -93,6 +95,10 @@ class PgConnection {
     void cancelCopy();
     bool copying() const { return copying_; }
 
+    // Called while a statement waits for the server's answer (a locked row, a slow network), so
+    // that the window can be kept painted.
+    void setWaitHandler(std::function<void()> handler) { waitHandler_ = std::move(handler); }
+
     // The server's process serving this connection.
     int backendPid() const;
 
@@ -104,6 +110,8 @@ class PgConnection {
     QString scrubbed(QString message) const;
     void setError(const QString& statement, pg_result* result);
     void freeCopyPiece();
+    // Waits for the answer to the statement sent, telling the wait handler meanwhile.
+    PgResult awaitResult(const QString& sql);
     // Takes the COPY's closing result; false when it failed.
     bool endCopy();
 
@@ -112,6 +120,7 @@ class PgConnection {
     QByteArray password_;  // only to keep it out of messages
     QString pending_;      // the statement sent and not yet received
     QString sessionSetup_;
+    std::function<void()> waitHandler_;
     char* copyPiece_ = nullptr;
     bool copying_ = false;
     DbError error_;

@@ -206,6 +206,8 @@ std::unique_ptr<PgDatabase> PgDatabase::open(const QString& uri, QString* error)
     if (!connection) return nullptr;
     std::unique_ptr<PgDatabase> db(new PgDatabase(uri, std::move(connection)));
     db->setBusyTimeout(kBusyTimeout);
+    // A statement the server is slow to answer keeps the window painted, as a file's lock does.
+    db->connection_->setWaitHandler([raw = db.get()] { raw->tellWaiting(); });
     db->setUpSession();
     return db;
 }
