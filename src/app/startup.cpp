@@ -35,11 +35,11 @@ void preparePlatform(int& argc, char** argv) {
     useGermanLocale(*program().application);
 }
 
-// The database the program works on: the configured file, or the server's database whose
-// connection URI (postgresql://…) is the one argument.
+// The database the program works on: the one argument (a file, or a server's connection URI
+// postgresql://…), else the configured file.
 QString chosenDatabase() {
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && isServerAddress(arguments.at(1))) return arguments.at(1);
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty()) return arguments.at(1);
     return QString::fromLatin1(kDatabaseFile);
 }
 
