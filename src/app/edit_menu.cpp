@@ -22,24 +22,31 @@ QAction* makeCommandAction(QWidget* window, int command, const QString& text,
     return action;
 }
 
+namespace {
+
+// The menu in order; the buttons' actions show a text in the menu, the toolbar only their icons.
+constexpr std::pair<int, const char*> kEntries[] = {
+    {CMD_COPY, nullptr},           {CMD_PASTE, nullptr},         {CMD_UNDO, "Rückgängig"},
+    {CMD_REDO, "Wiederholen"},     {CMD_DISCARD, nullptr},       {CMD_SAVE_ALL, nullptr},
+    {CMD_NEW, "Neuer Datensatz"},  {CMD_DELETE, "Löschen"},      {CMD_PROPERTIES, "Eigenschaften"},
+    {CMD_EXPORT, "Exportieren …"}, {CMD_IMPORT, "Importieren …"}};
+
+}  // namespace
+
+QString editMenuText(int command) {
+    for (const auto& [entry, text] : kEntries) {
+        if (entry == command && text) return QString::fromUtf8(text);
+    }
+    return {};
+}
+
 QMenu* makeEditMenu(QWidget* window, QToolBar* bar, const std::function<QAction*(int)>& actionOf) {
     auto* menu = new QMenu(window);
     menu->setObjectName(QStringLiteral("editMenu"));
-    // The buttons' actions show a text in the menu; the toolbar shows only their icons.
-    const std::pair<int, const char*> entries[] = {{CMD_COPY, nullptr},
-                                                   {CMD_PASTE, nullptr},
-                                                   {CMD_UNDO, "Rückgängig"},
-                                                   {CMD_REDO, "Wiederholen"},
-                                                   {CMD_DISCARD, nullptr},
-                                                   {CMD_SAVE_ALL, nullptr},
-                                                   {CMD_NEW, "Neuer Datensatz"},
-                                                   {CMD_DELETE, "Löschen"},
-                                                   {CMD_PROPERTIES, "Eigenschaften"},
-                                                   {CMD_EXPORT, "Exportieren …"},
-                                                   {CMD_IMPORT, "Importieren …"}};
-    for (const auto& [command, text] : entries) {
+    for (const auto& [command, text] : kEntries) {
         QAction* action = actionOf(command);
         if (!action) continue;
+        // Unchanged when the button was made with it (see editMenuText).
         if (text) action->setText(QString::fromUtf8(text));
         if (command == CMD_UNDO || command == CMD_DISCARD || command == CMD_NEW ||
             command == CMD_EXPORT)

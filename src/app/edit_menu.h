@@ -14,6 +14,9 @@ class QWidget;
 // posts the command.
 QAction* makeCommandAction(QWidget* window, int command, const QString& text,
                            const QList<QKeySequence>& keys);
+// A toolbar button's text in the edit menu, empty for the commands the menu does not show. A
+// button made with it spares its bar the relayout a later change of text sets off.
+QString editMenuText(int command);
 // The edit menu: the clipboard, undo and redo, the changes not yet written, then the record
 // commands, each found by its command. Its button goes into the bar; a right click on the grid
 // shows the same menu.

@@ -191,6 +191,7 @@ void startEventLoop(EventLoopState& state) {
     if (window) window->sortBox()->update();
     prepareFilterRow(state);
     view.gridControl->setFocus();
+    readFirstRows(state);
 }
 
 void prepareWait(EventLoopState& state) {

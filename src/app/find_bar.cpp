@@ -19,7 +19,6 @@ FindBar::FindBar(QWidget* parent)
     setProperty(kOwnKeysProperty, true);
     field_->setObjectName(QStringLiteral("findText"));
     field_->setPlaceholderText(QStringLiteral("Suchen"));
-    field_->setClearButtonEnabled(true);
     columns_->setObjectName(QStringLiteral("findColumn"));
     note_->setObjectName(QStringLiteral("findNote"));
     auto* layout = new QHBoxLayout(this);
@@ -38,6 +37,13 @@ FindBar::FindBar(QWidget* parent)
     });
     field_->installEventFilter(this);
     columns_->installEventFilter(this);
+}
+
+void FindBar::setVisible(bool visible) {
+    // The clear button's image is read when the button is made, with every image plugin loaded
+    // to ask whether it reads it; the bar is hidden at start.
+    if (visible && !field_->isClearButtonEnabled()) field_->setClearButtonEnabled(true);
+    QWidget::setVisible(visible);
 }
 
 QString FindBar::text() const { return field_->text(); }

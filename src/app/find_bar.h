@@ -22,6 +22,7 @@ class FindBar : public QWidget {
     // The note beside the field; with `missing` the field turns red.
     void showNote(const QString& note, bool missing);
     QLineEdit* field() const { return field_; }
+    void setVisible(bool visible) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -116,14 +116,13 @@ MainWindow::MainWindow(QWidget* parent)
     addButton(CMD_UNDO, QStringLiteral("edit-undo"), QStringLiteral("Rückgängig"), false,
               {Qt::CTRL | Qt::Key_Z}, QStringLiteral("Strg+Z"), editBar_);
     addButton(CMD_REDO, QStringLiteral("edit-redo"), QStringLiteral("Wiederholen"), false,
-              {Qt::CTRL | Qt::Key_Y}, QStringLiteral("Strg+Y"), editBar_);
+              {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+              QStringLiteral("Strg+Y"), editBar_);
     addButton(CMD_EXPORT, QStringLiteral("document-export"),
               QStringLiteral("Exportieren (CSV, XLSX)"), false, {Qt::CTRL | Qt::Key_E},
               QStringLiteral("Strg+E"), editBar_);
     addButton(CMD_IMPORT, QStringLiteral("document-import"), QStringLiteral("Importieren (CSV)"),
               false, {}, QString(), editBar_);
-    toolbarButton(CMD_REDO)->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     buildEditMenu();
 
     findBar_ = new FindBar(this);
@@ -162,21 +161,25 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 void MainWindow::addButton(int command, const QString& image, const QString& tooltip, bool toggle,
-                           const QKeySequence& shortcut, const QString& keyName, QToolBar* bar) {
+                           const QList<QKeySequence>& shortcuts, const QString& keyName,
+                           QToolBar* bar) {
     const QIcon icon = image.startsWith(QLatin1Char(':'))
-                           ? QIcon(image)
+                           ? pngIcon(image)
                            : themeIcon(image, QStringLiteral(":/images/%1.png").arg(image));
-    QAction* action = (bar ? bar : toolbar_)->addAction(icon, QString());
+    QToolBar* target = bar ? bar : toolbar_;
+    // Set up before it joins the bar: each change of an action on a bar lays the bar out anew.
+    auto* action = new QAction(icon, editMenuText(command), target);
     action->setToolTip(
         keyName.isEmpty() ? tooltip : tooltip + QStringLiteral(" (") + keyName + QLatin1Char(')'));
     // A window shortcut: a text field keeps the keys it edits with (Entf deletes a character).
-    action->setShortcut(shortcut);
+    action->setShortcuts(shortcuts);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setCheckable(toggle);
     action->setData(command);
     connect(action, &QAction::triggered, this, [command] {
         postEvent({EventKind::Command, command, nullptr, {}});
     });
+    target->addAction(action);
     buttons_[command] = action;
 }
 

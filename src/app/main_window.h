@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -9,7 +11,6 @@
 #include "platform/desktop/event_window.h"
 
 class QAction;
-class QKeySequence;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -65,7 +66,8 @@ class MainWindow : public EventWindow {
 
   private:
     void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
-                   const QKeySequence& shortcut, const QString& keyName, QToolBar* bar = nullptr);
+                   const QList<QKeySequence>& shortcuts, const QString& keyName,
+                   QToolBar* bar = nullptr);
     void addShortcut(int command, const QKeySequence& shortcut);
     void buildEditMenu();
 

@@ -18,6 +18,7 @@
 #include "binding/column_definitions.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
+#include "platform/desktop/program_style.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
@@ -30,6 +31,7 @@ void preparePlatform(int& argc, char** argv) {
     // The browser engine refuses to start its sandbox for root; a desktop user is never root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     program().application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(new ProgramStyle);
     initResources();
     QApplication::setApplicationName(QStringLiteral("gridedit"));
     useGermanLocale(*program().application);

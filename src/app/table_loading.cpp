@@ -17,6 +17,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds kLoadSlice(20);
+constexpr std::chrono::milliseconds kFirstSlice(5);
 
 QString loadProgress(const TableLoad& load) {
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -80,6 +81,15 @@ void startLoading(EventLoopState& state) {
     state.view.gridControl->viewport()->setCursor(Qt::BusyCursor);
     showLoadProgress(state);
     setIdleWork([&state] { return loadSlice(state); });
+}
+
+void readFirstRows(EventLoopState& state) {
+    if (!state.load || !state.load->reading()) return;
+    if (state.load->readFor(kFirstSlice)) {
+        showLoadProgress(state);
+    } else {
+        showReadingEnded(state);
+    }
 }
 
 bool loadSlice(EventLoopState& state) {

@@ -6,6 +6,9 @@ struct EventLoopState;
 // while the loop waits for events, also while a dialog or a question is open. Reading only
 // appends rows; the rows are sorted once they are all in and nothing holds a row (settleLoad).
 void startLoading(EventLoopState& state);
+// At start, a short first slice before the window's first paint, which would otherwise show the
+// grid empty and paint it again one slice later.
+void readFirstRows(EventLoopState& state);
 // One slice of the load; false once reading has ended.
 bool loadSlice(EventLoopState& state);
 // A load whose rows are all in is arranged, unless an editor lies over a cell: then it waits.

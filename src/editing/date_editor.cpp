@@ -23,11 +23,7 @@ const QString kFormat = QStringLiteral("dd.MM.yyyy");
 }  // namespace
 
 DateEditor::DateEditor(QWidget* parent)
-    : QWidget(parent),
-      field_(new QLineEdit(this)),
-      button_(new QToolButton(this)),
-      popup_(new QFrame(this, Qt::Popup)),
-      calendar_(new QCalendarWidget(popup_)) {
+    : QWidget(parent), field_(new QLineEdit(this)), button_(new QToolButton(this)) {
     // Plain text, no input mask: a mask would drop a fifth year digit without a word. What the
     // field holds is judged when it is taken over.
     field_->setMaxLength(std::numeric_limits<int>::max());
@@ -45,7 +41,14 @@ DateEditor::DateEditor(QWidget* parent)
     setFocusProxy(field_);
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
+    connect(button_, &QToolButton::clicked, this, &DateEditor::showCalendar);
+}
 
+QCalendarWidget* DateEditor::calendar() {
+    // Made when first dropped down: the program makes an editor per date column at start.
+    if (calendar_) return calendar_;
+    popup_ = new QFrame(this, Qt::Popup);
+    calendar_ = new QCalendarWidget(popup_);
     popup_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* column = new QVBoxLayout(popup_);
     column->setContentsMargins(1, 1, 1, 1);
@@ -58,7 +61,6 @@ DateEditor::DateEditor(QWidget* parent)
     // Room for the German day names ("Mo.") beside the seven columns of days.
     calendar_->setMinimumWidth(calendar_->sizeHint().width() * 5 / 4);
 
-    connect(button_, &QToolButton::clicked, this, &DateEditor::showCalendar);
     // However the calendar closes (a pick, Escape, a click elsewhere), typing goes on in the field.
     popup_->installEventFilter(this);
     const auto pick = [this](const QDate& date) {
@@ -67,6 +69,7 @@ DateEditor::DateEditor(QWidget* parent)
     };
     connect(calendar_, &QCalendarWidget::clicked, this, pick);
     connect(calendar_, &QCalendarWidget::activated, this, pick);
+    return calendar_;
 }
 
 void DateEditor::setStoredDate(qint64 storedDate) { setDate(qdateOfStored(storedDate)); }
@@ -97,7 +100,7 @@ std::optional<QString> dateEntryValue(const QString& text) {
 std::optional<QString> DateEditor::value() const { return dateEntryValue(field_->text()); }
 
 bool DateEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == popup_ && event->type() == QEvent::Hide) {
+    if (popup_ && watched == popup_ && event->type() == QEvent::Hide) {
         if (field_->isVisible()) field_->setFocus();
         return false;
     }
@@ -119,7 +122,7 @@ void DateEditor::showCalendar() {
     const std::optional<QString> shown = value();
     const QDate date =
         shown && !shown->isEmpty() ? QDate::fromString(*shown, kFormat) : QDate::currentDate();
-    calendar_->setSelectedDate(date);
+    calendar()->setSelectedDate(date);
     popup_->adjustSize();
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();

@@ -30,7 +30,7 @@ class DateEditor : public QWidget {
     std::optional<QString> value() const;
 
     QLineEdit* field() const { return field_; }
-    QCalendarWidget* calendar() const { return calendar_; }
+    QCalendarWidget* calendar();
     // Drops the calendar down below the field, on the field's date (or today).
     void showCalendar();
 
@@ -42,8 +42,8 @@ class DateEditor : public QWidget {
   private:
     QLineEdit* field_;
     QToolButton* button_;
-    QFrame* popup_;
-    QCalendarWidget* calendar_;
+    QFrame* popup_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
 };
 
 DateEditor* createDateEditor(QWidget* parent);
