@@ -4,6 +4,11 @@
 #include <QImageReader>
 
 QIcon themeIcon(const QString& themeName, const QString& fallbackResource) {
+    // Without a desktop theme Qt looks in the freedesktop base theme, which holds programs' own
+    // icons and no actions: our image shows either way, and reading that theme's index would be a
+    // good part of the start.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) return pngIcon(fallbackResource);
     return QIcon::fromTheme(themeName, pngIcon(fallbackResource));
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "platform/desktop/icons.h"
@@ -75,6 +78,52 @@ TEST(PngIcon, ReadsAsQIconWouldAndNothingForNoImage) {
     EXPECT_TRUE(pngIcon(QString()).isNull());
     EXPECT_TRUE(pngIcon(QStringLiteral(":/images/no_such_image.png")).isNull());
     EXPECT_TRUE(pngPixmap(QStringLiteral(":/images/no_such_image.png")).isNull());
+}
+
+// A desktop theme's icon is taken where it has one; with only the base theme our own image is.
+TEST(ThemeIcon, TakesTheDesktopThemesIconAndOursWithoutOne) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("Probe/22x22/actions"));
+    QFile index(root.filePath(QStringLiteral("Probe/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(
+        "[Icon Theme]\nName=Probe\nDirectories=22x22/actions\n\n"
+        "[22x22/actions]\nSize=22\nType=Fixed\n");
+    index.close();
+    QImage red(22, 22, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(root.filePath(QStringLiteral("Probe/22x22/actions/edit-undo.png"))));
+
+    const QString themeBefore = QIcon::themeName();
+    const QStringList pathsBefore = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({root.path()});
+    const QString fallback = QStringLiteral(":/images/edit-undo.png");
+    const QImage ours = imageOf(pngIcon(fallback), QSize(22, 22));
+    ASSERT_FALSE(ours.isNull());
+    struct Case {
+        const char* theme;
+        const char* name;
+        bool theirs;
+    };
+    const Case cases[] = {
+        {"Probe", "edit-undo", true},
+        {"Probe", "edit-redo", false},
+        {"hicolor", "edit-undo", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.theme << " " << c.name);
+        QIcon::setThemeName(QString::fromLatin1(c.theme));
+        const QImage shown =
+            imageOf(themeIcon(QString::fromLatin1(c.name), fallback), QSize(22, 22));
+        if (c.theirs) {
+            EXPECT_EQ(shown.pixel(5, 5), qRgb(255, 0, 0));
+        } else {
+            EXPECT_EQ(shown, ours);
+        }
+    }
+    QIcon::setThemeSearchPaths(pathsBefore);
+    QIcon::setThemeName(themeBefore);
 }
 
 }  // namespace
