@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "binding/pg_database.h"
+#include "binding/server_database.h"
 #include "binding/sqlite_database.h"
 
 namespace {

@@ -212,10 +212,6 @@ std::unique_ptr<PgDatabase> PgDatabase::open(const QString& uri, QString* error)
     return db;
 }
 
-std::unique_ptr<Database> openServerDatabase(const QString& uri, QString* error) {
-    return PgDatabase::open(uri, error);
-}
-
 QString PgDatabase::displayName() const {
     return connection_ ? connection_->displayName() : QString();
 }

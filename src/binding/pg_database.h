@@ -51,6 +51,3 @@ class PgDatabase final : public Database {
 // The SQL of the program's statements with `?` parameters as the server numbers them ($1, $2, …),
 // texts and quoted names left alone; count receives how many there are.
 QString numberedParameters(const QString& sql, int* count);
-
-// Opens the database a connection URI names (postgresql://…).
-std::unique_ptr<Database> openServerDatabase(const QString& uri, QString* error);

@@ -1,0 +1,12 @@
+// The entry point of the server library, which the program loads when it opens a database on a
+// server.
+
+#include <QtGlobal>
+
+#include "binding/pg_database.h"
+#include "binding/server_database.h"
+
+extern "C" Q_DECL_EXPORT Database* gridedit_openServerDatabase(const QString& uri,
+                                                                QString* error) {
+    return PgDatabase::open(uri, error).release();
+}
