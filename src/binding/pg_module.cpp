@@ -6,7 +6,6 @@
 #include "binding/pg_database.h"
 #include "binding/server_database.h"
 
-extern "C" Q_DECL_EXPORT Database* gridedit_openServerDatabase(const QString& uri,
-                                                                QString* error) {
+extern "C" Q_DECL_EXPORT Database* gridedit_openServerDatabase(const QString& uri, QString* error) {
     return PgDatabase::open(uri, error).release();
 }
