@@ -101,7 +101,11 @@ std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWo
         }
         Statement& insert = statement->second;
         insert.reset();
-        if (!insert.bindAll(values) || insert.step() != Statement::Step::Row) {
+        const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
+        const RecordKey key =
+            record.key ? *record.key : (inserted ? RecordKey::fromColumn(insert, 0) : RecordKey{});
+        // The statement's end is checked too: a failure there is no record imported.
+        if (!inserted || !insert.run()) {
             DbError error = insert.error();
             // The user is told of the insert, not of how its key was asked for.
             if (const qsizetype end = error.statement.lastIndexOf(QLatin1String(" RETURNING "));
@@ -110,8 +114,6 @@ std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWo
             error.message = QStringLiteral("Zeile %1: ").arg(record.line) + error.message;
             return error;
         }
-        const RecordKey key = record.key ? *record.key : RecordKey::fromColumn(insert, 0);
-        insert.run();
         if (!record.key) {
             stored.names.prepend(grid.quotedColumn(grid.idColumn()));
             values.insert(values.begin(), key.value());
