@@ -34,7 +34,7 @@ std::string messageOf(PGconn* conn) {
 
 void check(PGconn* conn, const Result& result, ExecStatusType expected, const char* what) {
     if (PQresultStatus(result.get()) != expected)
-        throw Error(std::string("cannot ") + what + ": " + messageOf(conn));
+        throw Error(std::string("cannot ").append(what).append(": ").append(messageOf(conn)));
 }
 
 void run(PGconn* conn, const char* sql, const char* what) {
@@ -52,7 +52,8 @@ Connection connect(const std::string& uri) {
     const char* values[] = {uri.c_str(), "UTF8", nullptr};
     Connection conn(PQconnectdbParams(keywords, values, 1));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        throw Error("cannot connect: " + (conn ? messageOf(conn.get()) : std::string("no memory")));
+        throw Error(std::string("cannot connect: ")
+                        .append(conn ? messageOf(conn.get()) : std::string("no memory")));
     return conn;
 }
 
@@ -106,7 +107,8 @@ class CopySink : public RecordSink {
     void finish() {
         appendInt16(-1);
         send();
-        if (PQputCopyEnd(conn_, nullptr) != 1) throw Error("cannot end COPY: " + messageOf(conn_));
+        if (PQputCopyEnd(conn_, nullptr) != 1)
+            throw Error(std::string("cannot end COPY: ").append(messageOf(conn_)));
         const Result result(PQgetResult(conn_));
         check(conn_, result, PGRES_COMMAND_OK, "copy the records");
     }
@@ -137,7 +139,7 @@ class CopySink : public RecordSink {
     }
     void send() {
         if (PQputCopyData(conn_, buffer_.data(), static_cast<int>(buffer_.size())) != 1)
-            throw Error("cannot send records: " + messageOf(conn_));
+            throw Error(std::string("cannot send records: ").append(messageOf(conn_)));
         buffer_.clear();
     }
 

@@ -279,7 +279,7 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
         if (grid.contentKey == key) releaseContent(grid);
     }
     if (!run.removed.empty() && step.records.size() <= kManyRecords)
-        grid.model->removeRows(rowsOfKeys(grid, run.removed));
+        grid.model->removeRowsAt(rowsOfKeys(grid, run.removed));
     std::stable_sort(run.restores.begin(), run.restores.end(), [](const auto& a, const auto& b) {
         return (a.first < 0 ? INT_MAX : a.first) < (b.first < 0 ? INT_MAX : b.first);
     });

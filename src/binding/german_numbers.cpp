@@ -79,7 +79,10 @@ std::optional<double> parseGermanDecimal(QStringView text) {
     if (digits.isEmpty() && fraction.isEmpty()) return std::nullopt;
     std::string number = negative ? "-" : "";
     number += digits.isEmpty() ? std::string("0") : digits.toStdString();
-    if (!fraction.isEmpty()) number += "." + fraction.toString().toStdString();
+    if (!fraction.isEmpty()) {
+        number += '.';
+        number += fraction.toString().toStdString();
+    }
     return readDouble(number);
 }
 

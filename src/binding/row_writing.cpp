@@ -360,7 +360,7 @@ std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
         grid.pending.forget(change.key);
         if (grid.contentKey == change.key) releaseContent(grid);
     }
-    grid.model->removeRows(rows);
+    grid.model->removeRowsAt(rows);
     step.label = keys.size() == 1 ? QStringLiteral("Löschen von ") + recordLabel(grid, keys.front())
                                   : QStringLiteral("Löschen von %1 Datensätzen").arg(keys.size());
     grid.history.recordStep(std::move(step));

@@ -22,13 +22,13 @@ namespace {
 std::string describe(const CellValue& cell) {
     switch (cell.type) {
         case CellValue::Type::Integer:
-            return "integer " + std::to_string(cell.integer);
+            return std::string("integer ").append(std::to_string(cell.integer));
         case CellValue::Type::Real:
-            return "real " + std::to_string(cell.real);
+            return std::string("real ").append(std::to_string(cell.real));
         case CellValue::Type::Text:
             break;
     }
-    return "text \"" + std::string(cell.text) + "\"";
+    return std::string("text \"").append(cell.text).append("\"");
 }
 
 bool sameCell(const CellValue& a, const CellValue& b) {

@@ -243,7 +243,7 @@ void GridModel::removeRowAt(int row) {
     if (signal) endRemoveRows();
 }
 
-void GridModel::removeRows(std::vector<int> rows) {
+void GridModel::removeRowsAt(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::erase_if(rows, [this](int row) { return row < 0 || row >= cells_.rowCount(); });

@@ -51,7 +51,7 @@ class GridModel : public QAbstractTableModel {
     std::string_view rowKey(int row) const { return cells_.key(row); }
     void removeRowAt(int row);
     // Removes many stored rows at once (any order); the views are reset once.
-    void removeRows(std::vector<int> rows);
+    void removeRowsAt(std::vector<int> rows);
     void removeAllRows();
     // The cell holds the text (a number typed into a cell stays the text typed).
     void setCell(int row, int column, const QString& text);

@@ -197,7 +197,7 @@ TEST(CellStoreValues, NumbersShowAsTheirColumnFormatsThem) {
     store.insertColumn(1);
     store.setColumnFormat(1, [](const CellValue& number, char* out) {
         const std::string text = number.type == CellValue::Type::Integer
-                                     ? "#" + std::to_string(number.integer)
+                                     ? std::string("#").append(std::to_string(number.integer))
                                      : std::string("real");
         text.copy(out, text.size());
         return static_cast<int>(text.size());
@@ -286,7 +286,7 @@ TEST(CellStoreValues, BehavesLikeATableOfValues) {
             value = randomValue();
         const auto id = static_cast<std::int64_t>(random() % 100000);
         values[0] = id;
-        key = random() % 4 ? integerKey(id) : "t" + std::to_string(id);
+        key = random() % 4 ? integerKey(id) : std::string("t").append(std::to_string(id));
     };
     const auto cellsOf = [](const std::vector<Value>& values) {
         std::vector<CellValue> cells;

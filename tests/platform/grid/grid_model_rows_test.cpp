@@ -46,7 +46,7 @@ TEST(GridModelRows, ManyRowsRemovedAtOnce) {
         if (c.filtered)
             model.setRowFilter(
                 [&model](int row) { return model.cellText(row, 0).toInt() % 2 == 0; });
-        model.removeRows(c.removed);
+        model.removeRowsAt(c.removed);
         EXPECT_EQ(shown(model), c.expected);
         for (int row = 0; row < model.rowCount(); ++row) {
             const int stored = model.storedRow(row);
