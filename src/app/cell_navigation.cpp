@@ -41,8 +41,8 @@ constexpr int kRecordReconnectMs = 2000;
 
 // Reads the active record, or leaves it to a later look while another program holds the file
 // locked or the server cannot be reached (a failed write has said so already): the editor opens on
-// what the grid shows, and its contents stay unloaded (a dialog then refuses to take over) until
-// the read has been made.
+// what the grid shows, and its contents stay unloaded until the read has been made (or a dialog on
+// them asks for it, see readPutOffRecord).
 void readActiveRecord(EventLoopState& state) {
     GridTable& grid = state.grid;
     const RecordCell& cell = state.view.current;
@@ -69,6 +69,23 @@ void readRecordForEditing(EventLoopState& state) {
     if (!cell.key) return;
     if (grid.pending.hasChanges(*cell.key) && grid.contentKey == cell.key) return;
     readActiveRecord(state);
+}
+
+// A dialog on the contents of a record whose read was put off for a lock needs them now: the read
+// waits for the lock as a write does, the window painted and the user's input kept. False, with a
+// message (the editor stays, and the read is tried again later), when it could not be read.
+bool readPutOffRecord(EventLoopState& state) {
+    GridTable& grid = state.grid;
+    const RecordCell& cell = state.view.current;
+    Database* db = database(state);
+    if (!db || !cell.key) return false;
+    const auto failed = loadGridRow(db, grid, *cell.key, cell.rowHint);
+    if (failed) {
+        reportRowLoadError(*failed);
+        return false;
+    }
+    state.recordToRead.reset();
+    return true;
 }
 
 QAction* editButton(const GridView& view) {
@@ -151,7 +168,11 @@ void answerEditorClick(EventLoopState& state) {
     if (!grid.column(column).actBtn) return;
     // The dialog holds the record, not its row: rows that arrive meanwhile cannot misdirect it.
     const RecordKey key = *view.current.key;
-    switch (grid.column(column).kind) {
+    const GridKind kind = grid.column(column).kind;
+    if ((kind == GridKind::Edit1 || kind == GridKind::Pic) && state.recordToRead == key &&
+        !readPutOffRecord(state))
+        return;
+    switch (kind) {
         case GridKind::Edit1:
             textContentDialog(grid, view, key, column);
             break;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <optional>
 
 #include "app/after_load.h"
 #include "app/cell_navigation.h"
@@ -69,11 +70,14 @@ void exportRecords(EventLoopState& state) {
     for (int k = 0; k < state.grid.colCount; ++k)
         request.columnWidths.push_back(state.view.gridControl->columnWidthPx(k));
     const qint64 total = state.grid.model->rowCount();
-    Progress progress(state.view.window, QStringLiteral("Exportiere %1 Datensätze …").arg(total),
-                      total);
+    std::optional<Progress> progress(std::in_place, state.view.window,
+                                     QStringLiteral("Exportiere %1 Datensätze …").arg(total),
+                                     total);
     const ExportOutcome outcome =
         exportShownRecords(database(state), state.grid, request,
-                           [&progress](qint64 done, qint64) { return progress.report(done); });
+                           [&progress](qint64 done, qint64) { return progress->report(done); });
+    // The progress box goes before the message: left open over it, it would take the next key.
+    progress.reset();
     const QString name = QFileInfo(path).fileName();
     switch (outcome.result) {
         case ExportOutcome::Result::Failed:

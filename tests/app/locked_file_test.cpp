@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 
 #include "app/event_loop.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
+#include "binding/remark_text.h"
 #include "binding/row_loading.h"
+#include "dialogs/dialog_frame.h"
 #include "platform/desktop/command_numbers.h"
+#include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 #include "support/app_fixture.h"
 
@@ -19,8 +23,6 @@
 namespace {
 
 constexpr int kRows = 3000;
-// Far below the lock timeout of a write: the window did not wait for the lock.
-constexpr qint64 kAnswersWithinMs = 500;
 
 // A second connection that holds the file exclusively locked until released.
 class OtherProgramsLock {
@@ -44,11 +46,14 @@ class OtherProgramsLock {
     bool held_ = false;
 };
 
-qint64 millisecondsFor(const std::function<void()>& action) {
-    QElapsedTimer clock;
-    clock.start();
+// Whether the action kept the window waiting for the lock: every such wait tells the busy
+// observer, the brief looks that are tried again later do not.
+bool waitsForTheLock(const std::function<void()>& action) {
+    bool waited = false;
+    const BusyWaitObserver before = setBusyWaitObserver([&](bool waiting) { waited |= waiting; });
     action();
-    return clock.elapsed();
+    setBusyWaitObserver(before);
+    return waited;
 }
 
 TEST(LockedFile, TheLoadWaitsForTheLockWhileTheWindowAnswers) {
@@ -56,16 +61,16 @@ TEST(LockedFile, TheLoadWaitsForTheLockWhileTheWindowAnswers) {
     OtherProgramsLock lock(app.database.path());
     ASSERT_TRUE(lock.held());
     app.finishLoads = false;
-    EXPECT_LT(millisecondsFor([&] { app.clickButton(CMD_RELOAD); }), kAnswersWithinMs);
+    EXPECT_FALSE(waitsForTheLock([&] { app.clickButton(CMD_RELOAD); }));
     ASSERT_TRUE(app.loop.load && app.loop.load->reading());
     EXPECT_TRUE(app.loop.load->waitingForLock());
     const QString status = app.window->statusBar()->currentMessage();
     EXPECT_TRUE(status.contains(QStringLiteral("gesperrt"))) << status.toStdString();
 
     // Slices give the window back at once, and the rows read before stay clickable.
-    EXPECT_LT(millisecondsFor([&] { EXPECT_TRUE(loadSlice(app.loop)); }), kAnswersWithinMs);
+    EXPECT_FALSE(waitsForTheLock([&] { EXPECT_TRUE(loadSlice(app.loop)); }));
     EXPECT_EQ(app.control()->gridRowCount(), kRows);
-    EXPECT_LT(millisecondsFor([&] { app.clickCell(5, 3); }), kAnswersWithinMs);
+    EXPECT_FALSE(waitsForTheLock([&] { app.clickCell(5, 3); }));
     EXPECT_EQ(app.activeRow(), 5);
     EXPECT_TRUE(app.messages.empty());
 
@@ -91,7 +96,7 @@ TEST(LockedFile, ARecordEnteredUnderALockIsReadWhenTheLockGoes) {
     OtherProgramsLock lock(app.database.path());
     ASSERT_TRUE(lock.held());
 
-    EXPECT_LT(millisecondsFor([&] { app.clickCell(8, 3); }), kAnswersWithinMs);
+    EXPECT_FALSE(waitsForTheLock([&] { app.clickCell(8, 3); }));
     EXPECT_EQ(app.activeRow(), 8);
     EXPECT_TRUE(app.view.editorShown);
     EXPECT_TRUE(app.messages.empty());
@@ -99,16 +104,61 @@ TEST(LockedFile, ARecordEnteredUnderALockIsReadWhenTheLockGoes) {
     EXPECT_NE(app.control()->cellText(8, 3), QStringLiteral("anderswo"));
 
     lock.release();
-    // The look after the lock comes with the next pass of the loop.
-    QElapsedTimer clock;
-    clock.start();
-    while (app.grid.contentKey != app.key(8) && clock.elapsed() < 5000) {
-        QTest::qWait(20);
-        app.runPending();
-    }
+    // The look after the lock comes with a pass of the loop that its timer starts.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            app.runPending();
+            return app.grid.contentKey == app.key(8);
+        },
+        60000));
     EXPECT_EQ(app.grid.contentKey, app.key(8));
     EXPECT_EQ(app.control()->cellText(8, 3), QStringLiteral("anderswo"));
     EXPECT_TRUE(app.messages.empty());
+}
+
+// The remark button of a record entered under a lock reads the record then, waiting for the lock
+// as a write does: the dialog shows the stored text, not an empty one, and no message.
+TEST(LockedFile, ARemarkOpenedUnderALockIsReadForItsDialog) {
+    AppFixture app(lagerRecords(50, 7));
+    app.database.exec(
+        QStringLiteral("UPDATE Lager SET Bemerkung = X'%1' WHERE ID = 9")
+            .arg(QString::fromLatin1(textToBuffer(QStringLiteral("gespeichert")).toHex())));
+    app.clickCell(1, 4);
+    app.clickButton(CMD_EDIT);
+    OtherProgramsLock lock(app.database.path());
+    ASSERT_TRUE(lock.held());
+    app.clickCell(8, 4);
+    ASSERT_TRUE(app.view.editorShown);
+    ASSERT_NE(app.grid.contentKey, app.key(8)) << "nothing was read under the lock";
+
+    // The other program lets go once the read waits for it.
+    bool waited = false;
+    const BusyWaitObserver before = setBusyWaitObserver([&](bool waiting) {
+        if (waiting && !waited) {
+            waited = true;
+            lock.release();
+        }
+    });
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* editor = widget->isVisible() ? widget->findChild<QPlainTextEdit*>() : nullptr;
+            if (!editor) continue;
+            shown = editor->toPlainText();
+            postEvent({EventKind::CloseRequest, -1, widget, {}, -1, -1, {}});
+        }
+    });
+    poll.start(5);
+    QWidget* button = app.view.gadget(4);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    app.runPending();  // the dialog runs to its end in here
+    setBusyWaitObserver(before);
+
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(shown, QStringLiteral("gespeichert"));
+    EXPECT_EQ(app.grid.contentKey, app.key(8));
+    EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
 }
 
 }  // namespace

@@ -11,9 +11,11 @@ source "$E2E_ROOT/scripts/virtual_display.sh"
 WORK=$(mktemp -d)
 DB="$WORK/DemoDB4.sqlite3"
 PROGRAM_PID=""
+LOCKER_PID=""
 
 cleanup() {
     [ -n "$PROGRAM_PID" ] && kill -9 "$PROGRAM_PID" 2>/dev/null || true
+    [ -n "$LOCKER_PID" ] && kill -9 "$LOCKER_PID" 2>/dev/null || true
     stop_virtual_display
     rm -rf "$WORK"
 }
@@ -122,4 +124,30 @@ wait_for_value() {
         sleep 0.2
     done
     fail "'$sql' gave '$value', expected '$expected'"
+}
+
+# Another program takes the file's exclusive lock and holds it until release_lock: while it is held
+# the program can read nothing, so whatever waits for a read waits until the test lets it go on.
+hold_lock() {
+    rm -f "$WORK/lock.held" "$WORK/lock.release"
+    python3 - "$DB" "$WORK" <<'PY' &
+import os, sqlite3, sys, time
+db, work = sys.argv[1], sys.argv[2]
+connection = sqlite3.connect(db, timeout=60, isolation_level=None)
+connection.execute("BEGIN EXCLUSIVE")
+open(os.path.join(work, "lock.held"), "w").close()
+while not os.path.exists(os.path.join(work, "lock.release")):
+    time.sleep(0.02)
+connection.execute("COMMIT")
+PY
+    LOCKER_PID=$!
+    until [ -f "$WORK/lock.held" ]; do
+        process_running "$LOCKER_PID" || fail "the other program could not lock the file"
+        sleep 0.05
+    done
+}
+release_lock() {
+    touch "$WORK/lock.release"
+    wait "$LOCKER_PID" || fail "the other program could not release its lock"
+    LOCKER_PID=""
 }
