@@ -72,7 +72,7 @@ void readAgainKeepingPlace(EventLoopState& state) {
 void watchOtherWriters(EventLoopState& state) {
     Database* db = state.database.db.get();
     state.changeCount = db ? db->othersChangeCount() : std::nullopt;
-    state.changeLook.start();
+    state.nextChangeLook.setRemainingTime(kLookEveryMs);
     // The timer only wakes the main loop; the look is made there, never inside a statement's
     // wait or a dialog.
     auto* timer = new QTimer(state.view.window);
@@ -85,10 +85,8 @@ void watchOtherWriters(EventLoopState& state) {
 
 void lookForOtherWriters(EventLoopState& state) {
     Database* db = state.database.db.get();
-    if (!db || !idle(state) || !state.changeLook.isValid() ||
-        state.changeLook.elapsed() < kLookEveryMs)
-        return;
-    state.changeLook.start();
+    if (!db || !idle(state) || !state.nextChangeLook.hasExpired()) return;
+    state.nextChangeLook.setRemainingTime(kLookEveryMs);
     const std::optional<qint64> count = db->othersChangeCount();
     if (!count || count == state.changeCount) return;
     const bool first = !state.changeCount;

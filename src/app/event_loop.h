@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <memory>
 #include <optional>
 
@@ -33,9 +33,10 @@ struct EventLoopState {
     AfterLoadCommands afterLoad;
     // The active record, when reading it waits for another program's lock.
     std::optional<RecordKey> recordToRead;
-    // What the file said of other programs' changes when it was last asked, and when that was.
+    // What the file said of other programs' changes when it was last asked, and when to ask again
+    // (never, until the watch starts).
     std::optional<qint64> changeCount;
-    QElapsedTimer changeLook;
+    QDeadlineTimer nextChangeLook{QDeadlineTimer::Forever};
 };
 
 // Loads all rows and answers events until the main window is closed.

@@ -22,9 +22,9 @@ constexpr int kRows = 300;
 constexpr int kArtikel = 3;
 constexpr int kBestand = 8;
 
-// The next look at the file is due at once.
+// The look at the file that the watch makes about once a second, made now.
 void lookNow(AppFixture& app) {
-    QTest::qWait(1100);
+    app.loop.nextChangeLook = QDeadlineTimer(0);
     app.runPending();
 }
 

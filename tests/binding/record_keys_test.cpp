@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -198,30 +197,39 @@ TEST(LockWait, TheObserverHearsOfTheWaitAndTheWriteLandsAfterIt) {
 }
 
 // Two programs write the same table at once: the second waits for the first to commit and then
-// lands; neither change is lost and no write fails for the lock.
+// lands; neither change is lost and no write fails for the lock. The first commits only once the
+// second has started to wait for it.
 TEST(LockWait, TwoWritersOfTheSameTableBothLand) {
     GridFixture app(QString::fromLatin1(kLagerSchema) +
                     QStringLiteral("INSERT INTO Lager (ID, Artikel) VALUES (1, 'a'), (2, 'b');"));
     std::promise<void> locked;
-    std::thread other([&app, &locked] {
+    std::promise<void> waiting;
+    std::thread other([&app, &locked, &waiting] {
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(app.database.path()).constData(), &db);
         sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Lager SET Artikel = 'andere' WHERE ID = 2;",
                      nullptr, nullptr, nullptr);
         locked.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Should the write never wait, the test fails below; this only keeps it from hanging.
+        waiting.get_future().wait_for(std::chrono::minutes(1));
         sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     });
     locked.get_future().wait();
-    QElapsedTimer waited;
-    waited.start();
+    bool waited = false;
+    const BusyWaitObserver before = setBusyWaitObserver([&](bool isWaiting) {
+        if (isWaiting && !waited) {
+            waited = true;
+            waiting.set_value();
+        }
+    });
     app.edit(0, 3, QStringLiteral("meine"));
     const bool saved = app.save(0);
-    const qint64 elapsed = waited.elapsed();
+    setBusyWaitObserver(before);
+    if (!waited) waiting.set_value();
     other.join();
     EXPECT_TRUE(saved) << (app.saveError ? app.saveError->text().toStdString() : std::string());
-    EXPECT_GE(elapsed, 200) << "the write waited for the other program";
+    EXPECT_TRUE(waited) << "the write waited for the other program";
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT group_concat(Artikel) FROM Lager")),
               QStringLiteral("meine,andere"));
 }

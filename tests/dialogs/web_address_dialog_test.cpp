@@ -11,6 +11,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <vector>
 
@@ -59,6 +61,36 @@ bool waitUntil(Condition condition, int milliseconds = kLoadTimeout) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// The addresses a view starts to load while this lives.
+class LoadStarts {
+  public:
+    explicit LoadStarts(QWebEngineView* view) {
+        connection_ =
+            QObject::connect(view->page(), &QWebEnginePage::loadingChanged,
+                             [this](const QWebEngineLoadingInfo& info) {
+                                 if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                                     urls.push_back(info.url());
+                             });
+    }
+    ~LoadStarts() { QObject::disconnect(connection_); }
+    LoadStarts(const LoadStarts&) = delete;
+    LoadStarts& operator=(const LoadStarts&) = delete;
+
+    std::vector<QUrl> urls;
+
+  private:
+    QMetaObject::Connection connection_;
+};
+
+// Waits for an answer of the page in view. A load asked for before would have started by then, so
+// that "nothing was loaded" is seen, not guessed after a while.
+bool pageAnswered(QWebEngineView* view) {
+    bool answered = false;
+    view->page()->runJavaScript(QStringLiteral("1"),
+                                [&answered](const QVariant&) { answered = true; });
+    return waitUntil([&] { return answered; });
 }
 
 // Clicks the link that fills the top of the first page, as the user does: the browser skips pages
@@ -163,8 +195,10 @@ TEST_F(WebDialogTest, LinkBackForwardAndTakeOverOfTheAddressReached) {
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_FORWARD)));
     ASSERT_TRUE(reached(dialog, second));
     // No later page: forward does nothing.
+    const LoadStarts starts(dialog.view());
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_FORWARD)));
-    QTest::qWait(200);
+    ASSERT_TRUE(pageAnswered(dialog.view()));
+    EXPECT_EQ(starts.urls, std::vector<QUrl>{});
     EXPECT_EQ(dialog.view()->url(), second);
 
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
@@ -188,14 +222,17 @@ TEST_F(WebDialogTest, TypingChangesNothingUntilReturnInTheField) {
     dialog.addressField()->setText(third.toLocalFile());
 
     // Return elsewhere in the dialog does not navigate.
+    const LoadStarts starts(dialog.view());
     dialog.view()->setFocus();
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_URL_ENTER)));
-    QTest::qWait(200);
+    ASSERT_TRUE(pageAnswered(dialog.view()));
+    EXPECT_EQ(starts.urls, std::vector<QUrl>{});
     EXPECT_EQ(dialog.view()->url(), first);
 
     dialog.addressField()->setFocus();
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_URL_ENTER)));
     ASSERT_TRUE(reached(dialog, third));
+    EXPECT_EQ(starts.urls, std::vector<QUrl>{third});
     EXPECT_EQ(cell(kUrlColumn), first.toString());
 
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtEndian>
 #include <bit>
 #include <cstring>
@@ -127,15 +128,18 @@ TEST(DemoTable, TellsListenersOfChangesAndGivesNewRecordsTheNextId) {
                                        "UPDATE \"Lager\" SET \"ID\" = 40 WHERE \"ID\" = 6; DELETE "
                                        "FROM \"Lager\" WHERE \"ID\" = 7")));
 
+    // Each round waits until the server sends something; a minute without the rest is a failure.
     std::vector<std::string> heard;
-    for (int wait = 0; wait < 100 && heard.size() < 5; ++wait) {
+    const QDeadlineTimer deadline(60000);
+    while (heard.size() < 5 && !deadline.hasExpired()) {
+        pollfd socket{PQsocket(listener->handle()), POLLIN, 0};
+        poll(&socket, 1, static_cast<int>(deadline.remainingTime()));
         PQconsumeInput(listener->handle());
         while (PGnotify* notice = PQnotifies(listener->handle())) {
             EXPECT_STREQ(notice->relname, "lager_changed");
             heard.emplace_back(notice->extra);
             PQfreemem(notice);
         }
-        if (heard.size() < 5) QThread::msleep(20);
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"32", "5", "6", "40", "7"}));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,15 @@ QStringList shownRows(const AppFixture& app) {
 QString bestandOnServer(qint64 id) {
     return serverValue(
         QStringLiteral("SELECT \"Bestand\" FROM \"Lager\" WHERE \"ID\" = %1").arg(id));
+}
+
+// Once the server has told the program of another desk's change, the look the program makes about
+// once a second, made now.
+void lookOnceTold(AppFixture& app) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.db()->othersChangeCount() != app.loop.changeCount; }, 60000));
+    app.loop.nextChangeLook = QDeadlineTimer(0);
+    app.runPending();
 }
 
 void runOnServer(const QString& sql) {
@@ -204,8 +214,7 @@ TEST_F(ProgramOnServer, AnotherDesksChangeShowsThroughItsNotification) {
     runOnServer(
         QStringLiteral("UPDATE \"Lager\" SET \"Artikel\" = 'von drüben' WHERE \"ID\" = 6;"
                        "DELETE FROM \"Lager\" WHERE \"ID\" = 9"));
-    QTest::qWait(1100);
-    app.runPending();
+    lookOnceTold(app);
     EXPECT_EQ(app.control()->gridRowCount(), 30);
     EXPECT_EQ(app.control()->cellText(rowOfId(app, 6), kArtikel), QStringLiteral("von drüben"));
     EXPECT_EQ(app.control()->cellText(rowOfId(app, 12), kArtikel), QStringLiteral("meins"));
@@ -219,8 +228,11 @@ TEST_F(ProgramOnServer, AnotherDesksChangeShowsThroughItsNotification) {
     app.clickCell(rowOfId(app, 14), kArtikel);  // writes record 12
     EXPECT_EQ(serverValue(QStringLiteral("SELECT \"Artikel\" FROM \"Lager\" WHERE \"ID\" = 12")),
               QStringLiteral("meins"));
-    QTest::qWait(200);
-    EXPECT_EQ(app.db()->othersChangeCount(), seen);
+    // Notifications come in the order of the writes: had the program counted its own, another
+    // desk's change that follows it would count twice.
+    runOnServer(QStringLiteral("UPDATE \"Lager\" SET \"Bestand\" = 5 WHERE \"ID\" = 6"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.db()->othersChangeCount() != seen; }, 60000));
+    EXPECT_EQ(app.db()->othersChangeCount(), *seen + 1);
 }
 
 TEST_F(ProgramOnServer, AServerThatGoesAwayLosesNothingAndTheNextWriteReconnects) {
