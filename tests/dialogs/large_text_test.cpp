@@ -1,7 +1,12 @@
 #include <QElapsedTimer>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "dialogs/dialog_fixture.h"
@@ -12,11 +17,6 @@
 #include "support/time_budget.h"
 
 namespace {
-
-// Generous limits: the steps take well under a second each on a plain build. Ctrl+End is answered
-// in milliseconds unless the editor lays out the whole text first, which takes seconds.
-constexpr qint64 kKeyLimitMs = 1000;
-constexpr qint64 kStepLimitMs = 8000;
 
 // 200,000 lines of 75 characters: 15 million characters, 30 MB as stored.
 QString largeRemark() {
@@ -42,10 +42,29 @@ class LargeTextTest : public DialogGridTest {
     }
 };
 
-// Opening, jumping to the end and taking over must not lay out the whole text.
+// The lines of a document that have been laid out for showing.
+int laidOutLines(const QTextDocument* document) {
+    int lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines += block.layout() && block.layout()->lineCount() > 0;
+    return lines;
+}
+
+// Opening, jumping to the end and taking over must not lay out the whole text. Each step may take
+// what the text costs to hold at all, the time to make a plain document of it here and now, but
+// not what laying out 200,000 lines would add to that.
 TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     const QString text = largeRemark();
     ASSERT_EQ(text.size(), 15000000);
+    QElapsedTimer baselineClock;
+    baselineClock.start();
+    {
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        document.setPlainText(text);
+    }
+    const qint64 baselineMs = baselineClock.elapsed();
+    const qint64 limitMs = kGuardFactor * std::max<qint64>(baselineMs, 1);
     column(kTextColumn).blobMem = textToBuffer(text);
     view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
 
@@ -62,6 +81,7 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     EXPECT_TRUE(editor->textCursor().atEnd());
     EXPECT_GT(editor->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect())) << "the end is in view";
+    EXPECT_LT(laidOutLines(editor->document()), 2000) << "only the lines around the view";
 
     EXPECT_FALSE(dialog->answer({EventKind::Command, CMD_TAKE_OVER, dialog->window(), {}}));
     dialog.reset();
@@ -81,13 +101,13 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     const qint64 reopenMs = clock.restart();
 
     std::printf(
-        "[   TIME   ] open %lld ms, Ctrl+End %lld ms, take-over %lld ms, reopen+close %lld ms\n",
-        static_cast<long long>(openMs), static_cast<long long>(endMs),
-        static_cast<long long>(takeOverMs), static_cast<long long>(reopenMs));
-    EXPECT_LT(openMs, timeBudgetMs(kStepLimitMs));
-    EXPECT_LT(endMs, timeBudgetMs(kKeyLimitMs));
-    EXPECT_LT(takeOverMs, timeBudgetMs(kStepLimitMs));
-    EXPECT_LT(reopenMs, timeBudgetMs(kStepLimitMs));
+        "[   TIME   ] plain document %lld ms; open %lld ms, Ctrl+End %lld ms, take-over "
+        "%lld ms, reopen+close %lld ms\n",
+        static_cast<long long>(baselineMs), static_cast<long long>(openMs),
+        static_cast<long long>(endMs), static_cast<long long>(takeOverMs),
+        static_cast<long long>(reopenMs));
+    for (const qint64 stepMs : {openMs, endMs, takeOverMs, reopenMs})
+        EXPECT_LT(stepMs, limitMs);
 }
 
 }  // namespace

@@ -13,16 +13,24 @@ rest_before=$(rest_of_record)
 start_program
 window=$(main_window)
 
-# Each round marks a row (edit mode on), renames it and leaves it, which writes it; meanwhile a
-# timer kills the program at a moment the rounds do not know. E2E_KILL_DELAY=<seconds> repeats a run.
-delay=${E2E_KILL_DELAY:-$((4 + RANDOM % 5)).$((RANDOM % 10))}
+# Each round marks a row (edit mode on), renames it and leaves it, which writes it, until the
+# program is killed: once the first round's name is in the file, a timer kills it at a moment the
+# rounds do not know. E2E_KILL_DELAY=<seconds> repeats a run.
+delay=${E2E_KILL_DELAY:-$((1 + RANDOM % 4)).$((RANDOM % 10))}
 [[ "$delay" =~ ^[0-9]+(\.[0-9]+)?$ ]] || fail "E2E_KILL_DELAY must be a number of seconds, not '$delay'"
-echo "Kill delay: $delay s"
-(sleep "$delay"; kill -9 "$PROGRAM_PID" 2>/dev/null) &
+echo "Kill delay after the first save: $delay s"
+(
+    until [ "$(sqlite3 "$DB" "SELECT count(*) FROM Lager WHERE Artikel = 'Runde 0'" 2>/dev/null)" = 1 ]; do
+        process_running "$PROGRAM_PID" || exit 0
+        sleep 0.05
+    done
+    sleep "$delay"
+    kill -9 "$PROGRAM_PID" 2>/dev/null
+) &
 killer=$!
 rounds() {
     local round row
-    for round in $(seq 0 40); do
+    for round in $(seq 0 2000); do
         process_running "$PROGRAM_PID" || break
         row=$((round % 10))
         click_cell "$window" "$row" 3

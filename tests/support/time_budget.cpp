@@ -2,6 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
@@ -16,15 +20,21 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr qint64 kSanitizerSlowdown = 10;
 constexpr long kSanitizerMemory = 3;
 
 }  // namespace
 
 bool sanitizedBuild() { return kSanitized; }
 
-qint64 timeBudgetMs(qint64 milliseconds) {
-    return kSanitized ? milliseconds * kSanitizerSlowdown : milliseconds;
+qint64 fastestRunNs(const std::function<void()>& work, int runs) {
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        fastest = std::min(fastest, clock.nsecsElapsed());
+    }
+    return fastest;
 }
 
 long memoryBudgetKb(long kilobytes) {

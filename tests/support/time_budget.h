@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
-// Limits for tests that guard against slowness or memory blow-ups. They are set for a busy 2-core
-// machine; the sanitizer build runs the same code several times slower and with more memory, so
-// the limits stretch there instead of each test guessing.
+// Time limits in tests guard against a hang or work that grows with what an input claims; they are
+// no speed figures (the benchmarks give those). A guard allows ten times what comparable work takes
+// here and now, measured in the same run, so that a slow, busy or sanitized machine moves the work
+// and its limit alike.
+constexpr qint64 kGuardFactor = 10;
+// The fastest of some runs of the work, in nanoseconds: a busy machine slows some runs, not all.
+qint64 fastestRunNs(const std::function<void()>& work, int runs = 3);
+
+// Memory limits for tests that guard against blow-ups; the sanitizer build needs more memory for
+// the same work, so the limits stretch there instead of each test guessing.
 bool sanitizedBuild();
-qint64 timeBudgetMs(qint64 milliseconds);
 long memoryBudgetKb(long kilobytes);
 
 // The peak resident memory of the process so far, in KiB.

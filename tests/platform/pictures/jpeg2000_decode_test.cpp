@@ -262,7 +262,7 @@ TEST(PictureDecoder, RefusesHostileCodestreams) {
     for (const auto& c : cases) {
         const MeasuredDecode result = decodeMeasured(c.bytes);
         EXPECT_TRUE(result.picture.image.isNull()) << c.what;
-        EXPECT_LT(result.milliseconds, kQuickMilliseconds) << c.what;
+        EXPECT_LT(result.nanoseconds, quickLimitNs()) << c.what;
         EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb) << c.what;
     }
 }

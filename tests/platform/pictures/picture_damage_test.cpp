@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <random>
 
@@ -63,7 +61,7 @@ TEST_P(PictureDamage, HugeDeclaredSizeIsRefusedQuickly) {
     const QImage& image = result.picture.image;
     EXPECT_TRUE(image.isNull() || image.size() == QSize(20, 10))
         << image.width() << "x" << image.height();
-    EXPECT_LT(result.milliseconds, kQuickMilliseconds);
+    EXPECT_LT(result.nanoseconds, quickLimitNs());
     EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb);
 }
 
@@ -93,7 +91,7 @@ TEST(PictureDecoder, TgaMustHoldThePixelsItDeclares) {
     for (const auto& c : cases) {
         const MeasuredDecode result = decodeMeasured(c.bytes);
         EXPECT_EQ(!result.picture.image.isNull(), c.accepted) << c.what;
-        EXPECT_LT(result.milliseconds, kQuickMilliseconds) << c.what;
+        EXPECT_LT(result.nanoseconds, quickLimitNs()) << c.what;
         EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb) << c.what;
     }
 }
@@ -172,10 +170,10 @@ TEST(PictureDecoder, GifScreenAndSignatureAreCheckedFirst) {
         "474946383961ffffffff000000"            // GIF89a, screen 65535 x 65535, no colour table
         "2c0000000001000100000002024401003b");  // one 1 x 1 frame, end
     for (const QByteArray& bytes : {notGif, hugeScreen}) {
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_TRUE(decodePicture(bytes).image.isNull());
-        EXPECT_LT(timer.elapsed(), timeBudgetMs(300));
+        const MeasuredDecode result = decodeMeasured(bytes);
+        EXPECT_TRUE(result.picture.image.isNull());
+        EXPECT_LT(result.nanoseconds, quickLimitNs());
+        EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb);
     }
     // With a screen of 1 x 65535 pixels the same bytes are a picture like any other.
     hugeScreen[6] = 1;

@@ -54,10 +54,22 @@ inline void expectConsistent(const DecodedPicture& picture) {
     EXPECT_LE(qint64(picture.image.width()) * picture.image.height(), kMaxPicturePixels);
 }
 
-// Refusing a hostile header must cost next to nothing; decoding what it claims would not.
+// What decoding a real picture of a million pixels takes here and now.
+inline qint64 realDecodeNs() {
+    static const qint64 nanoseconds = [] {
+        const QByteArray png = encodePicture(samplePicture(1000, 1000, 0), PictureFormat::Png);
+        return fastestRunNs([&] { EXPECT_FALSE(decodePicture(png).image.isNull()); });
+    }();
+    return nanoseconds;
+}
+
+// Refusing a hostile header must cost next to nothing; decoding what it claims would not. The
+// guard: less than ten real decodes of a million pixels.
+inline qint64 quickLimitNs() { return kGuardFactor * realDecodeNs(); }
+
 struct MeasuredDecode {
     DecodedPicture picture;
-    qint64 milliseconds;
+    qint64 nanoseconds;
     long peakGrowthKb;
 };
 
@@ -66,10 +78,14 @@ inline MeasuredDecode decodeMeasured(const QByteArray& bytes) {
     QElapsedTimer timer;
     timer.start();
     DecodedPicture picture = decodePicture(bytes);
-    return {std::move(picture), timer.elapsed(), peakResidentKb() - peakBefore};
+    qint64 nanoseconds = timer.nsecsElapsed();
+    const long growth = peakResidentKb() - peakBefore;
+    // A run over the limit is tried again: a busy machine slows some runs, a hang every one.
+    if (nanoseconds >= quickLimitNs())
+        nanoseconds = std::min(nanoseconds, fastestRunNs([&] { decodePicture(bytes); }, 2));
+    return {std::move(picture), nanoseconds, growth};
 }
 
-const qint64 kQuickMilliseconds = timeBudgetMs(3000);
 const long kSmallGrowthKb = memoryBudgetKb(64 * 1024);
 
 inline QByteArray encodedSample(PictureFormat format, int width, int height, int variant = 0) {

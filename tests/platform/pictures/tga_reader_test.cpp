@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/pictures/picture_decoder.h"
+#include "platform/pictures/picture_test_formats.h"
 #include "platform/pictures/tga_test_files.h"
 
 namespace {
@@ -228,11 +227,13 @@ TEST(TgaReader, HugeClaimsAreRefusedQuickly) {
     };
     for (const auto& c : cases) {
         const PeakMemory memory;
-        QElapsedTimer timer;
-        timer.start();
-        const QImage image = readTga(c.file, kMaxPicturePixels);
-        const DecodedPicture picture = decodePicture(c.file);
-        EXPECT_LT(timer.elapsed(), timeBudgetMs(1000)) << c.what;
+        QImage image;
+        DecodedPicture picture;
+        const qint64 nanoseconds = fastestRunNs([&] {
+            image = readTga(c.file, kMaxPicturePixels);
+            picture = decodePicture(c.file);
+        });
+        EXPECT_LT(nanoseconds, quickLimitNs()) << c.what;
         EXPECT_LT(memory.growthKb(), memoryBudgetKb(16 * 1024)) << c.what;
         EXPECT_TRUE(image.isNull()) << c.what;
         EXPECT_TRUE(picture.image.isNull()) << c.what;
