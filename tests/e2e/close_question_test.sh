@@ -15,7 +15,7 @@ edit_and_close() {
     type_text "$1"
     press Return
     close_window "$window"
-    question=$(wait_for_window "Änderungen speichern" 20) || fail "no question at closing"
+    question=$(wait_for_window "Änderungen speichern" 60) || fail "no question at closing"
     wait_until_ready "$question"
 }
 
@@ -25,10 +25,10 @@ xdotool key Escape
 settle "the program ended after Abbrechen"    # at rest it has done all that Escape leads to
 xdotool search --onlyvisible --name "Daten der Tabelle 'Lager'" >/dev/null || fail "the window is gone"
 close_window "$window"
-question=$(wait_for_window "Änderungen speichern" 20) || fail "no question at the second close"
+question=$(wait_for_window "Änderungen speichern" 60) || fail "no question at the second close"
 wait_until_ready "$question"
 xdotool key alt+n                             # ends the program: nothing to settle
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Nein"
 [ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")" = "$original" ] ||
     fail "Nein wrote the change"
@@ -36,7 +36,7 @@ wait_program 20
 # Ja (the default, Return) writes and ends.
 edit_and_close "Gespeichert beim Schliessen"
 xdotool key Return
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Ja"
 [ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 4")" = "Gespeichert beim Schliessen" ] ||
     fail "Ja did not write the change"

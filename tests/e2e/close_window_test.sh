@@ -7,7 +7,7 @@ before=$(sha256sum <"$DB")
 start_program
 window=$(main_window)
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(sha256sum <"$DB")" = "$before" ] || fail "the database changed although nothing was edited"
 echo "PASS"

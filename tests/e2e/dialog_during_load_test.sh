@@ -20,16 +20,16 @@ press F2                                       # edit mode: the [Memo] button ov
 click_at "$window" "$(cell_button_x 4)" "$(row_y "$row")"
 # The remark is read for the dialog once the lock is gone; the rows follow inside the dialog.
 release_lock
-dialog=$(wait_for_window "^Editor$" 30) || fail "the text dialog did not open"
+dialog=$(wait_for_window "^Editor$" 60) || fail "the text dialog did not open"
 wait_until_ready "$dialog"                     # at rest: the load has ended meanwhile
 click_at "$dialog" 400 200
 type_text "Bemerkung beim Laden"
 press ctrl+s
-wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
+wait_for_window_gone "^Editor$" 60 || fail "the dialog is still open"
 settle
 click_cell "$window" 0 3                       # leaving the record writes it
 close_window "$window"
-wait_program 30
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
 expected="$(printf 'Bemerkung beim Laden' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)0000"

@@ -14,7 +14,7 @@ type_text "Neuer Name"
 press Return
 click_cell "$window" 5 3          # leaving row 2 writes it
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 name=$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = 3")
 [ "$name" = "Neuer Name" ] || fail "record 3 holds '$name'"

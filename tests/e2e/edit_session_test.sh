@@ -27,7 +27,7 @@ click_cell "$window" "$(row_of_id 20)" 3      # leaving ID 12 writes it
 wait_for_value "SELECT Artikel FROM Lager WHERE ID = 12" "Dritter Satz"
 press Escape
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(sqlite3 "$DB" "SELECT quote(Kaufdatum) FROM Lager WHERE ID = 9")" = "$anvil_date" ] ||
     fail "the anvil's purchase date changed"

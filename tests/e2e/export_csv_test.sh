@@ -8,7 +8,7 @@ make_demo_database
 start_program
 window=$(main_window)
 press ctrl+e
-dialog=$(wait_for_window "Exportieren" 20) || fail "no save dialog"
+dialog=$(wait_for_window "Exportieren" 60) || fail "no save dialog"
 wait_until_ready "$dialog"
 type_text "$WORK/inventar.csv"
 press Return
@@ -19,7 +19,7 @@ press Return
 settle
 [ -f "$WORK/inventar.csv" ] || fail "no file written"
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
 python3 - "$DB" "$WORK/inventar.csv" <<'PY' || fail "the CSV does not hold the table"

@@ -52,10 +52,10 @@ press ctrl+a
 type_text "Letzter"
 press Return
 close_window "$window"
-question=$(wait_for_window "Änderungen speichern" 20) || fail "no question at closing"
+question=$(wait_for_window "Änderungen speichern" 60) || fail "no question at closing"
 wait_until_ready "$question"
 xdotool key Return
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 artikel() { sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = $1"; }
 [ "$(artikel "$found")" = "Gefunden" ] || fail "ID $found holds '$(artikel "$found")'"

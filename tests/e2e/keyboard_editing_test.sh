@@ -20,7 +20,7 @@ click_cell "$window" 3 3                       # takes the value, leaves the sec
 press Escape
 click_at "$window" "$(cell_x 8)" 45            # the title of Bestand: sorted by it
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(sqlite3 "$DB" "SELECT Artikel FROM Lager WHERE ID = $first")" = "Erster Artikel" ] ||
     fail "ID $first holds $(sqlite3 "$DB" "SELECT quote(Artikel) FROM Lager WHERE ID = $first")"

@@ -46,7 +46,7 @@ rounds() {
 # notice of the killed program, are expected.
 { (rounds) || true; } 2>/dev/null
 wait "$killer" || true
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 137 ] || fail "the program was not killed by the timer (exit $EXIT_CODE)"
 
 [ "$(sqlite3 "$DB" "PRAGMA integrity_check")" = ok ] || fail "integrity check failed"

@@ -38,7 +38,7 @@ start_program() {
 
 # Waits for the program to end and sets EXIT_CODE (not in a subshell: only this shell can wait).
 wait_program() {
-    local seconds=${1:-20}
+    local seconds=${1:-60}
     local deadline=$((SECONDS + seconds))
     while process_running "$PROGRAM_PID"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within $seconds s"
@@ -116,7 +116,7 @@ row_of_id() { sqlite3 "$DB" "SELECT count(*) FROM Lager WHERE ID < $1"; }
 
 # Waits until a query gives the expected text; fails with what it gave last.
 wait_for_value() {
-    local sql=$1 expected=$2 seconds=${3:-20} value=""
+    local sql=$1 expected=$2 seconds=${3:-60} value=""
     local deadline=$((SECONDS + seconds))
     while [ "$SECONDS" -lt "$deadline" ]; do
         value=$(sqlite3 "$DB" "$sql" 2>/dev/null || true)

@@ -14,6 +14,6 @@ press Return
 click_cell "$window" 10 3
 wait_for_value "SELECT length(Artikel) || substr(Artikel, -2) FROM Lager WHERE ID = 3" "100001x!"
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "PASS"

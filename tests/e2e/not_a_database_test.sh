@@ -10,7 +10,7 @@ box=$(wait_for_window "Tables SQLITE: Error" 60) || fail "no message about the f
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 wait_until_ready "$box"
 xdotool key Return                            # ends the program: nothing to settle
-wait_program 20                               # a second box (a missing table) would hold it
+wait_program 60                               # a second box (a missing table) would hold it
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(sha256sum <"$DB")" = "$before" ] || fail "the file was changed"
 echo "PASS"

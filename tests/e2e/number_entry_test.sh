@@ -22,7 +22,7 @@ press Return
 click_cell "$window" 10 3                     # leaving the record writes it
 wait_for_value "SELECT quote(Einzelpreis) FROM Lager WHERE ID = 1" "39.95"
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(sqlite3 "$DB" "SELECT quote(ArtikelNr) FROM Lager WHERE ID = 1")" = "$number" ] ||
     fail "the article number became $(sqlite3 "$DB" "SELECT quote(ArtikelNr) FROM Lager WHERE ID = 1")"

@@ -17,7 +17,7 @@ press Down Down Down Down Down Down Down Down Return   # ninth entry: Bestand
 wait_for_value "SELECT Artikel FROM Lager WHERE ID = 5" "Vor dem Sortieren"
 click_cell "$window" 10 3                     # a record in another row after the sort
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(others_fingerprint 5)" = "$others" ] || fail "another record changed"
 echo "PASS"

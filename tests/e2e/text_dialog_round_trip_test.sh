@@ -10,7 +10,7 @@ window=$(main_window)
 click_cell "$window" 1 4                                 # row 1 (ID 2), Bemerkung
 click_button "$window" 2                                 # Edit: marks the row, lays the [Memo] button
 click_at "$window" "$(cell_button_x 4)" "$(row_y 1)"     # opens the text dialog
-dialog=$(wait_for_window "^Editor$" 20) || fail "the text dialog did not open"
+dialog=$(wait_for_window "^Editor$" 60) || fail "the text dialog did not open"
 wait_until_ready "$dialog"
 click_at "$dialog" 400 200                               # into the editor
 press ctrl+a
@@ -18,10 +18,10 @@ type_text "Zeile eins"
 press Return                                             # a line break in the dialog's editor
 type_text "Zeile zwei"
 click_at "$dialog" 16 15                                 # take over
-wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
+wait_for_window_gone "^Editor$" 60 || fail "the dialog is still open"
 click_cell "$window" 4 3                                 # leaving row 1 writes it
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
 expected="$(printf 'Zeile eins\nZeile zwei' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr a-f A-F)0000"

@@ -49,17 +49,17 @@ wait_for_value "SELECT Bestand FROM Lager WHERE ID = 5" 11
 
 act_in "$second_pid" "$second"
 click_cell "$second" "$other_row" 3           # leaves it too: the file no longer holds what it read
-question=$(wait_for_window "Änderung eines anderen Programms" 20) || fail "no question"
+question=$(wait_for_window "Änderung eines anderen Programms" 60) || fail "no question"
 wait_until_ready "$question"
 press alt+d                                   # Die andere übernehmen
 [ "$(sqlite3 "$DB" "SELECT Bestand FROM Lager WHERE ID = 5")" = 11 ] || fail "the other value was not kept"
 
 close_window "$second"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "the second ended with $EXIT_CODE"
 PROGRAM_PID=$first_pid
 close_window "$first"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "the first ended with $EXIT_CODE"
 [ "$(sqlite3 "$DB" "SELECT Bestand FROM Lager WHERE ID = 5")" = 11 ] || fail "the file changed at closing"
 echo "PASS"

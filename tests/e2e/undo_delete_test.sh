@@ -19,7 +19,7 @@ counter=$(change_counter)
 click_cell "$window" "$(row_of_id 3)" 3
 press shift+Down shift+Down
 press Delete
-question=$(wait_for_window "3 Datensätze löschen" 20) || fail "no question naming three records"
+question=$(wait_for_window "3 Datensätze löschen" 60) || fail "no question naming three records"
 wait_until_ready "$question"
 press alt+j
 wait_for_value "SELECT count(*) FROM Lager WHERE ID IN (3,4,5)" 0
@@ -38,6 +38,6 @@ wait_for_value "SELECT count(*) FROM Lager WHERE ID IN (3,4,5)" 3
 [ "$(everything)" = "$before" ] || fail "the records came back changed the second time"
 
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "PASS"

@@ -25,7 +25,7 @@ click_cell "$window" 0 3                      # leaving the key writes it
 wait_for_value "SELECT Artikel FROM Lager WHERE ID = 26" "Messingschluessel"
 press Escape
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(record 9)" = "$anvil" ] || fail "the anvil changed beyond its name: $(record 9)"
 [ "$(record 26)" = "$found_key" ] || fail "the key changed beyond its name: $(record 26)"

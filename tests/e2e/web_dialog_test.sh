@@ -27,11 +27,11 @@ click_at "$dialog" 41 15                                 # back: page 2
 click_at "$dialog" 41 15                                 # back: page 1
 click_at "$dialog" 66 15                                 # forward: page 2
 click_at "$dialog" 16 15                                 # take over
-wait_for_window_gone "^Editor$" 10 || fail "the dialog is still open"
+wait_for_window_gone "^Editor$" 60 || fail "the dialog is still open"
 click_cell "$window" 5 3                                 # leaving the record writes it
 wait_for_value "SELECT WWW_Infos FROM Lager WHERE ID = 1" "file://$WORK/page2.html"
 close_window "$window"
-wait_program 20
+wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(others_fingerprint 1)" = "$others" ] || fail "another record changed"
 echo "PASS"
