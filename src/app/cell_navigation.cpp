@@ -16,6 +16,7 @@
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
 #include "dialogs/web_dialog_loader.h"
+#include "editing/cell_delegates.h"
 #include "editing/cell_ref.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/command_numbers.h"
@@ -88,6 +89,22 @@ bool readPutOffRecord(EventLoopState& state) {
     return true;
 }
 
+// Whether a click on a cell hit the button that the active cell of a dialog's column shows in
+// edit mode.
+bool contentButtonHit(const EventLoopState& state, const RecordCell& cell, const QPoint& position) {
+    const GridView& view = state.view;
+    if (!view.editMode || view.editorShown || !cell.isSet() || !(cell == view.current))
+        return false;
+    const auto* delegate = qobject_cast<const ContentCellDelegate*>(delegateOf(view, cell.col));
+    const int row = currentRow(state.grid, view);
+    if (!delegate || row < 0) return false;
+    const GridControl* control = view.gridControl;
+    const QRect cellArea =
+        control->visualRect(control->gridModel()->index(control->shownPosition(row), cell.col));
+    const QPoint inViewport = control->viewport()->mapFrom(control, position);
+    return delegate->buttonRect(cellArea, control->fontMetrics()).contains(inViewport);
+}
+
 QAction* editButton(const GridView& view) {
     auto* window = qobject_cast<MainWindow*>(view.window);
     return window ? window->toolbarButton(CMD_EDIT) : nullptr;
@@ -103,6 +120,8 @@ void readNotedRecord(EventLoopState& state) {
         return;
     }
     readActiveRecord(state);
+    // The editor shows what was read, unless the user typed into it meanwhile.
+    if (!state.recordToRead) refreshEditor(state.grid, state.view);
 }
 
 bool hitTestCell(const GridControl* gridControl, const QPoint& point, CellRef& cell) {
@@ -116,11 +135,11 @@ bool settleEditor(EventLoopState& state) {
     return !state.view.editorShown || closeEditor(state.grid, state.view, true);
 }
 
-void activateCell(EventLoopState& state, const RecordCell& cell) {
+void activateCell(EventLoopState& state, const RecordCell& cell, Arrival arrival) {
     enterCell(state, cell);
     if (state.view.editMode) {
         readRecordForEditing(state);
-        openEditor(state.grid, state.view);
+        openEditor(state.grid, state.view, arrival);
     }
 }
 
@@ -139,14 +158,28 @@ void answerCellClick(EventLoopState& state, const QPoint& position, int row, int
         state.view.gridControl->selectGridRow(currentRow(state.grid, state.view));
         return;
     }
-    activateCell(state, cellOfRow(state.grid, hit.row, hit.col));
+    const RecordCell cell = cellOfRow(state.grid, hit.row, hit.col);
+    if (contentButtonHit(state, cell, position)) {
+        answerEditorClick(state);
+        return;
+    }
+    activateCell(state, cell, Arrival::Click);
 }
 
 void answerKeySelect(EventLoopState& state, int row, int column) {
     if (!state.view.gridControl->showsRow(row) || column < 0 || column >= state.grid.colCount)
         return;
     state.prevCell = state.view.current;
-    activateCell(state, cellOfRow(state.grid, row, column));
+    activateCell(state, cellOfRow(state.grid, row, column), Arrival::Keyboard);
+}
+
+void moveColumns(EventLoopState& state, int columns) {
+    if (!settleEditor(state)) return;
+    const int row = currentRow(state.grid, state.view);
+    if (row < 0 || state.view.current.col < 0) return;
+    const int last = state.grid.colCount - 1;
+    const int target = std::clamp(state.view.current.col + columns, 0, last);
+    if (target != state.view.current.col) answerKeySelect(state, row, target);
 }
 
 int rowOfEventRecord(const EventLoopState& state, const Event& event) {
@@ -163,9 +196,9 @@ void answerEditorClick(EventLoopState& state) {
     GridTable& grid = state.grid;
     GridView& view = state.view;
     const int column = view.current.col;
-    // A button hidden since its click was queued (a double click) opens nothing again.
-    if (column < 0 || column >= grid.colCount || !view.editorShown || !view.current.key) return;
-    if (!grid.column(column).actBtn) return;
+    // A button hidden since its click was queued (edit mode switched off) opens nothing.
+    if (column < 0 || column >= grid.colCount || !view.editMode || !view.current.key) return;
+    if (!grid.column(column).actBtn || currentRow(grid, view) < 0) return;
     // The dialog holds the record, not its row: rows that arrive meanwhile cannot misdirect it.
     const RecordKey key = *view.current.key;
     const GridKind kind = grid.column(column).kind;
@@ -189,12 +222,21 @@ void answerEditorClick(EventLoopState& state) {
 
 void openActiveEditor(EventLoopState& state, const QString& typed) {
     GridView& view = state.view;
-    if (!view.editMode || view.editorShown || currentRow(state.grid, view) < 0 ||
-        view.current.col < 0)
+    // Characters typed while the editor opened (a write waited for a lock meanwhile) follow the
+    // first in their order.
+    if (view.editorShown) {
+        if (!typed.isEmpty()) typeIntoEditor(view, typed);
         return;
+    }
+    if (!view.editMode || currentRow(state.grid, view) < 0 || view.current.col < 0) return;
+    // Return or Space on a dialog's column opens the dialog, as its button does.
+    if (state.grid.column(view.current.col).actBtn) {
+        if (typed.isEmpty() || typed == QStringLiteral(" ")) answerEditorClick(state);
+        return;
+    }
     readRecordForEditing(state);
-    openEditor(state.grid, view);
-    if (view.editorShown && !typed.isEmpty()) typeIntoEditor(view.editor, typed);
+    openEditor(state.grid, view, Arrival::Keyboard);
+    if (view.editorShown && !typed.isEmpty()) typeIntoEditor(view, typed);
 }
 
 void moveRows(EventLoopState& state, int rows) {
@@ -226,16 +268,19 @@ void switchEditMode(EventLoopState& state) {
         enterCell(state, cell);
         markRecord(grid, *cell.key);
         readRecordForEditing(state);
-        if (view.current.col >= 0) placeEditor(grid, view);
+        // The button of a dialog's column shows now.
+        view.gridControl->viewport()->update();
+        if (view.current.col >= 0) placeEditor(grid, view, Arrival::Keyboard);
         return;
     }
-    if (selected >= 0 && view.editor && view.editorShown && !closeEditor(grid, view, true)) {
+    if (selected >= 0 && view.editorShown && !closeEditor(grid, view, true)) {
         // The value typed is no valid one: edit mode stays on with its editor open.
         if (edit) edit->setChecked(true);
         return;
     }
     view.editMode = false;
     view.gridControl->setTypingStartsEditing(false);
+    view.gridControl->viewport()->update();
     if (selected < 0) return;
     state.prevCell = view.current;
 }

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 
 struct Event;
@@ -12,7 +13,7 @@ struct CellRef;
 
 // The user goes to a cell (by a click or by keyboard): it becomes the active cell, leaving a
 // record writes its changes, and in edit mode the cell's editor opens.
-void activateCell(EventLoopState& state, const RecordCell& cell);
+void activateCell(EventLoopState& state, const RecordCell& cell, Arrival arrival);
 // The same without opening an editor, for a cell found from outside the grid (find, filter): the
 // record left writes its changes; the row is selected and scrolled into view.
 void goToCell(EventLoopState& state, const RecordCell& cell);
@@ -23,8 +24,12 @@ void answerKeySelect(EventLoopState& state, int row, int column);
 // The row that shows the record a grid event was made on, now (-1 when it is gone); the event's
 // row as it is when the event names no record.
 int rowOfEventRecord(const EventLoopState& state, const Event& event);
-// A click on the button editor of the active cell opens the column's dialog for its record.
+// A click on the button of the active cell (or Space or Return on it) opens the column's dialog
+// for its record.
 void answerEditorClick(EventLoopState& state);
+// Left, Right, Pos1 and Ende in an editor whose caret the user has not placed: the entry is taken,
+// then the active cell moves by columns (to the first or last one at most), as in the grid.
+void moveColumns(EventLoopState& state, int columns);
 void switchEditMode(EventLoopState& state);
 // In edit mode: opens the active cell's editor (Return on it, or a character typed into the grid,
 // which then starts the editor's text).

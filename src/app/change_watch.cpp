@@ -12,6 +12,7 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "editing/editor_placement.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
@@ -27,12 +28,15 @@ struct GridPlace {
     std::optional<RecordKey> top;
     int horizontal = 0;
     std::vector<RecordKey> selected;
+    // An editor was open over the active cell (one the user had not typed into).
+    bool editing = false;
 };
 
 GridPlace placeOf(const EventLoopState& state) {
     const GridControl* control = state.view.gridControl;
     GridPlace place;
     place.horizontal = control->horizontalScrollPosition();
+    place.editing = state.view.editorShown;
     if (control->gridRowCount() > 0)
         place.top =
             recordKeyOfRow(state.grid, control->gridModel()->storedRow(control->topVisibleRow()));
@@ -48,17 +52,23 @@ void restorePlace(EventLoopState& state, const GridPlace& place) {
     control->selectGridRows(rows);
     const int top = place.top ? rowOfKey(state.grid, *place.top) : -1;
     control->scrollRowToTop(top >= 0 ? top : control->nearestShownRow(0), place.horizontal);
+    if (place.editing && state.view.editMode && !state.view.editorShown &&
+        currentRow(state.grid, state.view) >= 0)
+        openEditor(state.grid, state.view, Arrival::Keyboard);
     if (auto* window = qobject_cast<MainWindow*>(state.view.window))
         window->statusBar()->showMessage(QStringLiteral("Aktualisiert ") +
                                          QTime::currentTime().toString(QStringLiteral("HH:mm")));
 }
 
+// An editor the user has not typed into holds nothing back: it is opened again on the record's
+// new values.
 bool idle(const EventLoopState& state) {
-    return !state.load && !state.view.editorShown && state.afterLoad.empty() && !state.ended;
+    return !state.load && !editorTouched(state.view) && state.afterLoad.empty() && !state.ended;
 }
 
 void readAgainKeepingPlace(EventLoopState& state) {
     const GridPlace place = placeOf(state);
+    if (state.view.editorShown) hideEditor(state.view);
     startLoading(state);
     if (state.load && state.load->reading() && state.load->estimatedTotal() <= kReadAtOnceRows)
         finishLoading(state);

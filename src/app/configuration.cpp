@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "binding/column_definitions.h"
 #include "binding/grid_table.h"
-#include "editing/cell_editors.h"
+#include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
 
@@ -32,11 +32,10 @@ bool defineConfiguredColumns(GridTable& grid, GridView& view, const DBInfo& data
                 showMessage(type, QStringLiteral("undefinierter Spaltentyp"));
                 continue;
             case ColumnDefinition::Defined:
-                view.editors.push_back(
-                    createGridEditor(grid.columns.back(), view.window, view.font));
                 if (window) window->addColumn(view, grid.colCount - 1, name, setting.width);
                 break;
         }
     }
+    installCellDelegates(grid, view);
     return true;
 }

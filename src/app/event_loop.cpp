@@ -19,6 +19,7 @@
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
 #include "output/column_properties.h"
 #include "output/grid_printing.h"
@@ -41,12 +42,9 @@ void setButtonEnabled(const GridView& view, int command, bool enabled) {
     }
 }
 
-// The editor of the active cell, while a row is selected.
+// The editor open over the active cell.
 QWidget* activeEditor(const EventLoopState& state) {
-    const int column = state.view.current.col;
-    if (state.view.gridControl->selectedRow() < 0 || column < 0 || column >= state.grid.colCount)
-        return nullptr;
-    return state.view.gadget(column);
+    return state.view.editorShown ? state.view.editor.data() : nullptr;
 }
 
 void printRows(EventLoopState& state) {
@@ -67,9 +65,12 @@ void dispatchCommand(EventLoopState& state, int command) {
             addRecord(state);
             setButtonPressed(view, CMD_NEW, false);
             break;
-        case CMD_PROPERTIES:
-            showColumnProperties(grid, view.editors);
+        case CMD_PROPERTIES: {
+            const std::vector<const QObject*> delegates(view.delegates.begin(),
+                                                        view.delegates.end());
+            showColumnProperties(grid, delegates);
             break;
+        }
         case CMD_DELETE: {
             if (view.gridControl->selectedRow() < 0) break;
             // The records asked about, by key: rows move while the question is open.
@@ -131,6 +132,14 @@ void dispatchCommand(EventLoopState& state, int command) {
         case CMD_PAGE_UP:
         case CMD_PAGE_DOWN:
             moveRows(state, command == CMD_PAGE_UP ? -pageRows(state) : pageRows(state));
+            break;
+        case CMD_COLUMN_LEFT:
+        case CMD_COLUMN_RIGHT:
+            moveColumns(state, command == CMD_COLUMN_LEFT ? -1 : 1);
+            break;
+        case CMD_ROW_START:
+        case CMD_ROW_END:
+            moveColumns(state, command == CMD_ROW_START ? -grid.colCount : grid.colCount);
             break;
         case CMD_TAB:
             nextColumn(grid, view);
@@ -252,9 +261,6 @@ void answerEvent(EventLoopState& state, const Event& event) {
             break;
         case EventKind::HeaderClick:
             if (event.source == view.gridControl) answerHeaderClick(state, event.column);
-            break;
-        case EventKind::ControlClick:
-            if (event.source && event.source == view.editor) answerEditorClick(state);
             break;
         case EventKind::CloseRequest:
             if (event.source == view.window) answerCloseRequest(state);

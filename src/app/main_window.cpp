@@ -15,6 +15,7 @@
 #include "app/find_bar.h"
 
 #include "binding/grid_table.h"
+#include "editing/cell_delegates.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
@@ -42,6 +43,33 @@ bool hasProperty(QWidget* widget, const char* property) {
 }
 
 bool takesTab(QWidget* widget) { return hasProperty(widget, kTakesTabProperty); }
+
+// The cell editor a widget is (or is part of), or nullptr.
+QWidget* cellEditorOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kCellEditorProperty).toBool()) return w;
+    }
+    return nullptr;
+}
+
+// Left, Right, Pos1 and Ende leave a one-line cell editor as they move in the grid, until the user
+// clicks into it to place the caret; from then on they move in its text.
+int columnMoveCommand(QWidget* widget, int key) {
+    QWidget* editor = cellEditorOf(widget);
+    if (!editor || takesTab(widget) || CellDelegate::caretPlaced(editor)) return -1;
+    switch (key) {
+        case Qt::Key_Left:
+            return CMD_COLUMN_LEFT;
+        case Qt::Key_Right:
+            return CMD_COLUMN_RIGHT;
+        case Qt::Key_Home:
+            return CMD_ROW_START;
+        case Qt::Key_End:
+            return CMD_ROW_END;
+        default:
+            return -1;
+    }
+}
 
 // Up, Down, Bild auf and Bild ab in a one-line cell editor move to another row, as in the grid.
 int rowMoveCommand(QWidget* widget, int key) {
@@ -301,6 +329,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (modifiers != Qt::NoModifier) return false;
     int command = rowMoveCommand(widget, key->key());
+    if (command < 0) command = columnMoveCommand(widget, key->key());
     switch (command >= 0 ? 0 : key->key()) {
         case 0:
             break;
@@ -359,6 +388,9 @@ void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString&
     control->setFont(font);
     view.gridControl = control;
     grid.model = control->gridModel();
+    // Short notes stand in the status bar a few seconds, over nothing the user needs.
+    if (main)
+        view.note = [main](const QString& text) { main->statusBar()->showMessage(text, 5000); };
     control->setToolTip(QStringLiteral("Edit: Click auf Listenelement"));
     if (main) {
         control->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -375,7 +407,7 @@ void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString&
         showMessage(QStringLiteral("Hinweis"), QStringLiteral("Keine ID-Spalte definiert"));
     }
     grid.columns.clear();
-    view.editors.clear();
+    view.delegates.clear();
 }
 
 void resizeGrid(QWidget* window, GridView& view) {

@@ -17,7 +17,7 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_writing.h"
-#include "editing/number_editor.h"
+#include "editing/number_entries.h"
 #include "editing/typed_value.h"
 #include "output/table_export.h"
 #include "platform/desktop/user_dialogs.h"

@@ -58,7 +58,7 @@ void ContentDialog::finish() {
     if (!open_) return;
     open_ = false;
     beforeClosing();
-    finishContentDialog(table_, gridView_, frame_.release(), key_, column_);
+    finishContentDialog(table_, gridView_, frame_.release(), key_);
 }
 
 bool ContentDialog::taken(TakeOver outcome) {

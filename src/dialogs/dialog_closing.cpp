@@ -10,18 +10,18 @@
 #include "platform/grid/grid_control.h"
 
 void finishContentDialog(GridTable& table, GridView& view, QWidget* dialogWindow,
-                         const RecordKey& key, int column) {
+                         const RecordKey& key) {
     delete dialogWindow;
     if (view.window) {
         view.window->setEnabled(true);
         view.window->activateWindow();
     }
-    releaseCellEditor(view, column);
+    releaseCellEditor(view);
     view.gridControl->selectGridRow(rowOfKey(table, key, currentRow(table, view)));
 }
 
-void releaseCellEditor(GridView& view, int column) {
-    hideEditor(view, view.gadget(column));
+void releaseCellEditor(GridView& view) {
+    hideEditor(view);
     view.gridControl->setEnabled(true);
     view.gridControl->setFocus();
 }
@@ -36,7 +36,7 @@ void reportUnloadedContent() {
                                "Inhalt dieser Zeile kann erst danach bearbeitet werden."));
 }
 
-void refuseUnloadedContent(GridView& view, int column) {
+void refuseUnloadedContent(GridView& view) {
     reportUnloadedContent();
-    releaseCellEditor(view, column);
+    releaseCellEditor(view);
 }

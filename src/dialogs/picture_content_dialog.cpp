@@ -153,7 +153,7 @@ void PictureContentDialog::takeOver() {
 
 void pictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
     if (!contentLoadedFor(table, key)) {
-        refuseUnloadedContent(view, column);
+        refuseUnloadedContent(view);
         return;
     }
     PictureContentDialog(table, view, key, column).run();

@@ -170,7 +170,7 @@ void TextContentDialog::takeOver() {
 
 void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
     if (!contentLoadedFor(table, key)) {
-        refuseUnloadedContent(view, column);
+        refuseUnloadedContent(view);
         return;
     }
     TextContentDialog(table, view, key, column).run();

@@ -46,7 +46,7 @@ void openWebAddressDialog(GridTable& table, GridView& view, const RecordKey& key
         showMessage(QStringLiteral("Webbrowser nicht verfügbar"),
                     QStringLiteral("Der Webbrowser konnte nicht geladen werden:\n") +
                         library.errorString());
-        releaseCellEditor(view, column);
+        releaseCellEditor(view);
         return;
     }
     dialog(table, view, key, column);

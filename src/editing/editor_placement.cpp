@@ -1,201 +1,137 @@
 #include "editing/editor_placement.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTextEdit>
-
-#include "binding/dates.h"
 #include "binding/german_numbers.h"
 #include "binding/grid_table.h"
+#include "binding/row_loading.h"
 #include "binding/row_writing.h"
-#include "editing/date_editor.h"
-#include "editing/number_editor.h"
+#include "editing/cell_delegates.h"
+#include "editing/number_entries.h"
 #include "editing/record_gone.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
 namespace {
 
-constexpr int kMultiLineEditorSize = 300;
-
-// Tells the user why the editor's entry cannot go into the column; the entry stays as typed.
-void reportRefusedEntry(const QWidget* editor, const GridColumn& column) {
-    if (const auto* number = qobject_cast<const NumberLineEdit*>(editor)) {
-        showMessage(QStringLiteral("Zahl ungültig"),
-                    QStringLiteral("'%1' ist in '%2' keine eindeutige Zahl. Möglich: %3")
-                        .arg(number->text(), column.ColName, kGermanDecimalForms));
-        return;
+// Tells the user why the entry cannot go into the column; the entry stays as typed.
+void reportRefusedEntry(const GridColumn& column, const QString& typed, const QString& reason) {
+    switch (column.kind) {
+        case GridKind::Integer:
+            showMessage(QStringLiteral("Zahl ungültig"),
+                        QStringLiteral("'%1' ist in '%2' keine ganze Zahl. Möglich: %3")
+                            .arg(typed, column.ColName, kGermanIntegerForms));
+            return;
+        case GridKind::Float:
+            showMessage(QStringLiteral("Zahl ungültig"),
+                        QStringLiteral("'%1' ist in '%2' keine eindeutige Zahl. Möglich: %3")
+                            .arg(typed, column.ColName, kGermanDecimalForms));
+            return;
+        case GridKind::Date:
+            showMessage(QStringLiteral("Datum ungültig"),
+                        QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ "
+                                       "eingeben (Jahr 100 bis 9999) oder das Feld leeren.")
+                            .arg(typed));
+            return;
+        default:
+            showMessage(QStringLiteral("Eingabe ungültig"),
+                        QStringLiteral("Spalte '%1': %2").arg(column.ColName, reason));
     }
-    const auto* date = qobject_cast<const DateEditor*>(editor);
-    showMessage(QStringLiteral("Datum ungültig"),
-                QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ eingeben "
-                               "(Jahr 100 bis 9999) oder das Feld leeren.")
-                    .arg(date ? date->text() : QString()));
 }
 
-// The width of a button editor's label.
-int labelWidth(QWidget* editor) {
-    const auto* button = qobject_cast<QPushButton*>(editor);
-    return button ? editor->fontMetrics().horizontalAdvance(button->text()) + 8 : 0;
+void focusEditor(GridView& view) {
+    if (view.editor) view.editor->setFocus();
 }
 
 }  // namespace
 
-CellGeometry cellGeometry(const GridControl* grid, int /*row*/, int column) {
-    CellGeometry geometry;
-    geometry.origin = grid->clientOrigin();
-    geometry.headerHeight = grid->headerHeight();
-    geometry.rowHeight = grid->rowHeightPx();
-    geometry.topRow = grid->topVisibleRow();
-    geometry.topRowPosition = grid->topRowPosition();
-    geometry.scrollX = grid->horizontalScrollPosition();
-    for (int k = 0; k < column; ++k)
-        geometry.precedingWidths += grid->columnWidthPx(k);
-    geometry.columnWidth = grid->columnWidthPx(column);
-    return geometry;
-}
-
-QRect cellRect(const CellGeometry& g, int row) {
-    const int x = g.origin.x() + g.precedingWidths - g.scrollX;
-    const int y = g.origin.y() + g.headerHeight + g.topRowPosition + g.rowHeight * (row - g.topRow);
-    return {x, y, g.columnWidth, g.rowHeight};
-}
-
-QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int labelWidth) {
-    const QRect cell = cellRect(geometry, row);
-    if (!buttonEditor) return cell;
-    // A small button at the right end of the cell, wide enough for its label, never wider than the
-    // cell.
-    const int width = std::min(cell.width(), std::max(2 * cell.height(), labelWidth));
-    return {cell.right() + 1 - width, cell.top(), width, cell.height()};
-}
-
-std::optional<QString> editorValue(const QWidget* editor) {
-    // A cell's text the user left untouched goes back as it came, also one no entry could give
-    // (1e+300, or what the file held).
-    if (const auto* number = qobject_cast<const NumberLineEdit*>(editor);
-        number && number->takesFraction() && !number->holdsProgramText())
-        return decimalEntryValue(number->text());
-    if (const auto* line = qobject_cast<const QLineEdit*>(editor)) return line->text();
-    if (const auto* list = qobject_cast<const QComboBox*>(editor)) {
-        return list->currentIndex() >= 0 ? list->currentText() : QString();
+void installCellDelegates(GridTable& table, GridView& view) {
+    GridControl* control = view.gridControl;
+    view.delegates.clear();
+    for (int k = 0; k < table.colCount; ++k) {
+        const GridColumn& column = table.column(k);
+        CellDelegate* delegate = createCellDelegate(column, view, control);
+        view.delegates.push_back(delegate);
+        control->setItemDelegateForColumn(k, delegate);
+        control->gridModel()->setColumnEditable(
+            k, delegate && delegate->editsInCell() && column.changeable);
+        // Numbers and dates stand right-aligned, as on paper.
+        const bool number = column.kind == GridKind::Integer || column.kind == GridKind::Float ||
+                            column.kind == GridKind::Date;
+        control->gridModel()->setColumnAlignment(
+            k, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    if (const auto* date = qobject_cast<const DateEditor*>(editor)) return date->value();
-    if (const auto* text = qobject_cast<const QTextEdit*>(editor)) return text->toPlainText();
-    return {};
+    // The view's rows are the records: an entry becomes a change of the record its row shows.
+    control->gridModel()->setEditHandler([&table](int row, int column, const QString& text) {
+        return setCellByUser(table, recordKeyOfRow(table, row), column, text, row);
+    });
 }
 
-void fillEditor(QWidget* editor, const QString& text) {
-    if (auto* number = qobject_cast<NumberLineEdit*>(editor)) {
-        number->setProgramText(text);
-    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        line->setText(text);
-    } else if (auto* list = qobject_cast<QComboBox*>(editor)) {
-        if (text.isEmpty()) {
-            list->setCurrentIndex(-1);
-        } else {
-            for (int i = 0; i < list->count(); ++i) {
-                if (list->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
-                    list->setCurrentIndex(i);
-                    break;
-                }
-            }
-        }
-    } else if (auto* date = qobject_cast<DateEditor*>(editor)) {
-        date->setStoredDate(textToDate(text));
-    } else if (auto* multiLine = qobject_cast<QTextEdit*>(editor)) {
-        multiLine->setPlainText(text);
-    }
+CellDelegate* delegateOf(const GridView& view, int column) {
+    return column >= 0 && column < static_cast<int>(view.delegates.size())
+               ? view.delegates[static_cast<std::size_t>(column)]
+               : nullptr;
 }
 
-bool placeEditor(GridTable& table, GridView& view) {
+bool placeEditor(GridTable& table, GridView& view, Arrival arrival) {
     const int row = currentRow(table, view);
     const int column = view.current.col;
     if (row < 0 || column < 0 || column >= table.colCount || !view.gridControl->showsRow(row))
         return false;
     const GridColumn& target = table.column(column);
+    const QString refused = QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\'');
     if (!target.changeable) {
-        showMessage(QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\''),
-                    QStringLiteral("Wertänderungen nicht erlaubt"));
+        if (arrival == Arrival::Click) {
+            showMessage(refused, QStringLiteral("Wertänderungen nicht erlaubt"));
+        } else if (view.note) {
+            view.note(refused + QStringLiteral(": Wertänderungen nicht erlaubt"));
+        }
         return false;
     }
-    QWidget* editor = view.gadget(column);
-    if (!editor) return false;
-
-    GridControl* control = view.gridControl;
-    // Keep the whole cell in view so that the editor lies over it.
-    control->scrollToCell(row, column);
-    const CellGeometry geometry = cellGeometry(control, row, column);
-    QRect area = editorRect(geometry, control->shownPosition(row), target.actBtn,
-                            target.actBtn ? labelWidth(editor) : 0);
-    // A date needs its ten characters and the calendar button, also in a narrow column.
-    if (target.kind == GridKind::Date)
-        area.setWidth(std::max(area.width(), editor->sizeHint().width()));
-    editor->setGeometry(area);
-
-    if (!target.actBtn) fillEditor(editor, control->cellText(row, column));
-    if (target.kind == GridKind::Edit) editor->resize(kMultiLineEditorSize, kMultiLineEditorSize);
-    view.editor = editor;
-    view.editorShown = true;
-
-    // The grid stays usable: a click or a move elsewhere takes the editor's value first.
-    editor->setEnabled(true);
-    editor->show();
-    editor->raise();
-    editor->setFocus();
-    editor->update();
-    return true;
+    const CellDelegate* delegate = delegateOf(view, column);
+    if (!delegate || !delegate->editsInCell()) return false;
+    view.editor = view.gridControl->openCellEditor(row, column);
+    view.editorShown = view.editor != nullptr;
+    // The view drops its editor when its rows are replaced; then no editor is shown any more. (A
+    // closed editor goes later, when a new one may be open already.)
+    if (view.editor)
+        QObject::connect(view.editor, &QObject::destroyed, view.gridControl, [&view] {
+            if (!view.editor) view.editorShown = false;
+        });
+    return view.editorShown;
 }
 
 bool commitEditor(GridTable& table, GridView& view) {
     const int column = view.current.col;
-    if (column < 0 || column >= table.colCount || !view.editor || !view.current.key) return true;
-    const GridColumn& target = table.column(column);
-    if (target.isBLOB || target.actBtn) return true;
-    const std::optional<QString> value = editorValue(view.editor);
-    if (!value) {
-        reportRefusedEntry(view.editor, target);
+    const CellDelegate* delegate = delegateOf(view, column);
+    if (!view.editorShown || !view.editor || !delegate || !view.current.key) return true;
+    const TypedValue value = delegate->entry(view.editor);
+    if (!value.value) {
+        reportRefusedEntry(table.column(column), delegate->typed(view.editor), value.reason);
         return false;
     }
-    // The whole value goes into the active cell, line breaks included; no other cell changes.
-    if (!setCellByUser(table, *view.current.key, column, *value, view.current.rowHint)) {
+    // The whole entry goes into the edited cell through the model, line breaks included; no other
+    // cell changes. The record is the one the editor's row shows.
+    GridControl* control = view.gridControl;
+    const auto [row, editedColumn] = control->editedCell();
+    const QModelIndex cell = control->gridModel()->index(control->shownPosition(row), editedColumn);
+    if (row < 0 || recordKeyOfRow(table, row) != *view.current.key ||
+        !control->gridModel()->setData(cell, *value.value, Qt::EditRole)) {
         reportRecordGone(table, *view.current.key);
         return false;
     }
     return true;
 }
 
-void typeIntoEditor(QWidget* editor, const QString& text) {
-    if (auto* date = qobject_cast<DateEditor*>(editor)) editor = date->field();
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        line->selectAll();
-        line->insert(text);
-    } else if (auto* list = qobject_cast<QComboBox*>(editor)) {
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
-                list->setCurrentIndex(i);
-                break;
-            }
-        }
-    } else if (auto* multiLine = qobject_cast<QTextEdit*>(editor)) {
-        multiLine->selectAll();
-        multiLine->insertPlainText(text);
-    }
-}
-
 void refreshEditor(GridTable& table, GridView& view) {
-    const int column = view.current.col;
     const int row = currentRow(table, view);
-    if (column < 0 || column >= table.colCount || !view.editor || row < 0) return;
-    const GridColumn& target = table.column(column);
-    if (target.isBLOB || target.actBtn) return;
-    fillEditor(view.editor, view.gridControl->cellText(row, column));
-    view.editor->update();
+    const CellDelegate* delegate = delegateOf(view, view.current.col);
+    if (!view.editorShown || !view.editor || !delegate || row < 0) return;
+    const QModelIndex cell = view.gridControl->gridModel()->index(
+        view.gridControl->shownPosition(row), view.current.col);
+    delegate->setEditorData(view.editor, cell);
 }
 
-void openEditor(GridTable& table, GridView& view) {
-    if (placeEditor(table, view)) refreshEditor(table, view);
+void openEditor(GridTable& table, GridView& view, Arrival arrival) {
+    placeEditor(table, view, arrival);
 }
 
 namespace {
@@ -205,7 +141,7 @@ void stepColumn(GridTable& table, GridView& view, int step) {
     const int column = view.current.col + step;
     if (view.current.col < 0 || column < 0 || column >= table.colCount) return;
     view.current.col = column;
-    if (view.editMode) openEditor(table, view);
+    if (view.editMode) openEditor(table, view, Arrival::Keyboard);
 }
 
 }  // namespace
@@ -214,18 +150,33 @@ void nextColumn(GridTable& table, GridView& view) { stepColumn(table, view, 1); 
 
 void previousColumn(GridTable& table, GridView& view) { stepColumn(table, view, -1); }
 
-void hideEditor(GridView& view, QWidget* editor) {
-    if (editor) editor->hide();
+void hideEditor(GridView& view) {
+    view.gridControl->closeCellEditor();
+    view.editor = nullptr;
     view.editorShown = false;
 }
 
 bool closeEditor(GridTable& table, GridView& view, bool commit) {
     if (commit && view.editorShown && !commitEditor(table, view)) {
-        if (view.editor) view.editor->setFocus();
+        focusEditor(view);
         return false;
     }
-    view.gridControl->setEnabled(true);
-    hideEditor(view, view.editor);
+    hideEditor(view);
     view.gridControl->setFocus();
     return true;
+}
+
+void typeIntoEditor(GridView& view, const QString& text) {
+    const CellDelegate* delegate = delegateOf(view, view.current.col);
+    if (!view.editorShown || !view.editor || !delegate) return;
+    delegate->typeInto(view.editor, text);
+}
+
+bool editorTouched(const GridView& view) {
+    const CellDelegate* delegate = delegateOf(view, view.current.col);
+    return view.editorShown && delegate && delegate->touched(view.editor);
+}
+
+bool editorCaretPlaced(const GridView& view) {
+    return view.editorShown && CellDelegate::caretPlaced(view.editor);
 }

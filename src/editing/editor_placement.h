@@ -1,61 +1,48 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
-#include <optional>
 
-#include "editing/cell_ref.h"
 #include "editing/grid_view.h"
 
 struct GridTable;
-class GridControl;
-class QWidget;
+class CellDelegate;
 
-// What the placement needs to know of the grid's live geometry, all in pixels; origin is the grid's
-// client origin (left of the first column, top of the header) in the main window's coordinates.
-struct CellGeometry {
-    QPoint origin;
-    int headerHeight = 0;
-    int rowHeight = 0;
-    int topRow = 0;
-    int topRowPosition = 0;  // 0, or negative when the top row is partly scrolled away
-    int scrollX = 0;
-    int precedingWidths = 0;  // the widths of the columns left of the cell
-    int columnWidth = 0;
-};
+// How the user came to a cell. A click on a cell that may not be changed says so in a box; the
+// keyboard passes such a cell like any other, with a note in the status bar.
+enum class Arrival { Click, Keyboard };
 
-CellGeometry cellGeometry(const GridControl* grid, int row, int column);
-// The cell's rectangle in the main window's coordinates. Here a row is its place among the shown
-// rows (GridControl::shownPosition), as the view lays them out.
-QRect cellRect(const CellGeometry& geometry, int row);
-// Where an editor lies over the cell: text editors cover it, button editors its right end, as wide
-// as their label needs (at least twice the row height).
-QRect editorRect(const CellGeometry& geometry, int row, bool buttonEditor, int labelWidth = 0);
+// Gives every column its delegate on the grid control, and makes what the model takes from an
+// editor a change of the record it shows.
+void installCellDelegates(GridTable& table, GridView& view);
+CellDelegate* delegateOf(const GridView& view, int column);
 
-// Lays the active cell's editor over it and fills it from the cell; false when the column may not
-// be changed (the user is told) or there is no such cell or editor.
-bool placeEditor(GridTable& table, GridView& view);
-// Takes the editor's value into the active cell, as a change of its record. False, with the user
-// told why, when the value cannot be taken (a date that does not exist, a record gone meanwhile);
-// the cell is unchanged.
+// Opens the active cell's editor over it, filled from the cell with all of its text selected.
+// False when there is no such cell, when the column may not be changed (the user is told), and
+// for a column edited in a dialog, whose button the cell then shows.
+bool placeEditor(GridTable& table, GridView& view, Arrival arrival = Arrival::Click);
+// Takes the editor's entry into the active cell, as a change of its record. False, with the user
+// told why, when the entry cannot be taken (no number, a date that does not exist, a record gone
+// meanwhile); the editor keeps the entry as typed and the cell keeps its value.
 bool commitEditor(GridTable& table, GridView& view);
+// Fills the open editor from its cell again (the record was read meanwhile), unless the user has
+// typed into it.
 void refreshEditor(GridTable& table, GridView& view);
-void openEditor(GridTable& table, GridView& view);
-// Tab: commits and moves the active cell, and in edit mode its editor, one column on; a refused
-// commit keeps it where it is.
+void openEditor(GridTable& table, GridView& view, Arrival arrival = Arrival::Click);
+// Tab: takes the entry and moves the active cell, and in edit mode its editor, one column on; a
+// refused entry keeps it where it is.
 void nextColumn(GridTable& table, GridView& view);
 // Shift+Tab: the same, one column back.
 void previousColumn(GridTable& table, GridView& view);
-void hideEditor(GridView& view, QWidget* editor);
-// Ends the editing of the active cell. A refused commit leaves the editor open and focused and
+// Closes the editor without taking its entry.
+void hideEditor(GridView& view);
+// Ends the editing of the active cell. A refused entry leaves the editor open and focused and
 // gives false.
 bool closeEditor(GridTable& table, GridView& view, bool commit);
 
-// A character typed into the grid starts the editing of the cell just opened: it replaces the
-// editor's text (a list picks the first choice it begins).
-void typeIntoEditor(QWidget* editor, const QString& text);
-
-// The text an editor holds, as it goes into the cell; nullopt when it holds no valid value.
-std::optional<QString> editorValue(const QWidget* editor);
-// Fills an editor with a cell's text.
-void fillEditor(QWidget* editor, const QString& text);
+// Characters typed into the grid for the active cell's editor (the first opened it, others came
+// while it opened): they replace what is selected, as typing into the editor does.
+void typeIntoEditor(GridView& view, const QString& text);
+// Whether the user has changed the open editor's entry.
+bool editorTouched(const GridView& view);
+// Whether the user has clicked into the open editor to place the caret.
+bool editorCaretPlaced(const GridView& view);

@@ -4,12 +4,6 @@
 #include "binding/row_loading.h"
 #include "platform/grid/grid_model.h"
 
-QWidget* GridView::gadget(int column) const {
-    return column >= 0 && column < static_cast<int>(editors.size())
-               ? editors[static_cast<std::size_t>(column)]
-               : nullptr;
-}
-
 int rowOf(const GridTable& table, const RecordCell& cell) {
     if (!cell.key || !table.model) return -1;
     // Rows of a grid without an ID column have no keys to tell them apart: the row is all there is.

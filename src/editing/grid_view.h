@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QFont>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "binding/record_key.h"
 
+class CellDelegate;
 class GridControl;
-class QWidget;
 struct GridTable;
 
 // A cell known by its record and column: it stays the same cell however the rows move.
@@ -21,8 +24,8 @@ struct RecordCell {
     bool operator==(const RecordCell& other) const { return key == other.key && col == other.col; }
 };
 
-// The view side of the grid: the window and its grid control, the editors laid over cells, edit
-// mode, and where the user is. The rows themselves are the table's (GridTable).
+// The view side of the grid: the window and its grid control, how each column's cells are
+// edited, edit mode, and where the user is. The rows themselves are the table's (GridTable).
 struct GridView {
     QWidget* window = nullptr;
     int x = 0;
@@ -31,18 +34,20 @@ struct GridView {
     int height = 0;
     GridControl* gridControl = nullptr;
     QFont font;
-    // Each column's editor control (its GadgetID), made once and owned by the window.
-    std::vector<QWidget*> editors;
-    // The editor laid over the active cell, while editorShown.
-    QWidget* editor = nullptr;
+    // Each column's item delegate (its GadgetID), owned by the grid control; nullptr for a column
+    // of an unknown type.
+    std::vector<CellDelegate*> delegates;
+    // The editor the view keeps over the active cell, while editorShown. The view owns it (and
+    // drops it when its rows are replaced, which ends editorShown too).
+    QPointer<QWidget> editor;
     bool editorShown = false;
     bool editMode = false;
     bool newMode = false;
     // The active cell: the one place that says which record and column the user is in. The row
     // numbers the status bar shows and the view's current index follow from it.
     RecordCell current;
-
-    QWidget* gadget(int column) const;
+    // Shows a short note in the status bar (set by the window; none in a bare view).
+    std::function<void(const QString&)> note;
 };
 
 // The row a cell's record stands in now, or -1 when it has none (or no cell is set).

@@ -6,7 +6,7 @@
 #include "binding/german_numbers.h"
 #include "binding/grid_table.h"
 #include "editing/date_editor.h"
-#include "editing/number_editor.h"
+#include "editing/number_entries.h"
 
 namespace {
 

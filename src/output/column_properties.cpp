@@ -17,7 +17,7 @@ constexpr int kColumnWidth = 70;
 
 QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
-QString propertiesRow(const GridColumn& column, const QWidget* editor) {
+QString propertiesRow(const GridColumn& column, const QObject* editor) {
     const QStringList values = {
         QString::number(column.ColNr),
         QString::number(reinterpret_cast<quintptr>(editor)),
@@ -39,7 +39,7 @@ QString propertiesRow(const GridColumn& column, const QWidget* editor) {
 
 }  // namespace
 
-void showColumnProperties(const GridTable& grid, std::span<QWidget* const> editors) {
+void showColumnProperties(const GridTable& grid, std::span<const QObject* const> editors) {
     EventWindow window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -4,8 +4,8 @@
 
 #include "binding/grid_table.h"
 
-class QWidget;
+class QObject;
 
-// Lists every grid column with its fields and its editor control in a window of its own, until
-// that window is closed.
-void showColumnProperties(const GridTable& grid, std::span<QWidget* const> editors);
+// Lists every grid column with its fields and how its cells are edited (the GadgetID: the
+// column's delegate) in a window of its own, until that window is closed.
+void showColumnProperties(const GridTable& grid, std::span<const QObject* const> editors);

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
+#include "editing/cell_delegates.h"
 #include "editing/date_editor.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
@@ -28,32 +31,27 @@ QString records(int count) {
     return sql + QStringLiteral("COMMIT;");
 }
 
-QRect cellInWindow(const AppFixture& app, int row, int column) {
+// The cell's rectangle in the grid's viewport, where its editor lies.
+QRect cellInView(const AppFixture& app, int row, int column) {
     const GridControl* grid = app.control();
-    // The view leaves the grid line out of a cell's visual rectangle; the cell includes it.
-    const QRect cell = grid->visualRect(grid->gridModel()->index(row, column)).adjusted(0, 0, 1, 1);
-    return QRect(grid->viewport()->mapTo(app.window.get(), cell.topLeft()), cell.size());
+    return grid->visualRect(grid->gridModel()->index(grid->shownPosition(row), column));
 }
 
-TEST(EditorPlacement, GeometryFromTheGridsLiveState) {
-    CellGeometry g;
-    g.origin = QPoint(10, 40);
-    g.headerHeight = 20;
-    g.rowHeight = 17;
-    g.topRow = 3;
-    g.scrollX = 30;
-    g.precedingWidths = 160;
-    g.columnWidth = 80;
-    EXPECT_EQ(cellRect(g, 5), QRect(140, 94, 80, 17));
-    EXPECT_EQ(editorRect(g, 5, false), QRect(140, 94, 80, 17));
-    EXPECT_EQ(editorRect(g, 5, true), QRect(140 + 80 - 34, 94, 34, 17));
-    EXPECT_EQ(cellRect(g, 1).top(), 40 + 20 - 34)
-        << "rows above the top row lie above the visible ones";
-    g.columnWidth = 20;
-    EXPECT_EQ(editorRect(g, 5, true).width(), 20) << "a button never leaves a narrow cell";
-    g.columnWidth = 100;
-    EXPECT_EQ(editorRect(g, 5, true, 45), QRect(140 + 100 - 45, 94, 45, 17))
-        << "room for the label";
+// The button of a dialog's column stands at the right end of the cell, wide enough for its label
+// and never wider than the cell.
+TEST(EditorPlacement, TheContentButtonKeepsToItsCell) {
+    GridView view;
+    GridColumn column;
+    column.ColName = QStringLiteral("Bemerkung");
+    column.GridType = QStringLiteral("EDIT1");
+    column.kind = GridKind::Edit1;
+    const ContentCellDelegate delegate(column, view, nullptr);
+    const QFontMetrics metrics(QFont(QStringLiteral("Arial"), 8));
+    const int label = metrics.horizontalAdvance(QStringLiteral("[Memo]")) + 8;
+    EXPECT_EQ(delegate.buttonRect(QRect(140, 94, 100, 17), metrics),
+              QRect(140 + 100 - label, 94, label, 17));
+    EXPECT_EQ(delegate.buttonRect(QRect(140, 94, 20, 17), metrics), QRect(140, 94, 20, 17))
+        << "a button never leaves a narrow cell";
 }
 
 // The editor lies exactly over the clicked cell: first and last columns, a partly visible column,
@@ -90,20 +88,24 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         // Edit mode switched on over a clicked cell, then the editor opened again by a click.
         app.clickCell(c.row, c.column);
         app.clickButton(CMD_EDIT);
-        ASSERT_TRUE(app.view.editorShown);
+        const bool button = app.grid.column(c.column).actBtn;
+        ASSERT_EQ(app.view.editorShown, !button);
         app.pressKey(Qt::Key_Escape);
         app.clickCell(c.row, c.column);
-        QWidget* editor = app.view.gadget(c.column);
-        ASSERT_TRUE(app.view.editorShown);
+        const QRect cell = cellInView(app, c.row, c.column);
+        if (button) {
+            // No editor: the cell shows its button, and the grid keeps the keyboard.
+            EXPECT_FALSE(app.view.editorShown);
+            EXPECT_TRUE(app.control()->hasFocus());
+            EXPECT_TRUE(cell.contains(app.cellButtonPoint()));
+            continue;
+        }
+        QWidget* editor = app.editor();
+        ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(editor->isVisible());
         EXPECT_TRUE(app.control()->isEnabled()) << "the grid answers while an editor is open";
-        EXPECT_TRUE(editor->hasFocus());
-        const QRect cell = cellInWindow(app, c.row, c.column);
-        if (app.grid.column(c.column).actBtn) {
-            EXPECT_EQ(editor->geometry().right(), cell.right());
-            EXPECT_EQ(editor->geometry().top(), cell.top());
-            EXPECT_EQ(editor->height(), cell.height());
-        } else if (app.grid.column(c.column).kind == GridKind::Date) {
+        EXPECT_TRUE(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
+        if (app.grid.column(c.column).kind == GridKind::Date) {
             // A date editor keeps room for its ten characters and its calendar button.
             EXPECT_EQ(editor->geometry().topLeft(), cell.topLeft());
             EXPECT_EQ(editor->height(), cell.height());
@@ -112,39 +114,41 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
             EXPECT_EQ(editor->geometry(), cell);
         }
         // The grid area is where the editor shows.
-        const QRect gridArea(app.control()->viewport()->mapTo(app.window.get(), QPoint(0, 0)),
-                             app.control()->viewport()->size());
-        EXPECT_TRUE(gridArea.contains(editor->geometry())) << "fully in view";
+        EXPECT_TRUE(app.control()->viewport()->rect().contains(editor->geometry()))
+            << "fully in view";
     }
 }
 
+// A click on a cell that may not be changed says so in a box; switching edit mode on there (and
+// arriving by keyboard) only notes it in the status bar, so that no box takes the next input.
 TEST(EditorPlacement, IdColumnMayNotBeChanged) {
     AppFixture app(records(3));
     app.clickCell(1, 0);
     app.clickButton(CMD_EDIT);
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(app.window->statusBar()->currentMessage(),
+              QStringLiteral("Spalte 'ID': Wertänderungen nicht erlaubt"));
     app.clickCell(1, 0);
-    ASSERT_EQ(app.messages.messages().size(), 2u)
-        << "once on switching edit mode on, once on the click";
-    EXPECT_EQ(app.messages.messages()[1],
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0],
               std::make_pair(QStringLiteral("Spalte 'ID'"),
                              QStringLiteral("Wertänderungen nicht erlaubt")));
     EXPECT_FALSE(app.view.editorShown);
     EXPECT_TRUE(app.control()->isEnabled());
 }
 
-// What the user does in the editor, and the text the cell holds afterwards.
+// What the user does in the editor, and the text the cell holds afterwards; an entry the column
+// cannot take is refused whole and stays in the editor.
 TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
     struct Case {
         int column;
         std::function<void(QWidget*)> input;
         Qt::Key key;
         const char* cellAfter;
+        bool refused = false;
     };
     auto type = [](const char* text) {
-        return [text](QWidget* editor) {
-            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-            QTest::keyClicks(editor, QString::fromUtf8(text));
-        };
+        return [text](QWidget* editor) { QTest::keyClicks(editor, QString::fromUtf8(text)); };
     };
     auto pick = [](int index) {
         return
@@ -159,31 +163,41 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
         {3, type("verworfen"), Qt::Key_Escape, "Artikel 2"},
         {3, type("weiter"), Qt::Key_Tab, "weiter"},
         {9, type("1.234,5"), Qt::Key_Return, "1234,5"},
-        {9, type("-4x"), Qt::Key_Return, "-4"},
-        {5, type("12a"), Qt::Key_Return, "12"},
+        {9, type("-4x"), Qt::Key_Return, "2,5", true},
+        {5, type("12a"), Qt::Key_Return, "", true},
+        {5, type("1.234"), Qt::Key_Return, "1234"},
         {7, pick(1), Qt::Key_Return, "gebraucht"},
         {7, pick(-1), Qt::Key_Return, ""},
-        {2, nothing, Qt::Key_Return, "JA"},  // "ja" in the cell selects "JA"
+        {2, nothing, Qt::Key_Return, "ja"},  // left as it was, the cell keeps its text
         {2, pick(1), Qt::Key_Escape, "ja"},
+        {2, pick(0), Qt::Key_Return, "ja"},  // picking the entry it shows changes nothing
+        {2, pick(1), Qt::Key_Return, "NEIN"},
         {6, nothing, Qt::Key_Return, "17.03.2018"},
         {6, date(2024, 2, 29), Qt::Key_Return, "29.02.2024"},
-        {1, nothing, Qt::Key_Return, "[PIC]"},
-        {11, nothing, Qt::Key_Return, "https://example.org/2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
         AppFixture app(records(3) + QStringLiteral("UPDATE Lager SET Abbildung = x'01';"));
         app.clickCell(1, c.column);
         app.clickButton(CMD_EDIT);
-        QWidget* editor = app.view.gadget(c.column);
-        ASSERT_TRUE(editor->isVisible());
+        QPointer<QWidget> editor = app.editor();
+        ASSERT_TRUE(editor && editor->isVisible());
         c.input(editor);
         app.pressKey(c.key);
         EXPECT_EQ(app.control()->cellText(1, c.column), QString::fromUtf8(c.cellAfter));
-        EXPECT_FALSE(editor->isVisible());
+        if (c.refused) {
+            ASSERT_EQ(app.messages.messages().size(), 1u);
+            EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Zahl ungültig"));
+            EXPECT_EQ(app.editor(), editor.data()) << "the editor stays with the entry";
+            continue;
+        }
+        EXPECT_TRUE(app.messages.empty());
+        EXPECT_TRUE(!editor || !editor->isVisible());
         if (c.key == Qt::Key_Tab && c.column < 11) {
             EXPECT_EQ(app.activeCell(), (CellRef{c.column + 1, 1}));
-            EXPECT_TRUE(app.view.gadget(c.column + 1)->isVisible());
+            // The next column's editor opens, unless it is a dialog's column, which shows its
+            // button instead.
+            EXPECT_EQ(app.editedColumn(), app.grid.column(c.column + 1).actBtn ? -1 : c.column + 1);
         } else {
             EXPECT_TRUE(app.control()->isEnabled());
             EXPECT_TRUE(app.control()->hasFocus());
@@ -207,22 +221,36 @@ TEST(EditorCommit, EscapeThenLeavingEditModeCommitsNothing) {
     AppFixture app(records(2));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    QTest::keyClicks(app.view.gadget(3), QStringLiteral("xyz"));
+    QTest::keyClicks(app.editor(), QStringLiteral("xyz"));
     app.pressKey(Qt::Key_Escape);
     app.clickButton(CMD_EDIT);
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Artikel 1"));
     EXPECT_FALSE(app.view.editMode);
 }
 
-TEST(EditorCommit, MultiLineValueStaysInItsCell) {
-    AppFixture app(records(1));
+// A one-line field holding a line break (pasted from elsewhere) is refused whole, never cut at
+// the break nor carried on into the next cell; a cell that held one keeps it when left untouched.
+TEST(EditorCommit, ALineBreakNeverSpillsIntoTheNextCell) {
+    AppFixture app(records(2));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-
-    qobject_cast<QLineEdit*>(app.view.gadget(3))->setText(QStringLiteral("eins\nzwei"));
+    qobject_cast<QLineEdit*>(app.editor())->setText(QStringLiteral("eins\nzwei"));
     app.pressKey(Qt::Key_Return);
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("eins\nzwei"));
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_EQ(app.messages.messages()[0].second,
+              QStringLiteral("Spalte 'Artikel': Zeilenumbruch in einzeiligem Text"));
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Artikel 1"));
     EXPECT_EQ(app.control()->cellText(0, 4), QString());
+    app.pressKey(Qt::Key_Escape);
+
+    app.database.exec(
+        QStringLiteral("UPDATE Lager SET Artikel = 'drei' || char(10) || 'vier' "
+                       "WHERE ID = 2"));
+    app.clickCell(1, 3);
+    app.pressKey(Qt::Key_Return);
+    EXPECT_EQ(app.control()->cellText(1, 3), QStringLiteral("drei\nvier"));
+    EXPECT_EQ(app.control()->cellText(1, 4), QString());
+    EXPECT_FALSE(app.changed(1));
 }
 
 // Editing in place and writing back, as the user does it.
@@ -233,7 +261,7 @@ TEST(EditFlow, EveryRecordChangedIsWrittenWhenTheUserLeavesIt) {
     EXPECT_EQ(app.status(2), QStringLiteral("Edit-ON  New-OF"));
     ASSERT_TRUE(app.view.editorShown);
     EXPECT_TRUE(app.grid.pending.isMarked(app.key(2)));
-    QTest::keyClicks(app.view.gadget(3), QStringLiteral(" neu"));
+    QTest::keyClicks(app.editor(), QStringLiteral("Artikel 3 neu"));
     app.pressKey(Qt::Key_Return);
     EXPECT_EQ(app.status(4), QStringLiteral("ID 3 geändert"));
     app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von außen' WHERE ID = 6"));
@@ -245,7 +273,7 @@ TEST(EditFlow, EveryRecordChangedIsWrittenWhenTheUserLeavesIt) {
     EXPECT_FALSE(app.changed(2));
     EXPECT_EQ(app.status(4), QString());
     // The next record changed in the same session is written as well.
-    QTest::keyClicks(app.view.gadget(3), QStringLiteral(" neu"));
+    QTest::keyClicks(app.editor(), QStringLiteral("von außen neu"));
     app.pressKey(Qt::Key_Return);
     app.clickCell(6, 3);
     EXPECT_EQ(
@@ -271,7 +299,7 @@ TEST(DateEditing, EveryYearAnEmptyDateAndAnImpossibleOne) {
                    QStringLiteral("INSERT INTO Lager (ID, Kaufdatum) VALUES (1, NULL), (2, 0);"));
     app.clickCell(0, 6);
     app.clickButton(CMD_EDIT);
-    auto* date = qobject_cast<DateEditor*>(app.view.editor);
+    auto* date = qobject_cast<DateEditor*>(app.editor());
     ASSERT_TRUE(date && date->isVisible());
     EXPECT_EQ(date->value(), QString()) << "no date shows an empty field";
     app.pressKey(Qt::Key_Return);
@@ -279,6 +307,8 @@ TEST(DateEditing, EveryYearAnEmptyDateAndAnImpossibleOne) {
     EXPECT_FALSE(app.changed(0)) << "an empty date confirmed empty is no change";
 
     app.clickCell(0, 6);
+    date = qobject_cast<DateEditor*>(app.editor());
+    ASSERT_NE(date, nullptr);
     date->setDate(QDate(1965, 1, 1));
     app.pressKey(Qt::Key_Return);
     EXPECT_EQ(app.control()->cellText(0, 6), QStringLiteral("01.01.1965"));
@@ -286,6 +316,8 @@ TEST(DateEditing, EveryYearAnEmptyDateAndAnImpossibleOne) {
     app.clickCell(1, 6);  // leaving record 1 writes it
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Kaufdatum FROM Lager WHERE ID = 1")),
               qint64(-157766400));
+    date = qobject_cast<DateEditor*>(app.editor());
+    ASSERT_NE(date, nullptr);
     date->field()->setText(QStringLiteral("31.02.2018"));
     app.pressKey(Qt::Key_Return);
     ASSERT_EQ(app.messages.messages().size(), 1u);

@@ -189,14 +189,14 @@ TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
     ASSERT_TRUE(app.view.editorShown);
-    QTest::keyClicks(app.view.gadget(3), QStringLiteral("X"));
+    QTest::keyClicks(app.editor(), QStringLiteral("X"));
     QComboBox* sortBox = app.window->sortBox();
     const int bestand = sortBox->findText(QStringLiteral("Bestand"));
     sortBox->setCurrentIndex(bestand);
     emit sortBox->activated(bestand);
     app.runPending();
     EXPECT_FALSE(app.view.editorShown);
-    EXPECT_FALSE(app.view.gadget(3)->isVisible());
+    EXPECT_EQ(app.control()->cellEditor(), nullptr);
     EXPECT_TRUE(app.control()->isEnabled());
     EXPECT_TRUE(app.messages.empty());
     const QString shownThere = app.control()->cellText(0, 3);
@@ -207,7 +207,8 @@ TEST(EventLoop, SortWhileEditingWritesTheEditFirst) {
         EXPECT_EQ(
             app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = %1").arg(id))
                 .toString(),
-            QStringLiteral("Artikel %1").arg(id) + (id == 1 ? QStringLiteral("X") : QString()));
+            id == 1 ? QStringLiteral("X") : QStringLiteral("Artikel %1").arg(id))
+            << "typing replaced the text the editor opened with";
     }
 }
 
@@ -221,15 +222,15 @@ TEST(EventLoop, AClickWhileAnEditorIsOpenTakesItsValueFirst) {
     AppFixture app(lagerRecords(5));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    QTest::keyClicks(app.view.gadget(3), QStringLiteral("X"));
+    QTest::keyClicks(app.editor(), QStringLiteral("X"));
     app.clickCell(3, 5);
     EXPECT_EQ(app.activeCell(), (CellRef{5, 3}));
-    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("Artikel 1X"));
+    EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("X"));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
-              QStringLiteral("Artikel 1X"))
+              QStringLiteral("X"))
         << "the record left is written";
-    EXPECT_TRUE(app.view.gadget(5)->isVisible());
-    EXPECT_FALSE(app.view.gadget(3)->isVisible());
+    EXPECT_EQ(app.editedColumn(), 5);
+    EXPECT_EQ(app.control()->editedCell().first, 3);
 }
 
 }  // namespace
@@ -252,7 +253,7 @@ TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
     EXPECT_EQ(app.status(0), QStringLiteral("act(Row,Col) : (1 , 3 )"));
     EXPECT_EQ(app.status(1), QStringLiteral("prev(Row,Col) : (0 , 3 )"));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 1")),
-              QStringLiteral("Artikel 1X"))
+              QStringLiteral("X"))
         << "the record left by keyboard is written";
     EXPECT_TRUE(app.view.editorShown) << "edit mode opens the editor on the cell reached";
     EXPECT_EQ(app.activeRow(), 1);
@@ -261,7 +262,7 @@ TEST(EventLoop, KeyboardBrowsingActsAsClicks) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     app.runPending();
     EXPECT_EQ(app.activeCell(), (CellRef{2, 1}));
-    EXPECT_TRUE(app.view.gadget(2)->isVisible());
+    EXPECT_EQ(app.editedColumn(), 2);
 
     app.pressKey(Qt::Key_Escape);
     app.pressKey(Qt::Key_F2);  // edit mode off

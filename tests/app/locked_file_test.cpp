@@ -128,7 +128,6 @@ TEST(LockedFile, ARemarkOpenedUnderALockIsReadForItsDialog) {
     OtherProgramsLock lock(app.database.path());
     ASSERT_TRUE(lock.held());
     app.clickCell(8, 4);
-    ASSERT_TRUE(app.view.editorShown);
     ASSERT_NE(app.grid.contentKey, app.key(8)) << "nothing was read under the lock";
 
     // The other program lets go once the read waits for it.
@@ -150,9 +149,7 @@ TEST(LockedFile, ARemarkOpenedUnderALockIsReadForItsDialog) {
         }
     });
     poll.start(5);
-    QWidget* button = app.view.gadget(4);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    app.runPending();  // the dialog runs to its end in here
+    app.clickCellButton();  // the dialog runs to its end in here
     setBusyWaitObserver(before);
 
     EXPECT_TRUE(waited);

@@ -8,6 +8,7 @@
 #include "app/sort_commands.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "editing/cell_ref.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
@@ -80,19 +81,32 @@ TEST(OthersChanges, ShowWithoutTheUserLosingTheirPlace) {
         << app.window->statusBar()->currentMessage().toStdString();
 }
 
-// Nothing is read again under an open editor, and a look that finds nothing new reads nothing.
-TEST(OthersChanges, WaitWhileAnEditorIsOpenAndCostNothingWithoutChanges) {
+// An editor the user has not typed into holds nothing back: the other program's change shows, in
+// its cell and in the editor, which opens again on the same cell. One with typed text keeps it,
+// and the rows are read again once it is closed. A look that finds nothing new reads nothing.
+TEST(OthersChanges, ShowInAnUntouchedEditorAndWaitForATypedOne) {
     AppFixture app(lagerRecords(20, 7));
     app.clickCell(2, kArtikel);
     app.clickButton(CMD_EDIT);
     ASSERT_TRUE(app.view.editorShown);
-    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von drüben' WHERE ID = 5"));
-    lookNow(app);
-    EXPECT_NE(app.control()->cellText(4, kArtikel), QStringLiteral("von drüben"));
-
-    app.pressKey(Qt::Key_Escape);
+    app.database.exec(
+        QStringLiteral("UPDATE Lager SET Artikel = 'von drüben' WHERE ID = 5;"
+                       "UPDATE Lager SET Artikel = 'auch hier' WHERE ID = 3"));
     lookNow(app);
     EXPECT_EQ(app.control()->cellText(4, kArtikel), QStringLiteral("von drüben"));
+    ASSERT_TRUE(app.view.editorShown);
+    EXPECT_EQ(app.activeCell(), (CellRef{kArtikel, 2}));
+    EXPECT_EQ(app.editedColumn(), kArtikel);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(app.editor())->text(), QStringLiteral("auch hier"));
+
+    QTest::keyClicks(app.editor(), QStringLiteral("meins"));
+    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'zweimal' WHERE ID = 6"));
+    lookNow(app);
+    EXPECT_NE(app.control()->cellText(5, kArtikel), QStringLiteral("zweimal"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(app.editor())->text(), QStringLiteral("meins"));
+    app.pressKey(Qt::Key_Escape);
+    lookNow(app);
+    EXPECT_EQ(app.control()->cellText(5, kArtikel), QStringLiteral("zweimal"));
 
     // No change since: the rows stay exactly as they are (a reload would replace the model's rows).
     app.control()->gridModel()->setCell(4, kArtikel, QStringLiteral("nur hier"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/cell_delegates.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
@@ -76,7 +77,9 @@ TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
         // A close request of the main window closes only this window.
         app.window->close();
     });
-    showColumnProperties(app.grid, app.view.editors);
+    const std::vector<const QObject*> delegates(app.view.delegates.begin(),
+                                                app.view.delegates.end());
+    showColumnProperties(app.grid, delegates);
     EXPECT_EQ(propertiesWindow(), nullptr);
     EXPECT_FALSE(takeEvent()) << "nothing of the main window is left to answer";
     EXPECT_TRUE(app.window->isVisible());
@@ -107,7 +110,7 @@ TEST(ColumnProperties, ListsEveryColumnUntilClosed) {
     for (const Expected& e : expected) {
         QStringList cells = rows[static_cast<std::size_t>(e.row)];
         ASSERT_EQ(cells.size(), 11);
-        EXPECT_NE(cells.takeAt(1), QStringLiteral("0")) << "every column has an editor control";
+        EXPECT_NE(cells.takeAt(1), QStringLiteral("0")) << "every column has its delegate";
         EXPECT_EQ(cells, e.cells);
     }
 }

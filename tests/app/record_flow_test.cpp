@@ -26,7 +26,7 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     )sql"));
     app.clickCell(0, 3);
     app.clickButton(CMD_EDIT);
-    auto* edit = qobject_cast<QLineEdit*>(app.view.gadget(3));
+    auto* edit = qobject_cast<QLineEdit*>(app.editor());
     ASSERT_TRUE(edit && edit->isVisible());
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("verboten"));
@@ -45,7 +45,8 @@ TEST(SaveRow, FailedWriteKeepsTheEditsAndRetriesOnTheNextRowChange) {
     // The user corrects the row and leaves it again: now it is written.
     app.pressKey(Qt::Key_Escape);
     app.clickCell(0, 3);
-    edit->selectAll();
+    edit = qobject_cast<QLineEdit*>(app.editor());
+    ASSERT_NE(edit, nullptr);
     edit->insert(QStringLiteral("Fäustel"));
 
     app.pressKey(Qt::Key_Return);
@@ -127,13 +128,14 @@ TEST(DeleteRecord, HidesAnOpenEditor) {
     ASSERT_TRUE(app.view.editorShown);
     // The editor closes as Escape closes it, before the question comes.
     QuestionAnswer answer(Answer::No);
-    auto* edit = qobject_cast<QLineEdit*>(app.view.gadget(3));
+    auto* edit = qobject_cast<QLineEdit*>(app.editor());
+    ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("getippt"));
     dispatchCommand(app.loop, CMD_DELETE);
     EXPECT_EQ(answer.asked().size(), 1u);
     EXPECT_FALSE(app.view.editorShown);
     EXPECT_EQ(app.control()->cellText(0, 3), QStringLiteral("a"));
-    EXPECT_FALSE(app.view.gadget(3)->isVisible());
+    EXPECT_EQ(app.control()->cellEditor(), nullptr);
     EXPECT_TRUE(app.control()->isEnabled());
 }
 

@@ -65,7 +65,7 @@ TEST(SpreadsheetEditing, ARefusedValueKeepsTheEditorOnAMove) {
     app.clickButton(CMD_EDIT);
     ASSERT_TRUE(app.view.editorShown);
     app.view.editor->setFocus();
-    typeIntoEditor(app.view.editor, QStringLiteral("31.02.2018"));
+    typeIntoEditor(app.view, QStringLiteral("31.02.2018"));
     app.messages.clear();
     app.pressKey(Qt::Key_Down);
     EXPECT_EQ(app.activeCell(), (CellRef{kKaufdatum, 1}));

@@ -151,11 +151,8 @@ TEST_F(WaitsKeepRecords, AContentDialogTakesOverIntoItsOwnRecordWhileRowsArrive)
         reloadSortedSlowly();
         app.clickCell(kId - 1, c.column);
         app.clickButton(CMD_EDIT);
-        ASSERT_TRUE(app.view.editorShown);
         WhenAllRowsAreIn dialogAction(app, c.ready, c.act);
-        QWidget* button = app.view.gadget(c.column);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-        app.runPending();  // the dialog runs to its end in here
+        app.clickCellButton();  // the dialog runs to its end in here
 
         EXPECT_EQ(openDialog(), nullptr);
         EXPECT_EQ(dialogAction.rowWhenIn, kId - 1) << "rows do not move under a dialog";

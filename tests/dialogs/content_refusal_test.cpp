@@ -37,7 +37,6 @@ TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
             EXPECT_EQ(column(col).blobMem, QByteArray("fremd"));
             EXPECT_TRUE(view.gridControl->isEnabled());
             EXPECT_FALSE(view.editorShown);
-            EXPECT_FALSE(view.gadget(col)->isVisible());
             EXPECT_TRUE(mainWindow()->isEnabled());
         }
     }

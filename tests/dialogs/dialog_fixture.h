@@ -15,7 +15,6 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
-#include "editing/cell_editors.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
@@ -58,9 +57,9 @@ class DialogGridTest : public ::testing::Test {
         for (const auto& c : columns) {
             defineGridColumn(grid, info, QString::fromLatin1(c.name), QString::fromLatin1(c.type),
                              {}, c.changeable, 100);
-            view.editors.push_back(createGridEditor(grid.columns.back(), view.window, view.font));
             view.gridControl->setColumnWidth(grid.colCount - 1, 100);
         }
+        installCellDelegates(grid, view);
         for (int row = 0; row < 3; ++row) {
             std::string key;
             RecordKey::fromInteger(row + 11).encode(key);
@@ -76,13 +75,13 @@ class DialogGridTest : public ::testing::Test {
         clearEvents();
     }
 
-    // Lays the button editor over the cell, as a click in edit mode does before the dialog opens.
+    // Makes the cell the active one in edit mode, where it shows its button, as before the click
+    // that opens the dialog. A dialog's column opens no editor in the cell.
     void openCell(int column) {
         view.editMode = true;
         view.current = cellOfRow(grid, kRow, column);
-        ASSERT_TRUE(placeEditor(grid, view));
-        ASSERT_TRUE(view.editorShown);
-        ASSERT_TRUE(view.gridControl->isEnabled()) << "the grid answers while an editor is open";
+        EXPECT_FALSE(placeEditor(grid, view));
+        EXPECT_FALSE(view.editorShown);
     }
 
     GridColumn& column(int index) { return grid.column(index); }
@@ -90,7 +89,7 @@ class DialogGridTest : public ::testing::Test {
     EventWindow* mainWindow() const { return window_.get(); }
 
     // What every dialog leaves behind when it has ended.
-    void expectGridHandedBack(int column) {
+    void expectGridHandedBack() {
         EXPECT_TRUE(window_->isEnabled());
         EXPECT_TRUE(QTest::qWaitFor(
             [this] { return QApplication::activeWindow() == window_.get(); }, 5000));
@@ -98,7 +97,6 @@ class DialogGridTest : public ::testing::Test {
         EXPECT_EQ(window_->focusWidget(), view.gridControl);
         EXPECT_EQ(view.gridControl->selectedRow(), kRow);
         EXPECT_FALSE(view.editorShown);
-        EXPECT_FALSE(this->view.gadget(column)->isVisible());
     }
 
     // The record in the middle row, which the dialogs work on.

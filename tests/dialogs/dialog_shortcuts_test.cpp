@@ -131,7 +131,7 @@ TEST_F(DialogShortcutTest, TextDialogCtrlZUndoesTypingBeforeItRestores) {
     ASSERT_TRUE(column(kTextColumn).blobMem);
     EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("yalt"));
     EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
-    expectGridHandedBack(kTextColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(DialogShortcutTest, EscapeEndsTheDialogsOwnLoopAsTheCloseBoxDoes) {
@@ -149,7 +149,7 @@ TEST_F(DialogShortcutTest, EscapeEndsTheDialogsOwnLoopAsTheCloseBoxDoes) {
     EXPECT_EQ(openDialogWindow(), nullptr);
     EXPECT_EQ(column(kPictureColumn).blobMem, stored);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
-    expectGridHandedBack(kPictureColumn);
+    expectGridHandedBack();
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(PictureDialogTest, TakeOverHandsTheBytesToTheColumnAndEnds) {
     EXPECT_EQ(column(kPictureColumn).blobMem, png);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
     EXPECT_TRUE(window.isNull());
-    expectGridHandedBack(kPictureColumn);
+    expectGridHandedBack();
 }
 
 // Bytes that are no picture (a text file named .png) show "kein Bild" and are refused on
@@ -156,7 +156,7 @@ TEST_F(PictureDialogTest, BytesThatAreNoPictureAreNeverTakenOver) {
         } else {
             EXPECT_TRUE(messages.empty());
         }
-        expectGridHandedBack(kPictureColumn);
+        expectGridHandedBack();
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(PictureDialogTest, WithoutAnyPictureTakeOverEmptiesTheCellAndStaysOpen) {
     EXPECT_FALSE(column(kPictureColumn).blobMem);
     EXPECT_EQ(cell(kPictureColumn), QString());
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
-    expectGridHandedBack(kPictureColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(PictureDialogTest, ALoadThatReadsNothingKeepsTheWorkingCopy) {
@@ -313,7 +313,7 @@ TEST_F(PictureDialogTest, RunsItsOwnLoopUntilClosed) {
     EXPECT_EQ(answer.asked(), 1);
     EXPECT_EQ(column(kPictureColumn).blobMem, png);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
-    expectGridHandedBack(kPictureColumn);
+    expectGridHandedBack();
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(TextDialogTest, TakeOverStoresTheExactBytesAndEnds) {
     EXPECT_EQ(column(kTextColumn).blobMem, bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0}));
     EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
     EXPECT_TRUE(window.isNull());
-    expectGridHandedBack(kTextColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(TextDialogTest, TakeOverKeepsWhatTheUserTyped) {
@@ -189,7 +189,7 @@ TEST_F(TextDialogTest, EmptyTakeOverClearsAndStaysOpen) {
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
     EXPECT_FALSE(column(kTextColumn).blobMem);
     EXPECT_EQ(cell(kTextColumn), QString());
-    expectGridHandedBack(kTextColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(TextDialogTest, AfterAnEmptyTakeOverRestoreOrNewTextCanBeTakenOver) {
@@ -282,7 +282,7 @@ TEST_F(TextDialogTest, ClosingAsksBeforeChangesAreDiscarded) {
             EXPECT_FALSE(dialog.answer(*request));
             EXPECT_EQ(column(kTextColumn).blobMem, before);
         }
-        expectGridHandedBack(kTextColumn);
+        expectGridHandedBack();
     }
 }
 
@@ -348,7 +348,7 @@ TEST_F(TextDialogTest, RunsItsOwnLoopUntilTakeOver) {
     EXPECT_EQ(openDialogWindow(), nullptr);
     ASSERT_TRUE(column(kTextColumn).blobMem);
     EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
-    expectGridHandedBack(kTextColumn);
+    expectGridHandedBack();
 }
 
 // The dialog's own loop asks too: after "Nein" the text is still there to be taken over.
@@ -365,7 +365,7 @@ TEST_F(TextDialogTest, RunsItsOwnLoopAskingBeforeChangesAreDiscarded) {
     EXPECT_EQ(questions.asked().size(), 1u);
     ASSERT_TRUE(column(kTextColumn).blobMem);
     EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
-    expectGridHandedBack(kTextColumn);
+    expectGridHandedBack();
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(WebDialogTest, OpensAtTheCellsAddressWithTheFieldFocused) {
 
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
     EXPECT_EQ(cell(kUrlColumn), first.toString());
-    expectGridHandedBack(kUrlColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(WebDialogTest, LinkBackForwardAndTakeOverOfTheAddressReached) {
@@ -203,7 +203,7 @@ TEST_F(WebDialogTest, LinkBackForwardAndTakeOverOfTheAddressReached) {
 
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
     EXPECT_EQ(cell(kUrlColumn), second.toString());
-    expectGridHandedBack(kUrlColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(WebDialogTest, AnEmptyCellOpensTheBlankPage) {
@@ -237,7 +237,7 @@ TEST_F(WebDialogTest, TypingChangesNothingUntilReturnInTheField) {
 
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
     EXPECT_EQ(cell(kUrlColumn), first.toString());
-    expectGridHandedBack(kUrlColumn);
+    expectGridHandedBack();
 }
 
 TEST_F(WebDialogTest, ReturnPostsTheAddressCommandOutsideThePage) {
@@ -300,7 +300,7 @@ TEST_F(WebDialogTest, RunsItsOwnLoopUntilTakeOver) {
     webAddressDialog(grid, view, rowKey(), kUrlColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(cell(kUrlColumn), second.toString());
-    expectGridHandedBack(kUrlColumn);
+    expectGridHandedBack();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A 100,000-character article name opens whole in its editor and is written back whole.
+# A 100,000-character article name opens whole in its editor and is written back whole, with a
+# character added at its end.
 source "$(dirname "$0")/lib.sh" "$@"
 
 make_demo_database
@@ -7,7 +8,8 @@ sqlite3 "$DB" "UPDATE Lager SET Artikel = printf('%.100000c', 'x') WHERE ID = 3"
 start_program
 window=$(main_window)
 click_cell "$window" "$(row_of_id 3)" 3
-click_button "$window" 2
+click_button "$window" 2                      # edit mode: the editor opens with the text selected
+click_cell "$window" "$(row_of_id 3)" 3       # a click into it places the caret
 press End
 type_text "!"
 press Return

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A price typed with a German decimal comma is stored as that price, and an article name pasted
-# into the article number is refused (the number stays).
+# into the article number is refused with a message (the number stays).
 source "$(dirname "$0")/lib.sh" "$@"
 
 make_demo_database
@@ -13,8 +13,14 @@ click_button "$window" 2                      # the Artikel editor opens
 press ctrl+a ctrl+c                           # copies the article name
 press Escape
 click_cell "$window" "$row" 5                 # ArtikelNr
-press ctrl+a ctrl+v                           # the name is no number: refused
+press ctrl+a ctrl+v                           # the editor keeps the name as pasted
+press Return                                  # the name is no number: refused
+box=$(wait_for_window "Zahl ungültig" 60) || fail "no message refusing the name"
+wait_until_ready "$box"
 press Return
+wait_for_window_gone "Zahl ungültig" 60 || fail "the message is still open"
+settle
+press Escape                                  # drops the entry; the number stays
 click_cell "$window" "$row" 9                 # Einzelpreis
 press ctrl+a
 type_text "39,95"

@@ -7,11 +7,9 @@
 #include <optional>
 
 #include "binding/grid_table.h"
-#include "editing/cell_editors.h"
 #include "editing/date_editor.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
-#include "editing/number_editor.h"
 #include "platform/grid/grid_control.h"
 #include "support/grid_fixture.h"
 
@@ -32,8 +30,7 @@ class TypedEntryTest : public ::testing::Test {
         view.window = &window;
         view.gridControl = new GridControl(&window, &app.model);
         view.gridControl->setGeometry(0, 0, 1100, 400);
-        for (const GridColumn& column : app.grid.columns)
-            view.editors.push_back(createGridEditor(column, &window, window.font()));
+        installCellDelegates(app.grid, view);
         window.show();
     }
 
@@ -88,7 +85,7 @@ TEST_F(TypedEntryTest, DecimalsAreTakenAsMeantOrRefused) {
         {nullptr, "0,1", "0,1", "0.1"},
         {nullptr, "0,0001", "0,0001", "0.0001"},
         {nullptr, "0,000015", "0,000015", "1.5e-05"},
-        {nullptr, "12kg", "12", "12.0"},  // letters never reach the field
+        {nullptr, "12kg", std::nullopt, nullptr},  // nothing typed is dropped
         {nullptr, "", "", "NULL"},
         {nullptr, "1.234", std::nullopt, nullptr},
         {nullptr, "12.345", std::nullopt, nullptr},

@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "app/configuration.h"
+#include "editing/cell_delegates.h"
+#include "editing/editor_placement.h"
 
 AppFixture::AppFixture(const QString& schemaAndRows)
     : database(schemaAndRows), workingDirectory(database.dirPath()), loop(info, grid, view) {
@@ -58,6 +60,21 @@ void AppFixture::clickCell(int row, int column) {
     control()->scrollTo(cell);
     const QRect rect = control()->visualRect(cell);
     QTest::mouseClick(control()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    runPending();
+}
+
+QPoint AppFixture::cellButtonPoint() const {
+    const auto* content =
+        qobject_cast<const ContentCellDelegate*>(delegateOf(view, view.current.col));
+    const int row = activeRow();
+    if (!content || row < 0) return {};
+    const QRect cell = control()->visualRect(
+        control()->gridModel()->index(control()->shownPosition(row), view.current.col));
+    return content->buttonRect(cell, control()->fontMetrics()).center();
+}
+
+void AppFixture::clickCellButton() {
+    QTest::mouseClick(control()->viewport(), Qt::LeftButton, Qt::NoModifier, cellButtonPoint());
     runPending();
 }
 

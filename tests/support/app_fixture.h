@@ -52,6 +52,15 @@ class AppFixture {
     void clickCell(int row, int column);
     // A click on a toolbar button (toggle buttons change their state first), answered by the loop.
     void clickButton(int command);
+    // A real click on the button that the active cell of a dialog's column shows in edit mode,
+    // answered by the loop (the dialog runs in there).
+    void clickCellButton();
+    // Where that button lies, in the grid's viewport.
+    QPoint cellButtonPoint() const;
+    // The editor open over the active cell, or nullptr.
+    QWidget* editor() const { return view.editorShown ? view.editor.data() : nullptr; }
+    // The column of the cell the open editor lies over, or -1.
+    int editedColumn() const { return view.editorShown ? control()->editedCell().second : -1; }
     // A command as its key or menu entry sends it, answered by the loop.
     void sendCommand(int command);
     // A key press on the widget that has the focus, answered by the loop.

@@ -19,6 +19,12 @@ inline constexpr int CMD_ROW_UP = 43;
 inline constexpr int CMD_ROW_DOWN = 44;
 inline constexpr int CMD_PAGE_UP = 45;
 inline constexpr int CMD_PAGE_DOWN = 46;
+// Left, Right, Pos1 and Ende in a one-line editor whose caret the user has not placed: its value
+// is taken, then the active cell moves one column, or to the first or the last one.
+inline constexpr int CMD_COLUMN_LEFT = 61;
+inline constexpr int CMD_COLUMN_RIGHT = 62;
+inline constexpr int CMD_ROW_START = 63;
+inline constexpr int CMD_ROW_END = 64;
 // Find and filter.
 inline constexpr int CMD_FIND = 47;
 inline constexpr int CMD_FIND_NEXT = 48;

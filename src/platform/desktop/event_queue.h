@@ -17,7 +17,6 @@ enum class EventKind {
     GridKeySelect,  // the keyboard moved the grid's current cell to `row`, `column`
     HeaderClick,    // the user clicked the title of grid column `column`
     SortBoxPick,    // the user picked an entry in the sort box
-    ControlClick,   // a push button (`source`) was clicked
     CloseRequest,   // the user asked to close the source window
     IdleDone,       // the work done while waiting has ended (see setIdleWork)
     GridTyped,      // a character typed into the grid: `text` holds it (see GridControl)

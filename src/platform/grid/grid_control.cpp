@@ -20,7 +20,7 @@ GridControl::GridControl(QWidget* parent, GridModel* model)
     // Several records can be selected (Umschalt and Strg with arrows and clicks); the active cell
     // stays one.
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
@@ -61,9 +61,9 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
         // click would, before the context menu acts on it.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        const int row = rowAt(at.y());
-        if (mouse->button() == Qt::RightButton && isEnabled() && row >= 0 &&
-            !selectionModel()->isRowSelected(row))
+        const QModelIndex cell = indexAt(at);
+        if (mouse->button() == Qt::RightButton && isEnabled() && cell.isValid() &&
+            !selectionModel()->isSelected(cell))
             postCellEvent(EventKind::GridClick, viewport()->mapTo(this, at));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -88,10 +88,13 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
     const QModelIndex now = currentIndex();
     if (now.isValid() && now != before && isEnabled()) {
-        // The row moved to is selected, as a click selects it; Umschalt extends the selection.
-        if (!(event->modifiers() & Qt::ShiftModifier))
-            selectionModel()->select(
-                now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The cell moved to is selected, as a click selects it (also after Strg+Pos1 and the
+        // like, which the view would leave unselected); Umschalt extends the selection.
+        if (!(event->modifiers() & Qt::ShiftModifier)) {
+            QItemSelectionModel::SelectionFlags select = QItemSelectionModel::ClearAndSelect;
+            if (now.column() == recordColumn_) select |= QItemSelectionModel::Rows;
+            selectionModel()->select(now, select);
+        }
         const int row = model_->storedRow(now.row());
         postEvent({EventKind::GridKeySelect,
                    -1,
@@ -102,6 +105,88 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
                    {},
                    std::string(model_->rowKey(row))});
     }
+}
+
+QItemSelectionModel::SelectionFlags GridControl::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+    // The view makes an editor's cell current when the editor takes the focus; opening one by
+    // keyboard (Umschalt+Down) keeps the selection made.
+    if (openingEditor_ && !event) return QItemSelectionModel::NoUpdate;
+    QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    if (index.isValid() && index.column() == recordColumn_ && recordColumn_ >= 0)
+        command |= QItemSelectionModel::Rows;
+    return command;
+}
+
+QWidget* GridControl::openCellEditor(int row, int column) {
+    closeCellEditor();
+    const QModelIndex cell = model_->index(model_->shownRow(row), column);
+    if (!cell.isValid()) return nullptr;
+    scrollToCell(row, column);
+    edited_ = cell;
+    openPersistentEditor(cell);
+    QWidget* editor = indexWidget(cell);
+    if (!editor) {
+        closePersistentEditor(cell);
+        edited_ = QPersistentModelIndex();
+        return nullptr;
+    }
+    openingEditor_ = true;
+    editor->setFocus();
+    openingEditor_ = false;
+    return editor;
+}
+
+QWidget* GridControl::cellEditor() const {
+    return edited_.isValid() ? indexWidget(edited_) : nullptr;
+}
+
+std::pair<int, int> GridControl::editedCell() const {
+    if (!cellEditor()) return {-1, -1};
+    return {model_->storedRow(edited_.row()), edited_.column()};
+}
+
+void GridControl::closeCellEditor() {
+    if (edited_.isValid() && isPersistentEditorOpen(edited_)) closePersistentEditor(edited_);
+    edited_ = QPersistentModelIndex();
+}
+
+std::optional<GridControl::CellRange> GridControl::selectedRange() const {
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) return std::nullopt;
+    if (selection.size() == 1) {
+        const QItemSelectionRange& only = selection.first();
+        return CellRange{only.top(), only.left(), only.bottom(), only.right()};
+    }
+    // Several parts (Umschalt and Strg clicks) may still make one rectangle: then every cell of
+    // the rectangle around them is selected.
+    CellRange range{selection.first().top(), selection.first().left(), selection.first().bottom(),
+                    selection.first().right()};
+    for (const QItemSelectionRange& part : selection) {
+        range.top = std::min(range.top, part.top());
+        range.left = std::min(range.left, part.left());
+        range.bottom = std::max(range.bottom, part.bottom());
+        range.right = std::max(range.right, part.right());
+    }
+    constexpr qint64 kMostCellsLookedAt = 1000000;
+    const qint64 area = qint64{range.right - range.left + 1} * (range.bottom - range.top + 1);
+    if (area > kMostCellsLookedAt) return std::nullopt;
+    for (int row = range.top; row <= range.bottom; ++row) {
+        for (int column = range.left; column <= range.right; ++column) {
+            if (!selectionModel()->isSelected(model_->index(row, column))) return std::nullopt;
+        }
+    }
+    return range;
+}
+
+bool GridControl::wholeRowsSelected() const {
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) return false;
+    const int last = model_->columnCount() - 1;
+    for (const QItemSelectionRange& part : selection) {
+        if (part.left() != 0 || part.right() != last) return false;
+    }
+    return true;
 }
 
 void GridControl::setSelectionAlwaysShown(bool on) {
@@ -207,7 +292,7 @@ void GridControl::setCellValue(int row, int column, const QString& text) {
 int GridControl::selectedRow() const {
     // The current row when it is one of the selected, else the first selected.
     const QModelIndex current = currentIndex();
-    if (current.isValid() && selectionModel()->isRowSelected(current.row()))
+    if (current.isValid() && selectionModel()->rowIntersectsSelection(current.row()))
         return model_->storedRow(current.row());
     int first = -1;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTableView>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/event_queue.h"
@@ -61,6 +64,30 @@ class GridControl : public QTableView {
     void setCurrentCell(int row, int column);
     // Shows on a column's title that the rows are sorted by it (-1: by none shown).
     void showSortColumn(int column, bool descending);
+
+    // The editor of one cell at a time: the column's item delegate makes it over the cell, fills
+    // it and keeps it there while the view scrolls, the rows move or the columns change width,
+    // until it is closed. Gives the editor, or nullptr when the cell takes none.
+    QWidget* openCellEditor(int row, int column);
+    QWidget* cellEditor() const;
+    // The stored row and the column of the cell being edited, or -1, -1.
+    std::pair<int, int> editedCell() const;
+    void closeCellEditor();
+
+    // Clicks and keyboard moves in this column select whole rows (records); elsewhere they select
+    // cells, and Umschalt or dragging a rectangle of them.
+    void setRecordColumn(int column) { recordColumn_ = column; }
+    // The selected cells as one rectangle (shown positions and columns, both ends included), when
+    // they form one.
+    struct CellRange {
+        int top = -1;
+        int left = -1;
+        int bottom = -1;
+        int right = -1;
+    };
+    std::optional<CellRange> selectedRange() const;
+    // Whether something is selected and every selected row is selected whole.
+    bool wholeRowsSelected() const;
     // On, a character typed into the grid is posted as a GridTyped event (editing starts with
     // it); off, it jumps to the next row that starts with what was typed.
     void setTypingStartsEditing(bool on) { typingStartsEditing_ = on; }
@@ -89,6 +116,8 @@ class GridControl : public QTableView {
     void paintEvent(QPaintEvent* event) override;
     // Moving the current cell by keyboard is reported as a GridKeySelect event, as a click is.
     void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
   private:
     // Posts an event for the cell at a point (grid coordinates), with the record it shows.
@@ -97,4 +126,7 @@ class GridControl : public QTableView {
     GridModel* model_;
     FilterHeader* filterHeader_;
     bool typingStartsEditing_ = false;
+    int recordColumn_ = -1;
+    QPersistentModelIndex edited_;
+    bool openingEditor_ = false;
 };

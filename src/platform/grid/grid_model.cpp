@@ -119,9 +119,16 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::TextAlignmentRole) {
+        const auto column = static_cast<std::size_t>(index.column());
+        return QVariant::fromValue(column < alignments_.size() ? alignments_[column]
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole) return {};
     const int row = storedRow(index.row());
     if (row < 0) return {};
+    if (role == Qt::EditRole) return cells_.text(row, index.column());
     CellChars room;
     const std::string_view bytes = cells_.utf8(row, index.column(), room);
     bool cut = false;
@@ -156,7 +163,35 @@ void GridModel::insertColumnAt(int position, const QString& title) {
     if (bulkDepth_ == 0) beginInsertColumns({}, at, at);
     cells_.insertColumn(at);
     titles_.insert(at, title);
+    alignments_.insert(alignments_.begin() + at, Qt::AlignLeft | Qt::AlignVCenter);
+    editable_.insert(editable_.begin() + at, false);
     if (bulkDepth_ == 0) endInsertColumns();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    const auto column = static_cast<std::size_t>(index.column());
+    if (index.isValid() && column < editable_.size() && editable_[column])
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !editHandler_) return false;
+    const int row = storedRow(index.row());
+    return row >= 0 && editHandler_(row, index.column(), value.toString());
+}
+
+void GridModel::setColumnAlignment(int column, Qt::Alignment alignment) {
+    if (column < 0 || column >= static_cast<int>(alignments_.size())) return;
+    alignments_[static_cast<std::size_t>(column)] = alignment;
+    if (rowCount() > 0 && bulkDepth_ == 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::TextAlignmentRole});
+}
+
+void GridModel::setColumnEditable(int column, bool editable) {
+    if (column >= 0 && column < static_cast<int>(editable_.size()))
+        editable_[static_cast<std::size_t>(column)] = editable;
 }
 
 void GridModel::setTitle(int column, const QString& title) {

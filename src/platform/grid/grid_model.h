@@ -30,8 +30,20 @@ class GridModel : public QAbstractTableModel {
     // Shown rows.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // DisplayRole gives the beginning of a long text with line breaks marked, EditRole the whole
+    // text as an editor takes it.
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A value an editor gives goes to the edit handler, which makes it a change of the row's
+    // record; the cell shows it once the handler has taken it.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    using EditHandler = std::function<bool(int storedRow, int column, const QString& text)>;
+    void setEditHandler(EditHandler handler) { editHandler_ = std::move(handler); }
+
+    // How a column stands in its cells, and whether an editor may open on them.
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    void setColumnEditable(int column, bool editable);
 
     CellStore& cells() { return cells_; }
     const CellStore& cells() const { return cells_; }
@@ -104,6 +116,9 @@ class GridModel : public QAbstractTableModel {
 
     CellStore cells_;
     QStringList titles_;
+    std::vector<Qt::Alignment> alignments_;
+    std::vector<bool> editable_;
+    EditHandler editHandler_;
     int bulkDepth_ = 0;
     bool streaming_ = false;
     int published_ = 0;
