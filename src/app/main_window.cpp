@@ -358,6 +358,8 @@ std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int i
     window->move(x, y);
     window->resize(innerWidth, innerHeight);
     window->show();
+    // Boxes and dialogs belong to this window when no other of the program's is active.
+    setDialogOwner(window.get());
 
     const int toolbarHeight = window->toolbarHeight();
     const int statusHeight = window->statusBarHeight();

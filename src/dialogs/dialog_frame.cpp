@@ -1,8 +1,6 @@
 #include "dialogs/dialog_frame.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
 
@@ -10,9 +8,11 @@
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
+#include "platform/desktop/user_dialogs.h"
 
 DialogFrame::DialogFrame(QWidget* mainWindow, WindowPreparation prepare)
-    : window_(new EventWindow(mainWindow, Qt::Window | Qt::CustomizeWindowHint |
+    // A dialog of the main window: the window manager keeps it over that window, never behind it.
+    : window_(new EventWindow(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint |
                                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                               Qt::WindowCloseButtonHint |
                                               Qt::WindowMaximizeButtonHint)),
@@ -20,11 +20,7 @@ DialogFrame::DialogFrame(QWidget* mainWindow, WindowPreparation prepare)
     window_->setWindowTitle(QStringLiteral("Editor"));
     window_->setWindowModality(Qt::WindowModal);
     window_->resize(kInnerWidth, kInnerHeight);
-    QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        window_->move(screen->availableGeometry().center() -
-                      QPoint(kInnerWidth / 2, kInnerHeight / 2));
-    }
+    centreOver(window_, mainWindow);
     if (prepare) prepare(window_);
     window_->show();
 

@@ -6,6 +6,7 @@
 
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
+#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
 namespace {
@@ -40,14 +41,16 @@ QString propertiesRow(const GridColumn& column, const QObject* editor) {
 }  // namespace
 
 void showColumnProperties(const GridTable& grid, std::span<const QObject* const> editors) {
-    EventWindow window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A window of the main window's, kept over it by the window manager.
+    QWidget* owner = dialogOwner();
+    EventWindow window(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.setObjectName(QStringLiteral("columnProperties"));
     window.setWindowTitle(QStringLiteral(
         "GridProperties ( Werte für 'notNull' und 'Default' aus der CREATE-Def. übernommen)"));
-    window.move(0, 0);
     window.resize(kInnerWidth, kInnerHeight);
+    centreOver(&window, owner);
 
     auto* list = new GridControl(&window);
     list->setObjectName(QStringLiteral("propertiesList"));

@@ -9,6 +9,7 @@ click_cell "$window" "$(row_of_id 7)" 3
 click_button "$window" 1                      # Delete
 question=$(wait_for_window "Datensatz löschen" 60) || fail "no question before deleting"
 wait_until_ready "$question"
+expect_owned_by "$question" "$window"
 press Return                                  # the default: Nein
 [ "$(sqlite3 "$DB" "SELECT count(*) FROM Lager WHERE ID = 7")" = 1 ] || fail "Nein deleted the record"
 click_cell "$window" "$(row_of_id 7)" 3

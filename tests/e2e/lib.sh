@@ -151,3 +151,12 @@ release_lock() {
     wait "$LOCKER_PID" || fail "the other program could not release its lock"
     LOCKER_PID=""
 }
+
+# Fails unless the window manager keeps the window over its owner (the owner's dialog: its
+# WM_TRANSIENT_FOR names the owner's window).
+expect_owned_by() {
+    local window=$1 owner=$2 hint
+    hint=$(xprop -id "$window" WM_TRANSIENT_FOR 2>/dev/null || true)
+    [[ "$hint" == *"$(printf '0x%x' "$owner")"* ]] ||
+        fail "window $window does not belong to window $owner: ${hint:-no WM_TRANSIENT_FOR}"
+}

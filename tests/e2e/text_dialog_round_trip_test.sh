@@ -12,6 +12,7 @@ click_button "$window" 2                                 # Edit: marks the row, 
 click_at "$window" "$(cell_button_x 4)" "$(row_y 1)"     # opens the text dialog
 dialog=$(wait_for_window "^Editor$" 60) || fail "the text dialog did not open"
 wait_until_ready "$dialog"
+expect_owned_by "$dialog" "$window"                      # kept over the main window
 click_at "$dialog" 400 200                               # into the editor
 press ctrl+a
 type_text "Zeile eins"

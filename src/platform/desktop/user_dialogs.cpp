@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QToolBar>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,13 +58,36 @@ PrintPreviewHandler& printPreviewHandler() {
     return handler;
 }
 
-QWidget* dialogParent() {
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return nullptr;
+QPointer<QWidget>& owner() {
+    static QPointer<QWidget> window;
+    return window;
 }
 
+QWidget* dialogParent() { return dialogOwner(); }
+
 }  // namespace
+
+void setDialogOwner(QWidget* window) { owner() = window; }
+
+QWidget* dialogOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return owner();
+}
+
+void centreOver(QWidget* window, const QWidget* owner) {
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    QRect area(QPoint(), size);
+    area.moveCenter(owner ? owner->frameGeometry().center() : room.center());
+    area.moveLeft(
+        std::clamp(area.left(), room.left(), std::max(room.left(), room.right() - size.width())));
+    area.moveTop(
+        std::clamp(area.top(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    window->move(area.topLeft());
+}
 
 void showMessage(const QString& title, const QString& text) {
     if (messageHandler()) {

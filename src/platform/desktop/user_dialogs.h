@@ -6,10 +6,20 @@
 #include <optional>
 
 class QPrinter;
+class QWidget;
 
 // Message boxes, the open-file dialog, the print dialog and the print preview go through
 // replaceable handlers, so that tests can record and answer them. An empty handler restores the
 // real Qt dialog.
+
+// Every box and dialog belongs to a window, which the window manager keeps it over (centred on
+// it, never behind it): the modal dialog open now, else the active window, else the program's
+// main window, which sets itself as the owner.
+void setDialogOwner(QWidget* window);
+QWidget* dialogOwner();
+// Moves a window of the given size to the middle of its owner (of the screen without one), kept
+// within the screen.
+void centreOver(QWidget* window, const QWidget* owner);
 
 // A modal message box with a title, a text and one OK button, over the active window.
 void showMessage(const QString& title, const QString& text);
