@@ -70,12 +70,24 @@ void copySelection(EventLoopState& state) {
     GridTable& grid = state.grid;
     GridView& view = state.view;
     if (!settleEditor(state)) return;
-    std::vector<int> rows = view.gridControl->selectedRows();
+    const GridControl* control = view.gridControl;
+    const std::vector<int> rows = control->selectedRows();
+    const std::optional<GridControl::CellRange> range = control->selectedRange();
     CellBlock block;
-    if (rows.size() > 1) {
+    if (rows.size() > 1 && control->wholeRowsSelected()) {
+        // Whole records, every column.
         for (const int row : rows) {
             QStringList cells;
             for (int k = 0; k < grid.colCount; ++k)
+                cells << copiedText(state, row, k);
+            block.push_back(cells);
+        }
+    } else if (range && (range->bottom > range->top || range->right > range->left)) {
+        // A rectangle of cells, in the order shown.
+        for (int shown = range->top; shown <= range->bottom; ++shown) {
+            const int row = control->gridModel()->storedRow(shown);
+            QStringList cells;
+            for (int k = range->left; k <= range->right; ++k)
                 cells << copiedText(state, row, k);
             block.push_back(cells);
         }

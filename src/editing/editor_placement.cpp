@@ -59,6 +59,8 @@ void installCellDelegates(GridTable& table, GridView& view) {
         control->gridModel()->setColumnAlignment(
             k, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
+    // A click on a record's key selects the whole record; elsewhere cells are selected.
+    if (table.hasIdColumn()) control->setRecordColumn(table.idColumn());
     // The view's rows are the records: an entry becomes a change of the record its row shows.
     control->gridModel()->setEditHandler([&table](int row, int column, const QString& text) {
         return setCellByUser(table, recordKeyOfRow(table, row), column, text, row);
