@@ -256,7 +256,14 @@ TEST(Clipboard, CopyGivesTabSeparatedTextAndATable) {
     app.sendCommand(CMD_COPY);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\"Straße \"\"X\"\";\t1\"\n"))
         << "one cell with quotes and a tab quoted, to paste back as one cell";
+    // Two cells of one column: those two cells.
     app.clickCell(rowOfId(app, 3), kKaufdatum);
+    QTest::keyClick(app.control(), Qt::Key_Down, Qt::ShiftModifier);
+    app.runPending();
+    app.sendCommand(CMD_COPY);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("31.12.1969\n\n"));
+    // Two records, chosen by their keys: the records whole.
+    app.clickCell(rowOfId(app, 3), 0);
     QTest::keyClick(app.control(), Qt::Key_Down, Qt::ShiftModifier);
     app.runPending();
     app.sendCommand(CMD_COPY);
