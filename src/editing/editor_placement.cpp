@@ -105,6 +105,8 @@ bool commitEditor(GridTable& table, GridView& view) {
     const int column = view.current.col;
     const CellDelegate* delegate = delegateOf(view, column);
     if (!view.editorShown || !view.editor || !delegate || !view.current.key) return true;
+    // An entry the user left as it was filled changes nothing.
+    if (!delegate->touched(view.editor)) return true;
     const TypedValue value = delegate->entry(view.editor);
     if (!value.value) {
         reportRefusedEntry(table.column(column), delegate->typed(view.editor), value.reason);
