@@ -39,12 +39,14 @@ QString contentText(const GridColumn& column, const std::optional<ContentBuffer>
 
 // The cells the user changed that another program changed too since they were read: the file's
 // value is neither the one read nor the user's own.
-std::vector<CellConflict> changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
-                                          const PendingRecord& record) {
-    std::vector<CellConflict> conflicts;
+ConflictCheck changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
+                              const PendingRecord& record) {
+    ConflictCheck check;
+    std::vector<CellConflict>& conflicts = check.conflicts;
     const std::vector<int> texts = record.changedTexts();
     if (!texts.empty()) {
         const ShownRead held = readShownTexts(db, grid, key);
+        if (held.error) return {{}, held.error};
         // A record gone is left to the write, which says so.
         for (const int k : texts) {
             if (!held.texts || k == grid.idColumn() || grid.column(k).isBLOB) continue;
@@ -58,11 +60,12 @@ std::vector<CellConflict> changedByOthers(Database& db, const GridTable& grid, c
     }
     for (const auto& [k, mine] : record.contents) {
         const ContentRead held = readStoredContent(db, grid, key, k);
+        if (held.error) return {{}, held.error};
         const auto loaded = record.loadedContents.find(k);
         if (!held.found || loaded == record.loadedContents.end()) continue;
         if (held.content != loaded->second && held.content != mine)
             conflicts.push_back(
                 {k, contentText(grid.column(k), mine), contentText(grid.column(k), held.content)});
     }
-    return conflicts;
+    return check;
 }

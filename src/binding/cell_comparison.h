@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "binding/content_buffer.h"
+#include "binding/database.h"
 #include "binding/pending_changes.h"
 
-class Database;
 struct GridColumn;
 struct GridTable;
 struct RecordKey;
@@ -18,6 +18,11 @@ bool sameCellValue(const GridColumn& column, const QString& a, const QString& b)
 QString contentText(const GridColumn& column, const std::optional<ContentBuffer>& content);
 
 // The cells the user changed in a record that another program changed too since they were read:
-// the file's value is neither the one read nor the user's own.
-std::vector<CellConflict> changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
-                                          const PendingRecord& record);
+// the file's value is neither the one read nor the user's own. A read that fails is an error of
+// its own: conflicts that could not be looked for are never "no conflict".
+struct ConflictCheck {
+    std::vector<CellConflict> conflicts;
+    std::optional<DbError> error;
+};
+[[nodiscard]] ConflictCheck changedByOthers(Database& db, const GridTable& grid,
+                                            const RecordKey& key, const PendingRecord& record);

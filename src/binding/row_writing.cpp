@@ -170,9 +170,14 @@ std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const R
         return transaction.error();
     }
     if (!overwrite) {
-        std::vector<CellConflict> conflicts = changedByOthers(*db, grid, key, *record);
-        if (!conflicts.empty()) {
-            grid.conflicts[key] = std::move(conflicts);
+        ConflictCheck check = changedByOthers(*db, grid, key, *record);
+        // What could not be compared is not written over.
+        if (check.error) {
+            grid.lastWriteError = check.error->code;
+            return check.error;
+        }
+        if (!check.conflicts.empty()) {
+            grid.conflicts[key] = std::move(check.conflicts);
             grid.lastWriteError = kChangedByOthers;
             return DbError{kChangedByOthers,
                            {},

@@ -1,8 +1,12 @@
 #include "binding/row_writing.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string_view>
 
 #include "binding/row_loading.h"
+#include "binding/sqlite_database.h"
 #include "support/grid_fixture.h"
 
 namespace {
@@ -94,6 +98,35 @@ TEST(SaveRow, TheKeyIsTheStoredValueNotTheIdCellText) {
     app.edit(1, 3, QStringLiteral("groß"));
     EXPECT_TRUE(app.save(1));
     EXPECT_EQ(stored(app, 5000000000LL, "Artikel"), QStringLiteral("groß"));
+}
+
+// The write first reads what the file holds now, to find cells another program changed too. When
+// that read fails, the conflicts cannot be known: nothing is written, the error is given back to
+// be shown, and the change stays to be written later.
+TEST(SaveRow, AConflictCheckThatCannotReadWritesNothing) {
+    GridFixture app(kSchema +
+                    QStringLiteral("INSERT INTO Lager (ID, Artikel, Bestand) VALUES (1, 'a', 3);"));
+    app.edit(0, 8, QStringLiteral("4"));
+    // Reading the record's article is denied from now on; the write itself would not need it.
+    auto* handle = static_cast<SqliteDatabase*>(app.db())->handle();
+    sqlite3_set_authorizer(
+        handle,
+        [](void*, int action, const char* table, const char* column, const char*, const char*) {
+            return action == SQLITE_READ && table && column && std::string_view(table) == "Lager" &&
+                           std::string_view(column) == "Artikel"
+                       ? SQLITE_DENY
+                       : SQLITE_OK;
+        },
+        nullptr);
+    EXPECT_FALSE(app.save(0));
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    ASSERT_TRUE(app.saveError);
+    EXPECT_TRUE(app.saveError->message.contains(QStringLiteral("prohibited")))
+        << app.saveError->message.toStdString();
+    EXPECT_EQ(stored(app, 1, "Bestand").toInt(), 3) << "nothing was written";
+    EXPECT_TRUE(app.changed(0));
+    EXPECT_TRUE(app.save(0)) << "the next try, able to read, writes it";
+    EXPECT_EQ(stored(app, 1, "Bestand").toInt(), 4);
 }
 
 TEST(NewRecord, ShowsTheDeclaredDefaultsAndTheNewKey) {
