@@ -215,6 +215,9 @@ void StepRun::restore(const RecordChange& change) {
                      QStringLiteral("Es gibt schon einen Datensatz ") + recordLabel(grid_, key) +
                          QStringLiteral("; er bleibt, wie er ist.")},
                     true);
+    // A record an import made is read for a redo only when an undo takes it away; one that was
+    // gone by then has nothing to come back with.
+    if (change.stored.names.isEmpty()) return fail(recordGone(grid_, key), true);
     if (auto error = insertStoredRecord(*db_, grid_, change.stored)) return fail(*error);
     focus(key, -1);
     const int position = change.kind == RecordChange::Kind::Deleted ? change.row : -1;

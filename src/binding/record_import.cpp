@@ -1,8 +1,8 @@
 #include "binding/record_import.h"
 
 #include <QStringList>
+#include <algorithm>
 
-#include "binding/change_history.h"
 #include "binding/grid_table.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
@@ -27,132 +27,158 @@ std::optional<ContentBuffer> importedContent(const QString& text) {
     return textToBuffer(text);
 }
 
+DbError onLine(DbError error, int line) {
+    error.message = QStringLiteral("Zeile %1: ").arg(line) + error.message;
+    return error;
+}
+
 }  // namespace
+
+ImportAction ImportSorter::sort(ImportedRecord& record) {
+    record.row = -1;
+    if (!record.key) return ImportAction::Insert;
+    if (!rows_) {
+        rows_.emplace();
+        const int count = grid_.model->publishedRows();
+        rows_->reserve(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row)
+            rows_->emplace(std::string(grid_.model->rowKey(row)), row);
+    }
+    std::string encoded;
+    record.key->encode(encoded);
+    const auto found = rows_->find(encoded);
+    if (found == rows_->end()) return ImportAction::Insert;
+    const int row = found->second;
+    std::erase_if(record.texts, [&](const std::pair<int, QString>& cell) {
+        const auto& [column, text] = cell;
+        if (column == grid_.idColumn()) return true;
+        if (grid_.column(column).kind != GridKind::Edit1)
+            return grid_.model->cellText(row, column) == text;
+        const ContentRead held =
+            db_ ? readStoredContent(*db_, grid_, *record.key, column) : ContentRead{};
+        return (held.content ? bufferToText(*held.content) : QString()) == text;
+    });
+    if (record.texts.empty()) return ImportAction::Same;
+    record.row = row;
+    return ImportAction::Update;
+}
+
+ImportWriter::ImportWriter(Database* db, GridTable& grid) : db_(db), grid_(grid) {
+    if (!db_ || !grid_.hasIdColumn()) {
+        error_ = DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+        return;
+    }
+    transaction_.emplace(*db_);
+    if (!transaction_->begun()) error_ = transaction_->error();
+}
+
+std::optional<DbError> ImportWriter::insert(const ImportedRecord& record) {
+    if (error_) return error_;
+    std::vector<int> columns;
+    if (record.key) columns.push_back(grid_.idColumn());
+    for (const auto& [column, text] : record.texts) {
+        if (column != grid_.idColumn()) columns.push_back(column);
+    }
+    auto statement = std::find_if(inserts_.begin(), inserts_.end(),
+                                  [&](const auto& shape) { return shape.first == columns; });
+    if (statement == inserts_.end()) {
+        QStringList names;
+        for (const int column : columns)
+            names << grid_.quotedColumn(column);
+        const QString sql = insertStatement(grid_, names) + QStringLiteral(" RETURNING ") +
+                            grid_.quotedColumn(grid_.idColumn());
+        inserts_.emplace_back(columns, Statement(*db_, sql));
+        statement = std::prev(inserts_.end());
+        if (!statement->second) return statement->second.error();
+    }
+    std::vector<DbValue> values;
+    values.reserve(columns.size());
+    if (record.key) values.push_back(record.key->value());
+    for (const auto& [column, text] : record.texts) {
+        if (column != grid_.idColumn()) values.push_back(importedValue(grid_.column(column), text));
+    }
+    Statement& insert = statement->second;
+    insert.reset();
+    const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
+    const RecordKey key =
+        record.key ? *record.key : (inserted ? RecordKey::fromColumn(insert, 0) : RecordKey{});
+    // The statement's end is checked too: a failure there is no record imported.
+    if (!inserted || !insert.run()) {
+        DbError error = insert.error();
+        // The user is told of the insert, not of how its key was asked for.
+        if (const qsizetype end = error.statement.lastIndexOf(QLatin1String(" RETURNING "));
+            end > 0)
+            error.statement.truncate(end);
+        return onLine(std::move(error), record.line);
+    }
+    // The record whole is kept for a redo only once an undo has taken it away again (the undo
+    // reads it then): a large import holds no second copy of its values.
+    step_.records.push_back({RecordChange::Kind::Inserted, key, {}, {}, -1});
+    ++inserted_;
+    return std::nullopt;
+}
+
+std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
+    if (error_) return error_;
+    std::map<int, DbValue> assignments;
+    RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
+    for (const auto& [column, text] : record.texts) {
+        const GridColumn& target = grid_.column(column);
+        assignments[column] = importedValue(target, text);
+        if (target.kind == GridKind::Edit1) {
+            const ContentRead held = readStoredContent(*db_, grid_, *record.key, column);
+            change.cells.push_back({column, true, {}, {}, held.content, importedContent(text)});
+        } else {
+            change.cells.push_back(
+                {column,
+                 false,
+                 record.row >= 0 ? grid_.model->cellText(record.row, column) : QString(),
+                 text,
+                 {},
+                 {}});
+        }
+    }
+    if (auto error = updateRecord(*db_, grid_, *record.key, assignments))
+        return onLine(std::move(*error), record.line);
+    step_.records.push_back(std::move(change));
+    ++updated_;
+    return std::nullopt;
+}
+
+std::optional<DbError> ImportWriter::commit() {
+    if (error_) return error_;
+    inserts_.clear();
+    if (!transaction_->commit()) return transaction_->error();
+    step_.label = QStringLiteral("Import (%1 neu, %2 geändert)").arg(inserted_).arg(updated_);
+    if (!step_.records.empty()) grid_.history.recordStep(std::move(step_));
+    return std::nullopt;
+}
 
 ImportWork sortImport(Database* db, const GridTable& grid, std::vector<ImportedRecord> records) {
     ImportWork work;
-    // Every row by its key at once: a file of many records must not look each one up in turn.
-    std::vector<RecordKey> keys;
-    for (const ImportedRecord& record : records) {
-        if (record.key) keys.push_back(*record.key);
-    }
-    const std::vector<int> rows = rowsOfKeys(grid, keys);
-    std::size_t next = 0;
+    ImportSorter sorter(db, grid);
     for (ImportedRecord& record : records) {
-        const int row = record.key ? rows[next++] : -1;
-        if (row < 0) {
-            work.inserts.push_back(std::move(record));
-            continue;
+        switch (sorter.sort(record)) {
+            case ImportAction::Insert:
+                work.inserts.push_back(std::move(record));
+                break;
+            case ImportAction::Update:
+                work.updates.push_back(std::move(record));
+                break;
+            case ImportAction::Same:
+                break;
         }
-        ImportedRecord changed{record.line, record.key, {}};
-        for (const auto& [column, text] : record.texts) {
-            if (column == grid.idColumn()) continue;
-            const GridColumn& target = grid.column(column);
-            bool same = false;
-            if (target.kind == GridKind::Edit1) {
-                const ContentRead held =
-                    db ? readStoredContent(*db, grid, *record.key, column) : ContentRead{};
-                same = (held.content ? bufferToText(*held.content) : QString()) == text;
-            } else {
-                same = grid.model->cellText(row, column) == text;
-            }
-            if (!same) changed.texts.emplace(column, text);
-        }
-        if (!changed.texts.empty()) work.updates.push_back(std::move(changed));
     }
     return work;
 }
 
 std::optional<DbError> writeImport(Database* db, GridTable& grid, const ImportWork& work) {
-    if (!db || !grid.hasIdColumn())
-        return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
-    ChangeStep step{QStringLiteral("Import (%1 neu, %2 geändert)")
-                        .arg(work.inserts.size())
-                        .arg(work.updates.size()),
-                    {}};
-    Transaction transaction(*db);
-    if (!transaction.begun()) return transaction.error();
-
-    // One statement for all new records of the same shape (with or without their ID).
-    std::map<std::vector<int>, Statement> inserts;
+    ImportWriter writer(db, grid);
     for (const ImportedRecord& record : work.inserts) {
-        std::vector<int> columns;
-        for (const auto& [column, text] : record.texts) {
-            if (column != grid.idColumn()) columns.push_back(column);
-        }
-        if (record.key) columns.insert(columns.begin(), grid.idColumn());
-        auto statement = inserts.find(columns);
-        if (statement == inserts.end()) {
-            QStringList names;
-            for (const int column : columns)
-                names << grid.quotedColumn(column);
-            const QString sql = insertStatement(grid, names) + QStringLiteral(" RETURNING ") +
-                                grid.quotedColumn(grid.idColumn());
-            statement = inserts.emplace(columns, Statement(*db, sql)).first;
-            if (!statement->second) return statement->second.error();
-        }
-        StoredRecord stored;
-        std::vector<DbValue> values;
-        for (const int column : columns) {
-            values.push_back(column == grid.idColumn()
-                                 ? record.key->value()
-                                 : importedValue(grid.column(column), record.texts.at(column)));
-            stored.names << grid.quotedColumn(column);
-        }
-        Statement& insert = statement->second;
-        insert.reset();
-        const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
-        const RecordKey key =
-            record.key ? *record.key : (inserted ? RecordKey::fromColumn(insert, 0) : RecordKey{});
-        // The statement's end is checked too: a failure there is no record imported.
-        if (!inserted || !insert.run()) {
-            DbError error = insert.error();
-            // The user is told of the insert, not of how its key was asked for.
-            if (const qsizetype end = error.statement.lastIndexOf(QLatin1String(" RETURNING "));
-                end > 0)
-                error.statement.truncate(end);
-            error.message = QStringLiteral("Zeile %1: ").arg(record.line) + error.message;
-            return error;
-        }
-        if (!record.key) {
-            stored.names.prepend(grid.quotedColumn(grid.idColumn()));
-            values.insert(values.begin(), key.value());
-        }
-        stored.values = std::move(values);
-        step.records.push_back({RecordChange::Kind::Inserted, key, {}, std::move(stored), -1});
+        if (auto error = writer.insert(record)) return error;
     }
-
-    std::vector<RecordKey> updated;
-    for (const ImportedRecord& record : work.updates)
-        updated.push_back(*record.key);
-    const std::vector<int> rows = rowsOfKeys(grid, updated);
-    for (std::size_t n = 0; n < work.updates.size(); ++n) {
-        const ImportedRecord& record = work.updates[n];
-        const int row = rows[n];
-        std::map<int, DbValue> assignments;
-        RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
-        for (const auto& [column, text] : record.texts) {
-            const GridColumn& target = grid.column(column);
-            assignments[column] = importedValue(target, text);
-            if (target.kind == GridKind::Edit1) {
-                const ContentRead held = readStoredContent(*db, grid, *record.key, column);
-                change.cells.push_back({column, true, {}, {}, held.content, importedContent(text)});
-            } else {
-                change.cells.push_back({column,
-                                        false,
-                                        row >= 0 ? grid.model->cellText(row, column) : QString(),
-                                        text,
-                                        {},
-                                        {}});
-            }
-        }
-        if (auto error = updateRecord(*db, grid, *record.key, assignments)) {
-            error->message = QStringLiteral("Zeile %1: ").arg(record.line) + error->message;
-            return error;
-        }
-        step.records.push_back(std::move(change));
+    for (const ImportedRecord& record : work.updates) {
+        if (auto error = writer.update(record)) return error;
     }
-    if (!transaction.commit()) return transaction.error();
-    if (!step.records.empty()) grid.history.recordStep(std::move(step));
-    return std::nullopt;
+    return writer.commit();
 }
