@@ -18,8 +18,8 @@ class CsvReader : public RecordSource {
     static constexpr qsizetype kMaxRecordBytes = qsizetype{4} << 20;
     static constexpr int kMaxFields = 1000;
 
-    // `complete`: the bytes are the whole file. Otherwise they are its beginning, and a record
-    // cut at their end is not given (cut() tells).
+    // The bytes must outlive the reader. `complete`: the bytes are the whole file. Otherwise they
+    // are its beginning, and a record cut at their end is not given (cut() tells).
     CsvReader(QByteArrayView utf8, QChar separator, bool complete = true);
 
     // The next record, or none at the end or at a fault.

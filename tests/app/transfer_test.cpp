@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include "app/import_dialog.h"
+#include "app/import_run.h"
 #include "app/record_flow.h"
+#include "binding/csv_reader.h"
 #include "binding/remark_text.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
@@ -52,9 +54,12 @@ struct FileAnswers {
     explicit FileAnswers(const QString& path) {
         setSaveFileHandler([path](const QString&, const QString&) { return path; });
         setOpenFileHandler([path](const QString&, const QString&) { return path; });
-        setImportChoiceHandler(
-            [](const QByteArray&, const ImportChoice& proposed) { return proposed; });
+        setImportChoiceHandler([this](const QByteArray& bytes, const ImportChoice& proposed) {
+            previewBytes = bytes.size();
+            return proposed;
+        });
     }
+    qsizetype previewBytes = -1;  // what the preview was given of the file
     ~FileAnswers() {
         setSaveFileHandler({});
         setOpenFileHandler({});
@@ -86,6 +91,136 @@ TEST(Transfer, ACsvExportReadIntoAnEmptyCopyGivesEveryValueBack) {
     // The import is one step: an undo takes every record away again.
     copy.sendCommand(CMD_UNDO);
     EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Files that would lose or invent values: each is refused whole with a message that names line,
+// column and reason; no question is asked and the file stays byte for byte. Whatever the file,
+// the preview is given only its beginning.
+TEST(Transfer, HostileFilesAreRefusedWholeWithTheirLine) {
+    QByteArray wide("ID");
+    for (int k = 0; k < 100000; ++k)
+        wide += ";Spalte" + QByteArray::number(k);
+    wide += "\r\n1";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an ID given twice", "ID;Artikel;Bestand\r\n2;ZweiA;100\r\n2;ZweiB;200\r\n",
+         "Zeile 3: ID 2 steht schon in Zeile 2"},
+        {"an ID given twice, apart", "ID;Artikel\r\n7;a\r\n8;b\r\n7;c\r\n",
+         "Zeile 4: ID 7 steht schon in Zeile 2"},
+        {"two columns of one title", "ID;Artikel;artikel \r\n5;A;B\r\n",
+         "Die Spalten 2, 3 der Datei ('Artikel', 'artikel ') gehen alle nach 'Artikel'"},
+        {"nothing to match", "Farbe;Gewicht\r\nrot;5\r\n",
+         "Keine Spalte der Datei passt zu einer Spalte der Tabelle"},
+        {"only the ID matched", "ID;Farbe\r\n77;rot\r\n",
+         "Keine Spalte der Datei passt zu einer Spalte der Tabelle"},
+        {"a NUL byte in a field", QByteArray("ID;Artikel\r\n5;Ham\0mer\r\n", 23),
+         "Zeile 2: Spalte 2 enthält ein NUL-Zeichen"},
+        {"a quote never closed", "ID;Artikel\r\n5;\"Hammer\r\n6;Zange\r\n",
+         "Zeile 2: das Anführungszeichen am Anfang von Spalte 2 wird nie geschlossen"},
+        {"invalid UTF-8 after a BOM", "\xEF\xBB\xBFID;Artikel\r\n5;Gr\xFC\xDF\r\n",
+         "Zeile 2: Spalte 2 ist kein gültiges UTF-8"},
+        {"invalid UTF-8 among UTF-8", "ID;Artikel\r\n5;Größe\r\n6;Gr\xFC\r\n",
+         "Zeile 3: Spalte 2 ist kein gültiges UTF-8"},
+        {"a line of 10 MB", "ID;Artikel\r\n5;" + QByteArray(10 << 20, 'x') + "\r\n",
+         "Zeile 2: länger als 4.194.304 Bytes"},
+        {"100,000 columns", wide, "Zeile 1: mehr als 1.000 Spalten"},
+        {"an empty file", "", "Die Datei enthält keine Zeile."},
+        {"a refused value besides", "ID;Bestand\r\n5;sechs\r\n5;7\r\n",
+         "Zeile 2, Spalte 'Bestand': 'sechs' ist keine ganze Zahl"},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("feindlich.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Import abgelehnt"));
+        EXPECT_TRUE(app.messages.messages()[0].second.contains(QString::fromUtf8(c.message)))
+            << app.messages.messages()[0].second.left(300).toStdString();
+        EXPECT_TRUE(
+            app.messages.messages()[0].second.contains(QStringLiteral("nichts wurde geändert")));
+        EXPECT_TRUE(yes.asked().empty());
+        EXPECT_LE(answers.previewBytes, kImportPreviewBytes);
+        EXPECT_EQ(dump(app), before);
+        EXPECT_FALSE(app.grid.history.canUndo());
+    }
+}
+
+// UTF-16 files with their BOM, in either byte order, read as UTF-16 and imported.
+TEST(Transfer, Utf16FilesAreReadAsUtf16) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("utf16.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    QuestionAnswer yes(Answer::Yes);
+    const QString text = QStringLiteral("ID;Artikel;Bestand\r\n5;Äpfel € 😀;8\r\n;Birne;6\r\n");
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            const char high = static_cast<char>(c.unicode() >> 8);
+            bytes.append(little ? low : high).append(little ? high : low);
+        }
+        writeFile(path, bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(storedText(app, 5, "Artikel"), QStringLiteral("Äpfel € 😀"));
+        EXPECT_EQ(stored(app, 5, "Bestand").toInt(), 8);
+        EXPECT_EQ(app.database
+                      .scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE "
+                                             "Artikel='Birne' AND Bestand=6"))
+                      .toInt(),
+                  1);
+        app.sendCommand(CMD_UNDO);
+    }
+    ASSERT_EQ(yes.asked().size(), 2u);
+    EXPECT_EQ(yes.asked()[1].text, QStringLiteral("1 neue Datensätze, 1 geänderte – importieren?"));
+}
+
+// A cancel during the write leaves the file as it was and no undo step.
+TEST(Transfer, ACancelledImportChangesNothing) {
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QByteArray bytes("ID;Artikel;Bestand\r\n");
+    for (int k = 0; k < 2000; ++k)
+        bytes += QByteArray::number(1000 + k) + ";Teil " + QByteArray::number(k) + ";3\r\n";
+    const std::vector<int> mapping = matchColumns(
+        app.grid, {QStringLiteral("ID"), QStringLiteral("Artikel"), QStringLiteral("Bestand")});
+    CsvReader check(bytes, QLatin1Char(';'));
+    const ImportCount count = countImport(app.db(), app.grid, check, mapping);
+    EXPECT_EQ(count.inserts, 2000);
+    EXPECT_EQ(count.problemCount, 0);
+    int reports = 0;
+    CsvReader write(bytes, QLatin1Char(';'));
+    bool cancelled = false;
+    const std::optional<DbError> error = writeImportedFile(
+        app.db(), app.grid, write, mapping, cancelled, [&reports](qint64 done, qint64 total) {
+            EXPECT_LE(done, total);
+            return ++reports < 3;
+        });
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(dump(app), before);
+    EXPECT_FALSE(app.grid.history.canUndo());
 }
 
 TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {
