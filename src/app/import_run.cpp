@@ -11,6 +11,7 @@
 #include "app/import_dialog.h"
 #include "app/sort_commands.h"
 #include "app/table_loading.h"
+#include "binding/dates.h"
 #include "binding/grid_table.h"
 #include "editing/number_editor.h"
 #include "editing/typed_value.h"
@@ -56,6 +57,43 @@ QString columnNumbers(const std::vector<int>& columns) {
     return numbers.join(QStringLiteral(", "));
 }
 
+// The entries of a list column, split once for all the lines of a file.
+const QStringList& listItems(const GridColumn& column) {
+    static std::vector<std::pair<QString, QStringList>> known;
+    const QString& list =
+        column.kind == GridKind::Boolean ? QStringLiteral("JA,NEIN") : column.TypeParam;
+    for (const auto& [param, items] : known) {
+        if (param == list) return items;
+    }
+    known.emplace_back(list, column.kind == GridKind::Boolean
+                                 ? QStringList{QStringLiteral("JA"), QStringLiteral("NEIN")}
+                                 : enumItems(list));
+    return known.back().second;
+}
+
+// What typing gives for the forms a file of many lines mostly holds, at a fraction of the cost:
+// a plain whole number, a list entry, a one-line text. None: the field takes the typed check.
+std::optional<QString> plainValue(const GridColumn& column, const QString& field) {
+    switch (column.kind) {
+        case GridKind::Integer: {
+            qsizetype i = field.startsWith(QLatin1Char('-')) ? 1 : 0;
+            if (i == field.size()) return std::nullopt;
+            for (; i < field.size(); ++i) {
+                if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+            }
+            return field;
+        }
+        case GridKind::Enum:
+        case GridKind::Boolean:
+            for (const QString& item : listItems(column)) {
+                if (item.compare(field, Qt::CaseInsensitive) == 0) return item;
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
@@ -89,6 +127,19 @@ std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRe
         }
         if (target.kind == GridKind::Edit1) {
             record.texts.emplace_back(column, field);
+            continue;
+        }
+        // A date in the form this program shows it (as its own export writes it) is taken as it
+        // stands: typing would give the same text, at many times the cost for a large file.
+        if (target.kind == GridKind::Date && field.size() == 10) {
+            const qint64 day = textToDate(field);
+            if (day != kNoDate && dateToText(day) == field) {
+                record.texts.emplace_back(column, field);
+                continue;
+            }
+        }
+        if (std::optional<QString> plain = plainValue(target, field)) {
+            record.texts.emplace_back(column, std::move(*plain));
             continue;
         }
         TypedValue value = shownOrTypedValue(target, field);

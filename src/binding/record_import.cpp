@@ -12,13 +12,43 @@
 
 namespace {
 
+// A number as a file of many lines holds it, without the patterns numberValue tries in turn: an
+// integer literal, or in a decimal column one with a decimal comma. None for any other form.
+std::optional<DbValue> plainNumber(const QString& text, GridKind kind) {
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    if (i < size && (text[i] == u'-' || text[i] == u'+')) ++i;
+    const qsizetype digits = i;
+    while (i < size && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == size && i > digits) {
+        bool fits = false;
+        const qint64 value = text.toLongLong(&fits);
+        return fits ? DbValue::fromInteger(value) : DbValue::fromReal(text.toDouble());
+    }
+    if (kind != GridKind::Float || i == digits || i == size || text[i] != u',') return std::nullopt;
+    for (++i; i < size; ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+    }
+    QString point = text;
+    point.replace(QLatin1Char(','), QLatin1Char('.'));
+    return DbValue::fromReal(point.toDouble());
+}
+
 // The value a checked text is stored as: a remark's text as its content, others as an edit would.
-DbValue importedValue(const GridColumn& column, const QString& text) {
+DbValue importedValue(const GridColumn& column, bool quoted, const QString& text) {
     if (column.kind == GridKind::Edit1)
         return text.isEmpty() ? DbValue::null() : DbValue::fromBytes(textToBuffer(text));
     // A list with nothing picked holds no value, as numbers and dates do; an empty text stays one.
     if (text.isEmpty() && (column.kind == GridKind::Enum || column.kind == GridKind::Boolean))
         return DbValue::null();
+    if (column.kind == GridKind::Integer || column.kind == GridKind::Float) {
+        if (!quoted && !text.isEmpty()) {
+            if (std::optional<DbValue> number = plainNumber(text, column.kind)) return *number;
+        }
+    } else if (quoted && column.kind != GridKind::Date) {
+        return DbValue::fromText(text);
+    }
     return cellValue(column, text);
 }
 
@@ -64,6 +94,8 @@ ImportAction ImportSorter::sort(ImportedRecord& record) {
 }
 
 ImportWriter::ImportWriter(Database* db, GridTable& grid) : db_(db), grid_(grid) {
+    for (int k = 0; k < grid_.colCount; ++k)
+        quoted_.push_back(isQuotedType(grid_.column(k).GridType));
     if (!db_ || !grid_.hasIdColumn()) {
         error_ = DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
         return;
@@ -85,8 +117,10 @@ std::optional<DbError> ImportWriter::insert(const ImportedRecord& record) {
         QStringList names;
         for (const int column : columns)
             names << grid_.quotedColumn(column);
-        const QString sql = insertStatement(grid_, names) + QStringLiteral(" RETURNING ") +
-                            grid_.quotedColumn(grid_.idColumn());
+        // The key is asked for only when the file gives none.
+        QString sql = insertStatement(grid_, names);
+        if (!record.key)
+            sql += QStringLiteral(" RETURNING ") + grid_.quotedColumn(grid_.idColumn());
         inserts_.emplace_back(columns, Statement(*db_, sql));
         statement = std::prev(inserts_.end());
         if (!statement->second) return statement->second.error();
@@ -95,15 +129,19 @@ std::optional<DbError> ImportWriter::insert(const ImportedRecord& record) {
     values.reserve(columns.size());
     if (record.key) values.push_back(record.key->value());
     for (const auto& [column, text] : record.texts) {
-        if (column != grid_.idColumn()) values.push_back(importedValue(grid_.column(column), text));
+        if (column != grid_.idColumn())
+            values.push_back(importedValue(grid_.column(column),
+                                           quoted_[static_cast<std::size_t>(column)], text));
     }
     Statement& insert = statement->second;
     insert.reset();
-    const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
+    const bool inserted =
+        insert.bindAll(values) && (record.key ? insert.step() == Statement::Step::Done
+                                              : insert.step() == Statement::Step::Row);
     const RecordKey key =
         record.key ? *record.key : (inserted ? RecordKey::fromColumn(insert, 0) : RecordKey{});
     // The statement's end is checked too: a failure there is no record imported.
-    if (!inserted || !insert.run()) {
+    if (!inserted || (!record.key && !insert.run())) {
         DbError error = insert.error();
         // The user is told of the insert, not of how its key was asked for.
         if (const qsizetype end = error.statement.lastIndexOf(QLatin1String(" RETURNING "));
@@ -124,7 +162,8 @@ std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
     RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
     for (const auto& [column, text] : record.texts) {
         const GridColumn& target = grid_.column(column);
-        assignments[column] = importedValue(target, text);
+        assignments[column] =
+            importedValue(target, quoted_[static_cast<std::size_t>(column)], text);
         if (target.kind == GridKind::Edit1) {
             const ContentRead held = readStoredContent(*db_, grid_, *record.key, column);
             change.cells.push_back({column, true, {}, {}, held.content, importedContent(text)});

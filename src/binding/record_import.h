@@ -60,6 +60,7 @@ class ImportWriter {
     GridTable& grid_;
     std::optional<Transaction> transaction_;
     std::optional<DbError> error_;
+    std::vector<bool> quoted_;  // per column: whether its values are bound as text
     // One statement for all new records of the same shape (with or without their ID).
     std::vector<std::pair<std::vector<int>, Statement>> inserts_;
     ChangeStep step_;
