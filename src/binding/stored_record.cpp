@@ -31,33 +31,63 @@ DbValue storedValue(const Statement& row, int column) {
 
 }  // namespace
 
-StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key) {
-    Statement row(db, QStringLiteral("SELECT *") + byKey(grid));
-    if (!row.bind(0, key.value())) return {std::nullopt, row.error()};
-    const Statement::Step step = row.step();
-    if (step == Statement::Step::Error) return {std::nullopt, row.error()};
+namespace {
+
+// The statement, prepared the first time, standing on the record of the key.
+Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const QString& sql,
+                          const RecordKey& key) {
+    if (row && *row)
+        row->reset();
+    else
+        row.emplace(db, sql);
+    if (!*row || !row->bind(0, key.value())) return Statement::Step::Error;
+    return row->step();
+}
+
+StoredRead storedRecordAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
+                          const RecordKey& key) {
+    const Statement::Step step = stepToKey(row, db, QStringLiteral("SELECT *") + byKey(grid), key);
+    if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
     StoredRecord record;
-    for (int k = 0; k < row.columnCount(); ++k) {
-        record.names << quoteIdentifier(row.name(k));
-        record.values.push_back(storedValue(row, k));
+    for (int k = 0; k < row->columnCount(); ++k) {
+        record.names << quoteIdentifier(row->name(k));
+        record.values.push_back(storedValue(*row, k));
     }
     return {std::move(record), std::nullopt};
 }
 
-ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key) {
-    Statement row(db, QStringLiteral("SELECT ") + grid.colList + byKey(grid));
-    if (!row.bind(0, key.value())) return {std::nullopt, row.error()};
-    const Statement::Step step = row.step();
-    if (step == Statement::Step::Error) return {std::nullopt, row.error()};
+ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
+                       const RecordKey& key) {
+    const Statement::Step step =
+        stepToKey(row, db, QStringLiteral("SELECT ") + grid.colList + byKey(grid), key);
+    if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
     RowReader reader(grid, false);
-    reader.read(row);
+    reader.read(*row);
     QStringList texts;
     for (int k = 0; k < grid.colCount; ++k)
         texts << reader.shownText(k);
     return {std::move(texts), std::nullopt};
 }
+
+}  // namespace
+
+StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key) {
+    std::optional<Statement> row;
+    return storedRecordAt(row, db, grid, key);
+}
+
+ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key) {
+    std::optional<Statement> row;
+    return shownTextsAt(row, db, grid, key);
+}
+
+StoredRead StoredReads::record(const RecordKey& key) {
+    return storedRecordAt(record_, db_, grid_, key);
+}
+
+ShownRead StoredReads::shown(const RecordKey& key) { return shownTextsAt(shown_, db_, grid_, key); }
 
 ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
                               int column) {

@@ -30,6 +30,20 @@ struct ShownRead {
 };
 ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key);
 
+// The same reads for many records in a row, each through a statement prepared once.
+class StoredReads {
+  public:
+    StoredReads(Database& db, const GridTable& grid) : db_(db), grid_(grid) {}
+    StoredRead record(const RecordKey& key);
+    ShownRead shown(const RecordKey& key);
+
+  private:
+    Database& db_;
+    const GridTable& grid_;
+    std::optional<Statement> record_;
+    std::optional<Statement> shown_;
+};
+
 // The bytes of a record's content column as the file holds them (none: NULL or empty).
 struct ContentRead {
     bool found = false;
