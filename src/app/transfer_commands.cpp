@@ -15,6 +15,7 @@
 #include "app/import_run.h"
 #include "app/sort_commands.h"
 #include "app/table_loading.h"
+#include "app/workbook_import.h"
 #include "binding/csv_reader.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
@@ -121,9 +122,20 @@ void importRecords(EventLoopState& state) {
     if (!settleEditor(state)) return;
     if (runAfterLoad(state, AfterLoadKind::Import, QStringLiteral("Importiert"), importRecords))
         return;
-    const QString path =
-        askOpenFileName(QStringLiteral("Importieren"), QStringLiteral("CSV-Dateien|*.CSV;*.TXT"));
+    const QString path = askOpenFileName(
+        QStringLiteral("Importieren"),
+        QStringLiteral("CSV-Dateien und Arbeitsmappen|*.CSV;*.TXT;*.XLSX|CSV-Dateien|*.CSV;*.TXT|"
+                       "Excel-Arbeitsmappen|*.XLSX"));
     if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0) {
+        if (QFileInfo(path).size() > kMaxImportBytes) {
+            showMessage(QStringLiteral("Import nicht möglich"),
+                        QStringLiteral("'%1' ist zu groß (über 1 GB).").arg(path));
+            return;
+        }
+        importWorkbook(state, path);
+        return;
+    }
     QFile file(path);
     if (file.size() > kMaxImportBytes || !file.open(QIODevice::ReadOnly)) {
         showMessage(QStringLiteral("Import nicht möglich"),

@@ -223,6 +223,32 @@ TEST(Transfer, ACancelledImportChangesNothing) {
     EXPECT_FALSE(app.grid.history.canUndo());
 }
 
+// The program's own XLSX export read into an empty copy: numbers, dates (also before 1900, which
+// the sheet holds as texts), texts with quotes and line breaks, remarks, 1e300, NULLs.
+TEST(Transfer, AnXlsxExportReadIntoAnEmptyCopyGivesEveryValueBack) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lager.xlsx"));
+    FileAnswers answers(path);
+    QString original;
+    {
+        AppFixture app(kSchema + records());
+        original = dump(app);
+        app.sendCommand(CMD_EXPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        ASSERT_TRUE(app.messages.messages()[0].second.startsWith(
+            QStringLiteral("4 Datensätze nach 'lager.xlsx' exportiert.")));
+    }
+    AppFixture copy(kSchema);
+    QuestionAnswer yes(Answer::Yes);
+    copy.sendCommand(CMD_IMPORT);
+    EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
+    ASSERT_EQ(yes.asked().size(), 1u);
+    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
+    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
+    copy.sendCommand(CMD_UNDO);
+    EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
+}
+
 TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("liste.csv"));
