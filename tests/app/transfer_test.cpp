@@ -249,6 +249,81 @@ TEST(Transfer, AnXlsxExportReadIntoAnEmptyCopyGivesEveryValueBack) {
     EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
 }
 
+// A workbook as LibreOffice Calc saves it (tests/app/data/calc_workbook.fods says how it was
+// made): shared texts, booleans, dates in a date format (one before 1900, one empty), a formula's
+// value, a second sheet picked in the dialog. The first sheet has nothing to match.
+TEST(Transfer, AWorkbookSavedByCalcIsReadFromTheSheetPicked) {
+    const QString path = QStringLiteral(GRIDEDIT_TEST_DATA "/calc_workbook.xlsx");
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    app.sendCommand(CMD_IMPORT);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_TRUE(app.messages.messages()[0].second.contains(
+        QStringLiteral("Keine Spalte der Datei passt zu einer Spalte der Tabelle")));
+    EXPECT_EQ(dump(app), before);
+
+    int sheet = -1;
+    setImportChoiceHandler([&sheet](const QByteArray&, const ImportChoice& proposed) {
+        ImportChoice choice = proposed;
+        sheet = proposed.sheet;
+        choice.sheet = 1;
+        choice.mapping.clear();  // the columns are matched by the picked sheet's titles
+        return choice;
+    });
+    app.messages.clear();
+    app.sendCommand(CMD_IMPORT);
+    EXPECT_EQ(sheet, 0) << "the first sheet is proposed";
+    EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+    ASSERT_EQ(yes.asked().size(), 1u);
+    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
+    const auto row = [&app](const QString& where) {
+        const auto rows = app.database.rows(
+            QStringLiteral("SELECT quote(ausgemustert), quote(Artikel), quote(Bemerkung), "
+                           "quote(Kaufdatum), quote(Zustand), quote(Bestand), quote(Einzelpreis) "
+                           "FROM Lager WHERE ") +
+            where);
+        QStringList values;
+        for (const QVariant& value : rows.empty() ? std::vector<QVariant>() : rows.front())
+            values << value.toString();
+        return values.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(row(QStringLiteral("ID=101")),
+              QStringLiteral("'JA'|'Säge \"fein\"; 30 cm'|X'%1'|1552521600|'neu'|5|12.5")
+                  .arg(remarkHex(QStringLiteral("Zeile 1\nZeile 2")).toUpper()));
+    EXPECT_EQ(row(QStringLiteral("ID=102")),
+              QStringLiteral("'NEIN'|'Zange'|NULL|-457747200|'gebraucht'|3|0.3"));
+    EXPECT_EQ(row(QStringLiteral("Artikel='Hammer'")),
+              QStringLiteral("'NEIN'|'Hammer'|X'%1'|NULL|'neu'|-12|129.9")
+                  .arg(remarkHex(QStringLiteral("Säge \"fein\"; 30 cm")).toUpper()));
+    EXPECT_EQ(row(QStringLiteral("ID=104")),
+              QStringLiteral("'JA'|'Amboss'|NULL|-2209075200|'neu'|0|0.0"));
+    app.sendCommand(CMD_UNDO);
+    EXPECT_EQ(dump(app), before) << "one undo takes the whole import back";
+}
+
+// Files that are no workbook are refused with a message, and nothing changes.
+TEST(Transfer, AFileThatIsNoWorkbookIsRefused) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("kaputt.xlsx"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    for (const QByteArray& bytes :
+         {QByteArray("ID;Artikel\r\n5;x\r\n"), QByteArray("PK\x03\x04")}) {
+        writeFile(path, bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Import nicht möglich"));
+        EXPECT_TRUE(
+            app.messages.messages()[0].second.contains(QStringLiteral("keine Arbeitsmappe")))
+            << app.messages.messages()[0].second.toStdString();
+    }
+    EXPECT_EQ(dump(app), before);
+}
+
 TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("liste.csv"));
