@@ -96,12 +96,14 @@ int main(int argc, char** argv) {
     const double previewTime = seconds(step);
     step.restart();
     file.seek(0);
-    const QByteArray utf8 = csvAsUtf8(file.readAll(), choice.encoding);
+    QByteArray utf8 = csvAsUtf8(file.readAll(), choice.encoding);
     file.close();
     const double readTime = seconds(step);
     step.restart();
-    CsvReader check(utf8, choice.separator);
-    const ImportCount count = countImport(db, grid, check, choice.mapping);
+    // The file's bytes go with the reader once the check has read them, as in the program.
+    auto check = std::make_unique<CsvReader>(std::move(utf8), choice.separator);
+    ImportCount count = countImport(db, grid, *check, choice.mapping);
+    check.reset();
     const double checkTime = seconds(step);
     if (count.problemCount > 0) {
         std::fprintf(stderr, "the check refused the file: %s\n",
@@ -110,9 +112,8 @@ int main(int argc, char** argv) {
     }
     const long peakChecked = statusKb("VmHWM:");
     step.restart();
-    CsvReader write(utf8, choice.separator);
     bool cancelled = false;
-    if (const auto error = writeImportedFile(db, grid, write, count.mapping, cancelled)) {
+    if (const auto error = writeImportedRecords(db, grid, count.records, cancelled)) {
         std::fprintf(stderr, "the import failed: %s\n", error->message.toUtf8().constData());
         return 1;
     }

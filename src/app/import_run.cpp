@@ -47,6 +47,12 @@ class ImportProgress {
     QElapsedTimer timer_;
 };
 
+// A line without any value (a spreadsheet's empty row, a line of separators) adds nothing.
+bool blankLine(const CsvRecord& line) {
+    return std::all_of(line.fields.begin(), line.fields.end(),
+                       [](const QString& field) { return field.trimmed().isEmpty(); });
+}
+
 // Asks the progress report only every so many lines: a line costs microseconds.
 constexpr qint64 kLinesPerReport = 256;
 
@@ -218,6 +224,7 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
             count.cancelled = true;
             return count;
         }
+        if (blankLine(*line)) continue;
         refusals.clear();
         std::optional<ImportedRecord> record = checkImportLine(grid, *line, mapping, refusals);
         for (const QString& text : refusals)
@@ -225,16 +232,10 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
         if (!record) continue;
         if (record->key) keys.emplace_back(record->key->integer, record->line);
         if (count.problemCount > 0) continue;
-        switch (sorter.sort(*record)) {
-            case ImportAction::Insert:
-                ++count.inserts;
-                break;
-            case ImportAction::Update:
-                ++count.updates;
-                break;
-            case ImportAction::Same:
-                break;
-        }
+        const ImportAction action = sorter.sort(*record);
+        if (action == ImportAction::Same) continue;
+        ++(action == ImportAction::Insert ? count.inserts : count.updates);
+        count.records.add(*record, action);
     }
     if (!source.fault().isEmpty()) problem(source.fault());
     std::stable_sort(keys.begin(), keys.end(),
@@ -257,53 +258,45 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
     return count;
 }
 
-std::optional<DbError> writeImportedFile(Database* db, GridTable& grid, RecordSource& source,
-                                         const std::vector<int>& mapping, bool& cancelled,
-                                         const ImportProgressReport& progress) {
+std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
+                                            const ImportedRecords& records, bool& cancelled,
+                                            const ImportProgressReport& progress) {
     cancelled = false;
     ImportWriter writer(db, grid);
     if (writer.error()) return writer.error();
-    ImportSorter sorter(db, grid);
-    if (!source.next()) return DbError{0, {}, QStringLiteral("Die Datei enthält keine Zeile.")};
-    QStringList refusals;
-    qint64 lines = 0;
-    while (std::optional<CsvRecord> line = source.next()) {
-        if (++lines % kLinesPerReport == 0 && progress &&
-            !progress(source.position(), source.size())) {
+    writer.reserve(records.size());
+    ImportSorter rows(db, grid);
+    const qint64 total = static_cast<qint64>(records.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        if ((n + 1) % kLinesPerReport == 0 && progress &&
+            !progress(static_cast<qint64>(n), total)) {
             cancelled = true;
             return std::nullopt;
         }
-        std::optional<ImportedRecord> record = checkImportLine(grid, *line, mapping, refusals);
-        // The file was checked whole; a line refused now means it changed since.
-        if (!record || !refusals.isEmpty())
-            return DbError{0, {}, QStringLiteral("Die Datei hat sich seit der Prüfung geändert.")};
+        auto [record, action] = records.at(n);
         std::optional<DbError> error;
-        switch (sorter.sort(*record)) {
-            case ImportAction::Insert:
-                error = writer.insert(*record);
-                break;
-            case ImportAction::Update:
-                error = writer.update(*record);
-                break;
-            case ImportAction::Same:
-                break;
+        if (action == ImportAction::Insert) {
+            error = writer.insert(record);
+        } else {
+            // Found again by its key: the row the check saw may have moved.
+            record.row = rows.rowOf(*record.key);
+            error = writer.update(record);
         }
         if (error) return error;
     }
-    if (!source.fault().isEmpty()) return DbError{0, {}, source.fault()};
     return writer.commit();
 }
 
-void runImport(EventLoopState& state, const std::function<std::unique_ptr<RecordSource>()>& open,
+void runImport(EventLoopState& state, std::unique_ptr<RecordSource> source,
                const std::vector<int>& mapping) {
     GridTable& grid = state.grid;
     Database* db = state.database.db.get();
     ImportCount count;
     {
         ImportProgress progress(state.view.window, QStringLiteral("Prüfe die Datei …"));
-        const std::unique_ptr<RecordSource> source = open();
         count = countImport(db, grid, *source, mapping, progress.reporter());
     }
+    source.reset();
     if (count.cancelled) return;
     if (count.problemCount > 0) {
         QStringList shown = count.problems;
@@ -333,9 +326,7 @@ void runImport(EventLoopState& state, const std::function<std::unique_ptr<Record
         ImportProgress progress(
             state.view.window,
             QStringLiteral("Importiere %1 Datensätze …").arg(count.inserts + count.updates));
-        const std::unique_ptr<RecordSource> source = open();
-        failed =
-            writeImportedFile(db, grid, *source, count.mapping, cancelled, progress.reporter());
+        failed = writeImportedRecords(db, grid, count.records, cancelled, progress.reporter());
     }
     if (cancelled) {
         showMessage(QStringLiteral("Import abgebrochen"),

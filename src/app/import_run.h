@@ -38,19 +38,20 @@ struct ImportCount {
     qint64 problemCount = 0;
     bool cancelled = false;
     std::vector<int> mapping;  // as used: matched anew when the titles were not seen before
+    ImportedRecords records;   // the lines that change the table, for the write
 };
 inline constexpr int kReportedImportProblems = 20;
 ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
                         std::vector<int> mapping, const ImportProgressReport& progress = {});
 
-// Writes a checked file in one transaction and one undo step; nothing when it fails or is
+// Writes the checked lines in one transaction and one undo step; nothing when it fails or is
 // cancelled (`cancelled` tells which).
-std::optional<DbError> writeImportedFile(Database* db, GridTable& grid, RecordSource& source,
-                                         const std::vector<int>& mapping, bool& cancelled,
-                                         const ImportProgressReport& progress = {});
+std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
+                                            const ImportedRecords& records, bool& cancelled,
+                                            const ImportProgressReport& progress = {});
 
 // The import command once the file is chosen: checks with a progress bar, reports problems or
-// asks the one question, writes with a progress bar and shows the table anew. `open` gives the
-// file's lines from the start, once for the check and once for the write.
-void runImport(EventLoopState& state, const std::function<std::unique_ptr<RecordSource>()>& open,
+// asks the one question, writes with a progress bar and shows the table anew. The source (and
+// the file it holds) goes once it has been read.
+void runImport(EventLoopState& state, std::unique_ptr<RecordSource> source,
                const std::vector<int>& mapping);

@@ -164,10 +164,8 @@ void importRecords(EventLoopState& state) {
     }
     file.close();
     // Read as UTF-8 once; a file in another encoding is converted and its bytes let go.
-    const QByteArray utf8 = csvAsUtf8(bytes, choice->encoding);
+    QByteArray utf8 = csvAsUtf8(bytes, choice->encoding);
     bytes.clear();
-    const QChar separator = choice->separator;
-    runImport(
-        state, [&utf8, separator] { return std::make_unique<CsvReader>(utf8, separator); },
-        choice->mapping);
+    runImport(state, std::make_unique<CsvReader>(std::move(utf8), choice->separator),
+              choice->mapping);
 }

@@ -41,7 +41,5 @@ void importWorkbook(EventLoopState& state, const QString& path) {
         state.grid, book.sheetNames(), [&book](int sheet) { return sheetPreview(book, sheet); },
         proposed);
     if (!choice) return;
-    const int sheet = choice->sheet;
-    runImport(
-        state, [&book, sheet] { return book.rows(sheet); }, choice->mapping);
+    runImport(state, book.rows(choice->sheet), choice->mapping);
 }

@@ -9,8 +9,11 @@ QString number(qint64 value) { return QLocale(QLocale::German).toString(value); 
 
 }  // namespace
 
-CsvReader::CsvReader(QByteArrayView utf8, QChar separator, bool complete)
-    : bytes_(utf8), separator_(static_cast<char>(separator.unicode())), complete_(complete) {
+CsvReader::CsvReader(QByteArray utf8, QChar separator, bool complete)
+    : owner_(std::move(utf8)),
+      bytes_(owner_),
+      separator_(static_cast<char>(separator.unicode())),
+      complete_(complete) {
     if (bytes_.startsWith(QByteArrayView(kUtf8Bom.data(), static_cast<qsizetype>(kUtf8Bom.size()))))
         position_ = static_cast<qsizetype>(kUtf8Bom.size());
 }

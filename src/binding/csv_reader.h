@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
@@ -18,9 +19,9 @@ class CsvReader : public RecordSource {
     static constexpr qsizetype kMaxRecordBytes = qsizetype{4} << 20;
     static constexpr int kMaxFields = 1000;
 
-    // The bytes must outlive the reader. `complete`: the bytes are the whole file. Otherwise they
-    // are its beginning, and a record cut at their end is not given (cut() tells).
-    CsvReader(QByteArrayView utf8, QChar separator, bool complete = true);
+    // The reader holds the bytes (shared, not copied). `complete`: the bytes are the whole file.
+    // Otherwise they are its beginning, and a record cut at their end is not given (cut() tells).
+    CsvReader(QByteArray utf8, QChar separator, bool complete = true);
 
     // The next record, or none at the end or at a fault.
     std::optional<CsvRecord> next() override;
@@ -35,6 +36,7 @@ class CsvReader : public RecordSource {
     bool field(CsvRecord& record, qsizetype start, qsizetype end, bool quoted);
     void failAt(int line, const QString& reason);
 
+    QByteArray owner_;
     QByteArrayView bytes_;
     char separator_;
     bool complete_;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 
 #include "binding/grid_table.h"
 #include "binding/remark_text.h"
@@ -64,9 +65,84 @@ DbError onLine(DbError error, int line) {
 
 }  // namespace
 
-ImportAction ImportSorter::sort(ImportedRecord& record) {
-    record.row = -1;
-    if (!record.key) return ImportAction::Insert;
+namespace {
+
+template <typename T>
+void put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A count in as few bytes as it needs, seven bits each.
+void putCount(std::string& out, std::uint32_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+std::uint32_t takeCount(const char*& in) {
+    std::uint32_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+}
+
+template <typename T>
+T take(const char*& in) {
+    T value;
+    std::memcpy(&value, in, sizeof value);
+    in += sizeof value;
+    return value;
+}
+
+}  // namespace
+
+void ImportedRecords::add(const ImportedRecord& record, ImportAction action) {
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    std::string entry;
+    put<qint32>(entry, record.line);
+    put<quint8>(entry, static_cast<quint8>(action));
+    put<quint8>(entry, record.key ? 1 : 0);
+    put<qint64>(entry, record.key ? record.key->integer : 0);
+    putCount(entry, static_cast<std::uint32_t>(record.texts.size()));
+    for (const auto& [column, text] : record.texts) {
+        const QByteArray utf8 = text.toUtf8();
+        putCount(entry, static_cast<std::uint32_t>(column));
+        putCount(entry, static_cast<std::uint32_t>(utf8.size()));
+        entry.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }
+    if (blocks_.empty() || blocks_.back().size() + entry.size() > blocks_.back().capacity()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(std::max(kBlockBytes, entry.size()));
+    }
+    starts_.emplace_back(static_cast<std::uint32_t>(blocks_.size() - 1),
+                         static_cast<std::uint32_t>(blocks_.back().size()));
+    blocks_.back().append(entry);
+}
+
+std::pair<ImportedRecord, ImportAction> ImportedRecords::at(std::size_t index) const {
+    const char* in = blocks_[starts_[index].first].data() + starts_[index].second;
+    ImportedRecord record;
+    record.line = take<qint32>(in);
+    const auto action = static_cast<ImportAction>(take<quint8>(in));
+    const bool keyed = take<quint8>(in) != 0;
+    const qint64 key = take<qint64>(in);
+    if (keyed) record.key = RecordKey::fromInteger(key);
+    const auto count = static_cast<int>(takeCount(in));
+    record.texts.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const auto column = static_cast<int>(takeCount(in));
+        const auto size = static_cast<qsizetype>(takeCount(in));
+        record.texts.emplace_back(column, QString::fromUtf8(in, size));
+        in += size;
+    }
+    return {std::move(record), action};
+}
+
+int ImportSorter::rowOf(const RecordKey& key) {
     if (!rows_) {
         rows_.emplace();
         const int count = grid_.model->publishedRows();
@@ -75,10 +151,16 @@ ImportAction ImportSorter::sort(ImportedRecord& record) {
             rows_->emplace(std::string(grid_.model->rowKey(row)), row);
     }
     std::string encoded;
-    record.key->encode(encoded);
+    key.encode(encoded);
     const auto found = rows_->find(encoded);
-    if (found == rows_->end()) return ImportAction::Insert;
-    const int row = found->second;
+    return found == rows_->end() ? -1 : found->second;
+}
+
+ImportAction ImportSorter::sort(ImportedRecord& record) {
+    record.row = -1;
+    if (!record.key) return ImportAction::Insert;
+    const int row = rowOf(*record.key);
+    if (row < 0) return ImportAction::Insert;
     std::erase_if(record.texts, [&](const std::pair<int, QString>& cell) {
         const auto& [column, text] = cell;
         if (column == grid_.idColumn()) return true;
@@ -103,6 +185,8 @@ ImportWriter::ImportWriter(Database* db, GridTable& grid) : db_(db), grid_(grid)
     transaction_.emplace(*db_);
     if (!transaction_->begun()) error_ = transaction_->error();
 }
+
+void ImportWriter::reserve(std::size_t records) { step_.records.reserve(records); }
 
 std::optional<DbError> ImportWriter::insert(const ImportedRecord& record) {
     if (error_) return error_;

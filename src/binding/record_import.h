@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,22 @@ struct ImportedRecord {
 // What a line does to the table.
 enum class ImportAction { Insert, Update, Same };
 
+// Checked and sorted lines kept between the check and the write, compactly (their texts as UTF-8
+// in one block): a large file costs about its size once, and the write neither reads nor checks
+// the file again.
+class ImportedRecords {
+  public:
+    void add(const ImportedRecord& record, ImportAction action);
+    std::size_t size() const { return starts_.size(); }
+    // The record at an index with what it does.
+    std::pair<ImportedRecord, ImportAction> at(std::size_t index) const;
+
+  private:
+    // Blocks of a fixed size, never moved once written: the store grows without a copy of itself.
+    std::vector<std::string> blocks_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> starts_;  // block, offset
+};
+
 // Sorts the lines of a file one at a time against the table: a line with an ID the table holds
 // changes that record, keeping only the cells whose value differs; any other line adds one. The
 // grid's rows are found by key through an index made once, on the first line with an ID.
@@ -32,6 +49,8 @@ class ImportSorter {
   public:
     ImportSorter(Database* db, const GridTable& grid) : db_(db), grid_(grid) {}
     ImportAction sort(ImportedRecord& record);
+    // The row of a record the table holds, -1 when none.
+    int rowOf(const RecordKey& key);
 
   private:
     Database* db_;
@@ -50,6 +69,8 @@ class ImportWriter {
 
     // Why the transaction could not begin; none when it did.
     const std::optional<DbError>& error() const { return error_; }
+    // Room for the changes of so many records in the undo step, made at once.
+    void reserve(std::size_t records);
     std::optional<DbError> insert(const ImportedRecord& record);
     // A sorted change (its row and the cells that differ).
     std::optional<DbError> update(const ImportedRecord& record);

@@ -209,10 +209,9 @@ TEST(Transfer, ACancelledImportChangesNothing) {
     EXPECT_EQ(count.inserts, 2000);
     EXPECT_EQ(count.problemCount, 0);
     int reports = 0;
-    CsvReader write(bytes, QLatin1Char(';'));
     bool cancelled = false;
-    const std::optional<DbError> error = writeImportedFile(
-        app.db(), app.grid, write, mapping, cancelled, [&reports](qint64 done, qint64 total) {
+    const std::optional<DbError> error = writeImportedRecords(
+        app.db(), app.grid, count.records, cancelled, [&reports](qint64 done, qint64 total) {
             EXPECT_LE(done, total);
             return ++reports < 3;
         });
