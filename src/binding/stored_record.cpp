@@ -34,38 +34,47 @@ DbValue storedValue(const Statement& row, int column) {
 namespace {
 
 // The statement, prepared the first time, standing on the record of the key.
-Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const QString& sql,
+template <typename Sql>
+Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const Sql& sql,
                           const RecordKey& key) {
     if (row && *row)
         row->reset();
     else
-        row.emplace(db, sql);
+        row.emplace(db, sql());
     if (!*row || !row->bind(0, key.value())) return Statement::Step::Error;
     return row->step();
 }
 
-StoredRead storedRecordAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
-                          const RecordKey& key) {
-    const Statement::Step step = stepToKey(row, db, QStringLiteral("SELECT *") + byKey(grid), key);
+// `names`: the quoted column names of the statement, made on its first record.
+StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Database& db,
+                          const GridTable& grid, const RecordKey& key) {
+    const Statement::Step step = stepToKey(
+        row, db, [&grid] { return QStringLiteral("SELECT *") + byKey(grid); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
-    StoredRecord record;
-    for (int k = 0; k < row->columnCount(); ++k) {
-        record.names << quoteIdentifier(row->name(k));
-        record.values.push_back(storedValue(*row, k));
+    if (names.size() != row->columnCount()) {
+        names.clear();
+        for (int k = 0; k < row->columnCount(); ++k)
+            names << quoteIdentifier(row->name(k));
     }
+    StoredRecord record;
+    record.names = names;
+    record.values.reserve(static_cast<std::size_t>(row->columnCount()));
+    for (int k = 0; k < row->columnCount(); ++k)
+        record.values.push_back(storedValue(*row, k));
     return {std::move(record), std::nullopt};
 }
 
 ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
                        const RecordKey& key) {
-    const Statement::Step step =
-        stepToKey(row, db, QStringLiteral("SELECT ") + grid.colList + byKey(grid), key);
+    const Statement::Step step = stepToKey(
+        row, db, [&grid] { return QStringLiteral("SELECT ") + grid.colList + byKey(grid); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
     RowReader reader(grid, false);
     reader.read(*row);
     QStringList texts;
+    texts.reserve(grid.colCount);
     for (int k = 0; k < grid.colCount; ++k)
         texts << reader.shownText(k);
     return {std::move(texts), std::nullopt};
@@ -75,7 +84,8 @@ ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTa
 
 StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key) {
     std::optional<Statement> row;
-    return storedRecordAt(row, db, grid, key);
+    QStringList names;
+    return storedRecordAt(row, names, db, grid, key);
 }
 
 ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key) {
@@ -84,7 +94,7 @@ ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& k
 }
 
 StoredRead StoredReads::record(const RecordKey& key) {
-    return storedRecordAt(record_, db_, grid_, key);
+    return storedRecordAt(record_, names_, db_, grid_, key);
 }
 
 ShownRead StoredReads::shown(const RecordKey& key) { return shownTextsAt(shown_, db_, grid_, key); }

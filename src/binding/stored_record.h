@@ -41,6 +41,7 @@ class StoredReads {
     Database& db_;
     const GridTable& grid_;
     std::optional<Statement> record_;
+    QStringList names_;
     std::optional<Statement> shown_;
 };
 
