@@ -195,6 +195,21 @@ TEST(Transfer, Utf16FilesAreReadAsUtf16) {
     EXPECT_EQ(yes.asked()[1].text, QStringLiteral("1 neue Datensätze, 1 geänderte – importieren?"));
 }
 
+// Lines without any value (a spreadsheet's empty rows) add no records with defaults.
+TEST(Transfer, LinesWithoutAnyValueAddNothing) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("leer.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    QuestionAnswer yes(Answer::Yes);
+    writeFile(path, "ID;Artikel;Bestand\r\n;;\r\n ; ;\r\n5;Birnen;\r\n;;\r\n");
+    app.sendCommand(CMD_IMPORT);
+    EXPECT_TRUE(app.messages.empty());
+    ASSERT_EQ(yes.asked().size(), 1u);
+    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("0 neue Datensätze, 1 geänderte – importieren?"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 4);
+}
+
 // A cancel during the write leaves the file as it was and no undo step.
 TEST(Transfer, ACancelledImportChangesNothing) {
     AppFixture app(kSchema + records());
