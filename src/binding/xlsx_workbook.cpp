@@ -16,9 +16,11 @@
 
 namespace {
 
+// The limits of a CSV line hold for a row too.
 constexpr int kMaxFields = 1000;
-// Beyond this many shared texts (or their characters) a workbook holds no list a person keeps.
-constexpr qsizetype kMaxSharedCharacters = qsizetype{512} << 20;
+constexpr qsizetype kMaxRowCharacters = qsizetype{4} << 20;
+// Beyond this many characters of shared texts a workbook holds no list a person keeps.
+constexpr qsizetype kMaxSharedCharacters = qsizetype{128} << 20;
 
 const QString kRelationships =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
@@ -272,6 +274,7 @@ class SheetRows : public RecordSource {
         line_ = ok ? number : line_ + 1;
         CsvRecord record{line_, {}};
         int column = -1;
+        qsizetype characters = 0;
         while (!xml_.atEnd()) {
             xml_.readNext();
             if (xml_.isEndElement() && xml_.name() == QLatin1String("row")) return record;
@@ -291,6 +294,15 @@ class SheetRows : public RecordSource {
             const int style = a.value(QLatin1String("s")).toInt();
             std::optional<QString> text = cellText(type, style, column);
             if (!text) return std::nullopt;
+            characters += text->size();
+            if (characters > kMaxRowCharacters) {
+                fault_ = QStringLiteral(
+                             "Zeile %1: länger als %2 Zeichen; so lange Zeilen werden "
+                             "nicht gelesen.")
+                             .arg(line_)
+                             .arg(QLocale(QLocale::German).toString(kMaxRowCharacters));
+                return std::nullopt;
+            }
             while (record.fields.size() < column)
                 record.fields << QString();
             record.fields << *text;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xlsxwriter.h>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -315,6 +316,63 @@ TEST(Transfer, AWorkbookSavedByCalcIsReadFromTheSheetPicked) {
               QStringLiteral("'JA'|'Amboss'|NULL|-2209075200|'neu'|0|0.0"));
     app.sendCommand(CMD_UNDO);
     EXPECT_EQ(dump(app), before) << "one undo takes the whole import back";
+}
+
+// A workbook goes through the same checks as a CSV file: an ID given twice, a value a column
+// cannot take, a row too wide.
+TEST(Transfer, AWorkbookIsCheckedAsACsvFileIs) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pruefen.xlsx"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<const char*>> rows;  // "#5" is the number 5
+        int columns;                                 // fills the first row up to so many
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an ID given twice",
+         {{"ID", "Artikel"}, {"#2", "A"}, {"#2", "B"}},
+         0,
+         "Zeile 3: ID 2 steht schon in Zeile 2"},
+        {"a number that is none",
+         {{"ID", "Bestand"}, {"#5", "sechs"}},
+         0,
+         "Zeile 2, Spalte 'Bestand': 'sechs' ist keine ganze Zahl"},
+        {"1,001 columns",
+         {{"ID", "Artikel"}, {"#5", "A"}},
+         1001,
+         "Zeile 1: mehr als 1.000 Spalten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            for (std::size_t k = 0; k < c.rows[r].size(); ++k) {
+                const char* value = c.rows[r][k];
+                const auto row = static_cast<lxw_row_t>(r);
+                const auto column = static_cast<lxw_col_t>(k);
+                if (value[0] == '#')
+                    worksheet_write_number(sheet, row, column, std::atof(value + 1), nullptr);
+                else
+                    worksheet_write_string(sheet, row, column, value, nullptr);
+            }
+        }
+        for (int k = static_cast<int>(c.rows[0].size()); k < c.columns; ++k)
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(k), "Spalte", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_TRUE(app.messages.messages()[0].second.contains(QString::fromUtf8(c.message)))
+            << app.messages.messages()[0].second.toStdString();
+        EXPECT_TRUE(yes.asked().empty());
+        EXPECT_EQ(dump(app), before);
+    }
 }
 
 // Files that are no workbook are refused with a message, and nothing changes.
