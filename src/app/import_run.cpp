@@ -89,6 +89,32 @@ std::optional<QString> plainValue(const GridColumn& column, const QString& field
             }
             return field;
         }
+        case GridKind::Float: {
+            // A decimal of at most 15 digits without a leading or trailing zero is the shortest
+            // text of its value: typing gives it back as it stands.
+            qsizetype i = field.startsWith(QLatin1Char('-')) ? 1 : 0;
+            const qsizetype start = i;
+            int digits = 0;
+            bool nonZero = false;
+            while (i < field.size() && field[i] >= u'0' && field[i] <= u'9') {
+                nonZero = nonZero || field[i] != u'0';
+                ++i;
+                ++digits;
+            }
+            const qsizetype whole = i - start;
+            if (whole == 0 || (whole > 1 && field[start] == u'0')) return std::nullopt;
+            if (i < field.size()) {
+                if (field[i] != u',' || i + 1 == field.size() || field.back() == u'0')
+                    return std::nullopt;
+                for (++i; i < field.size(); ++i) {
+                    if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+                    nonZero = nonZero || field[i] != u'0';
+                    ++digits;
+                }
+            }
+            if (digits > 15 || (start == 1 && !nonZero)) return std::nullopt;
+            return field;
+        }
         case GridKind::Enum:
         case GridKind::Boolean:
             for (const QString& item : listItems(column)) {

@@ -12,6 +12,7 @@
 #include "app/record_flow.h"
 #include "binding/csv_reader.h"
 #include "binding/remark_text.h"
+#include "editing/typed_value.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/app_fixture.h"
@@ -209,6 +210,81 @@ TEST(Transfer, LinesWithoutAnyValueAddNothing) {
     ASSERT_EQ(yes.asked().size(), 1u);
     EXPECT_EQ(yes.asked()[0].text, QStringLiteral("0 neue Datensätze, 1 geänderte – importieren?"));
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 4);
+}
+
+// The check takes the common forms of a large file by a shorter way; whatever the field, it
+// gives what typing it (or reading it as this program shows it) gives, or refuses it as well.
+TEST(Transfer, TheCheckGivesWhatTypingGives) {
+    AppFixture app(kSchema);
+    const char* const columns[] = {"Bestand", "Einzelpreis", "Zustand", "ausgemustert",
+                                   "Kaufdatum"};
+    const char* const fields[] = {"0",
+                                  "5",
+                                  "-12",
+                                  "007",
+                                  "+5",
+                                  "-0",
+                                  "-",
+                                  "",
+                                  " 5",
+                                  "1.234",
+                                  "1.234.567",
+                                  "12345678901234567890",
+                                  "129,9",
+                                  "129,90",
+                                  "0,5",
+                                  "-0,5",
+                                  "-0,0",
+                                  ",5",
+                                  "5,",
+                                  "00,5",
+                                  "0,30000000000000004",
+                                  "123456789012345",
+                                  "1234567890123456",
+                                  "0,00000001",
+                                  "1e300",
+                                  "1e+300",
+                                  "12,5e3",
+                                  "neu",
+                                  "NEU",
+                                  " neu",
+                                  "gebraucht",
+                                  "kaputt",
+                                  "JA",
+                                  "ja",
+                                  "nein",
+                                  "Nein ",
+                                  "14.03.2019",
+                                  "1.3.2019",
+                                  "31.02.2019",
+                                  "01.01.0050",
+                                  "14.03.19",
+                                  "2019-03-14"};
+    for (const char* name : columns) {
+        int column = -1;
+        for (int k = 0; k < app.grid.colCount; ++k) {
+            if (app.grid.column(k).ColName == QLatin1String(name)) column = k;
+        }
+        ASSERT_GE(column, 0) << name;
+        std::vector<int> mapping(static_cast<std::size_t>(column) + 1, -1);
+        mapping.back() = column;
+        for (const char* text : fields) {
+            SCOPED_TRACE(std::string(name) + ": '" + text + "'");
+            CsvRecord line{2, {}};
+            for (int k = 0; k < column; ++k)
+                line.fields << QString();
+            line.fields << QString::fromUtf8(text);
+            QStringList problems;
+            const std::optional<ImportedRecord> record =
+                checkImportLine(app.grid, line, mapping, problems);
+            const TypedValue typed = shownOrTypedValue(app.grid.column(column), line.fields.back());
+            ASSERT_EQ(record.has_value(), typed.value.has_value());
+            if (record) {
+                ASSERT_EQ(record->texts.size(), 1u);
+                EXPECT_EQ(record->texts[0].second, *typed.value);
+            }
+        }
+    }
 }
 
 // A cancel during the write leaves the file as it was and no undo step.
