@@ -90,9 +90,11 @@ TEST(Transfer, ACsvExportReadIntoAnEmptyCopyGivesEveryValueBack) {
     EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
     EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
     EXPECT_EQ(copy.control()->gridRowCount(), 4) << "the grid shows them";
-    // The import is one step: an undo takes every record away again.
+    // The import is one step: an undo takes every record away again, a redo brings them back.
     copy.sendCommand(CMD_UNDO);
     EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
+    copy.sendCommand(CMD_REDO);
+    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
