@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
     const double undoTime = seconds(step);
     std::printf(
         "undo %.3f s (file %.3f s, table read again %.3f s) = %.2f x the import (goal 2); "
-        "%d records left\n",
-        undoTime, undoWrite, undoTime - undoWrite, undoTime / importTime, grid.model->rowCount());
+        "%d records left; %.0f MB resident above the start (what a redo brings back)\n",
+        undoTime, undoWrite, undoTime - undoWrite, undoTime / importTime, grid.model->rowCount(),
+        megabytes(statusKb("VmRSS:") - residentBefore));
     return 0;
 }

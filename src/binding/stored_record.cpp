@@ -4,6 +4,8 @@
 #include "binding/record_key.h"
 #include "binding/row_reader.h"
 
+#include <cstring>
+
 namespace {
 
 QString byKey(const GridTable& grid) {
@@ -57,11 +59,13 @@ StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Dat
         for (int k = 0; k < row->columnCount(); ++k)
             names << quoteIdentifier(row->name(k));
     }
+    std::vector<DbValue> values;
+    values.reserve(static_cast<std::size_t>(row->columnCount()));
+    for (int k = 0; k < row->columnCount(); ++k)
+        values.push_back(storedValue(*row, k));
     StoredRecord record;
     record.names = names;
-    record.values.reserve(static_cast<std::size_t>(row->columnCount()));
-    for (int k = 0; k < row->columnCount(); ++k)
-        record.values.push_back(storedValue(*row, k));
+    record.setValues(values);
     return {std::move(record), std::nullopt};
 }
 
@@ -81,6 +85,96 @@ ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTa
 }
 
 }  // namespace
+
+namespace {
+
+void putCount(QByteArray& out, quint64 value) {
+    while (value >= 0x80) {
+        out.append(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.append(static_cast<char>(value));
+}
+
+quint64 takeCount(const char*& in) {
+    quint64 value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<quint64>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+}
+
+void putBytes(QByteArray& out, const char* data, qsizetype size) {
+    putCount(out, static_cast<quint64>(size));
+    out.append(data, size);
+}
+
+}  // namespace
+
+void StoredRecord::setValues(const std::vector<DbValue>& values) {
+    packed.clear();
+    for (const DbValue& value : values) {
+        packed.append(static_cast<char>(value.kind));
+        switch (value.kind) {
+            case DbValue::Kind::Null:
+                break;
+            case DbValue::Kind::Integer:
+                packed.append(reinterpret_cast<const char*>(&value.integer), sizeof value.integer);
+                break;
+            case DbValue::Kind::Real:
+                packed.append(reinterpret_cast<const char*>(&value.real), sizeof value.real);
+                break;
+            case DbValue::Kind::Text:
+                putBytes(packed, reinterpret_cast<const char*>(value.text.utf16()),
+                         value.text.size() * 2);
+                break;
+            case DbValue::Kind::Utf8:
+            case DbValue::Kind::Bytes:
+                putBytes(packed, value.bytes.constData(), value.bytes.size());
+                break;
+        }
+    }
+    packed.squeeze();
+}
+
+std::vector<DbValue> StoredRecord::values() const {
+    std::vector<DbValue> values;
+    const char* in = packed.constData();
+    const char* end = in + packed.size();
+    while (in < end) {
+        DbValue value;
+        value.kind = static_cast<DbValue::Kind>(*in++);
+        switch (value.kind) {
+            case DbValue::Kind::Null:
+                break;
+            case DbValue::Kind::Integer:
+                std::memcpy(&value.integer, in, sizeof value.integer);
+                in += sizeof value.integer;
+                break;
+            case DbValue::Kind::Real:
+                std::memcpy(&value.real, in, sizeof value.real);
+                in += sizeof value.real;
+                break;
+            case DbValue::Kind::Text: {
+                const auto size = static_cast<qsizetype>(takeCount(in));
+                value.text = QString(size / 2, Qt::Uninitialized);
+                std::memcpy(value.text.data(), in, static_cast<std::size_t>(size));
+                in += size;
+                break;
+            }
+            case DbValue::Kind::Utf8:
+            case DbValue::Kind::Bytes: {
+                const auto size = static_cast<qsizetype>(takeCount(in));
+                value.bytes = QByteArray(in, size);
+                in += size;
+                break;
+            }
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
 
 StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key) {
     std::optional<Statement> row;
@@ -122,5 +216,5 @@ QString insertStatement(const GridTable& grid, const QStringList& names) {
 
 std::optional<DbError> insertStoredRecord(Database& db, const GridTable& grid,
                                           const StoredRecord& record) {
-    return dbExecute(db, insertStatement(grid, record.names), record.values).error;
+    return dbExecute(db, insertStatement(grid, record.names), record.values()).error;
 }

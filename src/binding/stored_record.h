@@ -11,9 +11,14 @@ struct RecordKey;
 
 // A record exactly as the file holds it: every column of the table (also those the grid does not
 // show) with its storage class, so that a deleted record can come back byte for byte.
+// The values are kept packed in one block (a record of twelve columns in about the bytes of its
+// values instead of a kilobyte): an undo step of a million records holds each of them.
 struct StoredRecord {
     QStringList names;  // quoted, as a statement lists them
-    std::vector<DbValue> values;
+    QByteArray packed;
+
+    void setValues(const std::vector<DbValue>& values);
+    std::vector<DbValue> values() const;
 };
 
 struct StoredRead {
