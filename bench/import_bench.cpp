@@ -18,6 +18,7 @@
 #include "binding/csv_reader.h"
 #include "binding/row_loading.h"
 #include "binding/sqlite_database.h"
+#include "binding/xlsx_workbook.h"
 #include "measuring.h"
 #include "output/table_export.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     int rows = 1000000;
     int runs = 3;
     bool undo = true;
+    bool xlsx = false;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--rows") && i + 1 < arguments.size()) {
@@ -41,15 +43,20 @@ int main(int argc, char** argv) {
             runs = std::max(1, arguments[++i].toInt());
         } else if (arguments[i] == QLatin1String("--no-undo")) {
             undo = false;
+        } else if (arguments[i] == QLatin1String("--xlsx")) {
+            xlsx = true;
         } else {
-            std::fprintf(stderr, "usage: import_bench [--rows N] [--runs N] [--no-undo]\n");
+            std::fprintf(stderr,
+                         "usage: import_bench [--rows N] [--runs N] [--no-undo] [--xlsx]\n");
             return 2;
         }
     }
     QTemporaryDir folder;
     const QString csv = folder.filePath(QStringLiteral("lager.csv"));
     const QString target = folder.filePath(QStringLiteral("leer.sqlite3"));
+    const QString sheet = folder.filePath(QStringLiteral("lager.xlsx"));
     double exportTime = 0;
+    double sheetExportTime = 0;
     {
         const std::unique_ptr<BoundGrid> loaded =
             loadDemoGrid(folder.path(), "import_bench.sqlite3", rows);
@@ -68,6 +75,15 @@ int main(int argc, char** argv) {
             }
         }
         exportTime = median(exports);
+        if (xlsx) {
+            QElapsedTimer timer;
+            timer.start();
+            const ExportOutcome outcome =
+                exportShownRecords(loaded->info.db.get(), loaded->grid,
+                                   {sheet, ExportFormat::Xlsx, std::vector<int>(12, 80)});
+            sheetExportTime = seconds(timer);
+            if (outcome.result != ExportOutcome::Result::Written) return 1;
+        }
         // The empty copy: the same table without its records.
         if (!writeDemoDatabase(target, 2)) return 1;
     }
@@ -147,22 +163,52 @@ int main(int argc, char** argv) {
         megabytes(peakWritten - residentBefore) / fileMb, grid.model->rowCount(),
         megabytes(peakImport - residentBefore), megabytes(residentLoaded - residentWritten));
 
-    if (!undo) return 0;
+    if (undo) {
+        step.restart();
+        ChangeStep imported = grid.history.takeUndo();
+        const StepResult undone = applyStep(db, grid, imported, StepDirection::Undo, false);
+        const double undoWrite = seconds(step);
+        if (undone.outcome != StepResult::Outcome::Applied) {
+            std::fprintf(stderr, "the undo failed: %s\n",
+                         undone.error ? undone.error->message.toUtf8().constData() : "conflict");
+            return 1;
+        }
+        if (undone.readAgain) DB_to_GRID(db, grid);
+        const double undoTime = seconds(step);
+        std::printf(
+            "undo %.3f s (file %.3f s, table read again %.3f s) = %.2f x the import (goal 2); "
+            "%d records left; %.0f MB resident above the start (what a redo brings back)\n",
+            undoTime, undoWrite, undoTime - undoWrite, undoTime / importTime,
+            grid.model->rowCount(), megabytes(statusKb("VmRSS:") - residentBefore));
+    }
+    if (!xlsx) return 0;
+
+    // The same records from the program's own XLSX export, into the emptied copy.
+    if (dbExecute(*db, QStringLiteral("DELETE FROM Lager"), {}).error) return 1;
+    DB_to_GRID(db, grid);
+    const long sheetBefore = statusKb("VmRSS:");
+    resetPeakResident();
     step.restart();
-    ChangeStep imported = grid.history.takeUndo();
-    const StepResult undone = applyStep(db, grid, imported, StepDirection::Undo, false);
-    const double undoWrite = seconds(step);
-    if (undone.outcome != StepResult::Outcome::Applied) {
-        std::fprintf(stderr, "the undo failed: %s\n",
-                     undone.error ? undone.error->message.toUtf8().constData() : "conflict");
+    XlsxWorkbook book(sheet);
+    std::unique_ptr<RecordSource> sheetRows = book.rows(0);
+    ImportCount sheetCount = countImport(db, grid, *sheetRows, {});
+    sheetRows.reset();
+    const double sheetCheck = seconds(step);
+    if (sheetCount.problemCount > 0) {
+        std::fprintf(stderr, "the check refused the workbook: %s\n",
+                     sheetCount.problems.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
     }
-    if (undone.readAgain) DB_to_GRID(db, grid);
-    const double undoTime = seconds(step);
+    step.restart();
+    if (const auto error = writeImportedRecords(db, grid, sheetCount.records, cancelled)) return 1;
+    DB_to_GRID(db, grid);
+    const double sheetWrite = seconds(step);
+    const double sheetMb = static_cast<double>(QFileInfo(sheet).size()) / 1048576.0;
     std::printf(
-        "undo %.3f s (file %.3f s, table read again %.3f s) = %.2f x the import (goal 2); "
-        "%d records left; %.0f MB resident above the start (what a redo brings back)\n",
-        undoTime, undoWrite, undoTime - undoWrite, undoTime / importTime, grid.model->rowCount(),
-        megabytes(statusKb("VmRSS:") - residentBefore));
+        "XLSX of %.1f MB (export %.3f s): check %.3f s (%lld new), write and read again "
+        "%.3f s, import %.3f s = %.2f x its export; peak %.0f MB above the start\n",
+        sheetMb, sheetExportTime, sheetCheck, static_cast<long long>(sheetCount.inserts),
+        sheetWrite, sheetCheck + sheetWrite, (sheetCheck + sheetWrite) / sheetExportTime,
+        megabytes(statusKb("VmHWM:") - sheetBefore));
     return 0;
 }
