@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "binding/csv_reader.h"
 #include "binding/grid_table.h"
 #include "editing/typed_value.h"
 
@@ -23,29 +24,55 @@ ImportChoiceHandler& choiceHandler() {
     return handler;
 }
 
-const CsvEncoding kEncodings[] = {CsvEncoding::Utf8, CsvEncoding::Utf8Bom,
-                                  CsvEncoding::Windows1252};
+const CsvEncoding kEncodings[] = {CsvEncoding::Utf8, CsvEncoding::Utf8Bom, CsvEncoding::Windows1252,
+                                  CsvEncoding::Utf16Le, CsvEncoding::Utf16Be};
 const QChar kSeparators[] = {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t')};
 
 QString separatorName(QChar separator) {
     return separator == QLatin1Char('\t') ? QStringLiteral("Tabulator") : QString(separator);
 }
 
+template <typename T, std::size_t N>
+int indexOf(const T (&values)[N], const T& value) {
+    return static_cast<int>(std::find(std::begin(values), std::end(values), value) -
+                            std::begin(values));
+}
+
+// The first lines and how each column is matched. A CSV file shows its encoding and separator, a
+// workbook its sheets; another pick reads the lines anew and matches them anew.
 class ImportDialog : public QDialog {
   public:
-    ImportDialog(const GridTable& grid, const QByteArray& bytes, const ImportChoice& proposed)
-        : QDialog(QApplication::activeWindow()), grid_(grid), bytes_(bytes), choice_(proposed) {
+    using Preview = std::function<ImportPreview(const ImportChoice&)>;
+
+    ImportDialog(const GridTable& grid, Preview preview, const ImportChoice& proposed,
+                 const QStringList& sheets)
+        : QDialog(QApplication::activeWindow()),
+          grid_(grid),
+          preview_(std::move(preview)),
+          choice_(proposed) {
         setWindowTitle(QStringLiteral("Importieren"));
         auto* layout = new QVBoxLayout(this);
         auto* form = new QFormLayout;
-        encodingBox_ = new QComboBox(this);
-        for (const CsvEncoding encoding : kEncodings)
-            encodingBox_->addItem(encodingName(encoding));
-        separatorBox_ = new QComboBox(this);
-        for (const QChar separator : kSeparators)
-            separatorBox_->addItem(separatorName(separator));
-        form->addRow(QStringLiteral("Zeichensatz:"), encodingBox_);
-        form->addRow(QStringLiteral("Trennzeichen:"), separatorBox_);
+        if (sheets.isEmpty()) {
+            encodingBox_ = new QComboBox(this);
+            for (const CsvEncoding encoding : kEncodings)
+                encodingBox_->addItem(encodingName(encoding));
+            separatorBox_ = new QComboBox(this);
+            for (const QChar separator : kSeparators)
+                separatorBox_->addItem(separatorName(separator));
+            form->addRow(QStringLiteral("Zeichensatz:"), encodingBox_);
+            form->addRow(QStringLiteral("Trennzeichen:"), separatorBox_);
+            encodingBox_->setCurrentIndex(indexOf(kEncodings, choice_.encoding));
+            separatorBox_->setCurrentIndex(indexOf(kSeparators, choice_.separator));
+            connect(encodingBox_, &QComboBox::activated, this, [this] { reread(); });
+            connect(separatorBox_, &QComboBox::activated, this, [this] { reread(); });
+        } else {
+            sheetBox_ = new QComboBox(this);
+            sheetBox_->addItems(sheets);
+            sheetBox_->setCurrentIndex(choice_.sheet);
+            form->addRow(QStringLiteral("Tabellenblatt:"), sheetBox_);
+            connect(sheetBox_, &QComboBox::activated, this, [this] { reread(); });
+        }
         layout->addLayout(form);
         layout->addWidget(new QLabel(
             QStringLiteral("Die ersten Zeilen der Datei; über jeder Spalte, wohin sie geht:"),
@@ -53,20 +80,15 @@ class ImportDialog : public QDialog {
         table_ = new QTableWidget(this);
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         layout->addWidget(table_);
+        note_ = new QLabel(this);
+        note_->setWordWrap(true);
+        layout->addWidget(note_);
         auto* buttons = new QDialogButtonBox(this);
         buttons->addButton(QStringLiteral("Importieren …"), QDialogButtonBox::AcceptRole);
         buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        encodingBox_->setCurrentIndex(static_cast<int>(
-            std::find(std::begin(kEncodings), std::end(kEncodings), choice_.encoding) -
-            std::begin(kEncodings)));
-        separatorBox_->setCurrentIndex(static_cast<int>(
-            std::find(std::begin(kSeparators), std::end(kSeparators), choice_.separator) -
-            std::begin(kSeparators)));
-        connect(encodingBox_, &QComboBox::activated, this, [this] { reread(); });
-        connect(separatorBox_, &QComboBox::activated, this, [this] { reread(); });
         fill(false);
         resize(900, 420);
     }
@@ -75,25 +97,29 @@ class ImportDialog : public QDialog {
         ImportChoice chosen = choice_;
         for (std::size_t k = 0; k < chosen.mapping.size(); ++k) {
             const auto* box = qobject_cast<QComboBox*>(table_->cellWidget(0, static_cast<int>(k)));
-            chosen.mapping[k] = box ? box->currentData().toInt() : -1;
+            if (box) chosen.mapping[k] = box->currentData().toInt();
         }
         return chosen;
     }
 
   private:
-    // Another encoding or separator: the lines read anew, the columns matched anew.
     void reread() {
-        choice_.encoding = kEncodings[encodingBox_->currentIndex()];
-        choice_.separator = kSeparators[separatorBox_->currentIndex()];
+        if (encodingBox_) {
+            choice_.encoding = kEncodings[encodingBox_->currentIndex()];
+            choice_.separator = kSeparators[separatorBox_->currentIndex()];
+        }
+        if (sheetBox_) choice_.sheet = sheetBox_->currentIndex();
         fill(true);
     }
 
     void fill(bool matchAgain) {
-        const std::vector<CsvRecord> records =
-            parseCsv(decodeCsv(bytes_, choice_.encoding), choice_.separator);
+        const ImportPreview preview = preview_(choice_);
+        const std::vector<CsvRecord>& records = preview.records;
         const QStringList titles = records.empty() ? QStringList() : records.front().fields;
         if (matchAgain || choice_.mapping.size() != static_cast<std::size_t>(titles.size()))
             choice_.mapping = matchColumns(grid_, titles);
+        note_->setText(preview.note);
+        note_->setVisible(!preview.note.isEmpty());
         table_->clear();
         table_->setColumnCount(static_cast<int>(titles.size()));
         table_->setHorizontalHeaderLabels(titles);
@@ -116,15 +142,18 @@ class ImportDialog : public QDialog {
             for (int k = 0; k < fields.size() && k < titles.size(); ++k)
                 table_->setItem(line, k, new QTableWidgetItem(fields.at(k).left(200)));
         }
-        table_->resizeColumnsToContents();
+        // Sized by the lines shown, not by every cell of a wide file.
+        if (titles.size() <= 50) table_->resizeColumnsToContents();
     }
 
     const GridTable& grid_;
-    QByteArray bytes_;
+    Preview preview_;
     ImportChoice choice_;
-    QComboBox* encodingBox_;
-    QComboBox* separatorBox_;
+    QComboBox* encodingBox_ = nullptr;
+    QComboBox* separatorBox_ = nullptr;
+    QComboBox* sheetBox_ = nullptr;
     QTableWidget* table_;
+    QLabel* note_;
 };
 
 }  // namespace
@@ -148,21 +177,59 @@ std::vector<int> matchColumns(const GridTable& grid, const QStringList& titles) 
     return mapping;
 }
 
-ImportChoice proposeImport(const GridTable& grid, const QByteArray& bytes) {
+ImportPreview csvPreview(const QByteArray& bytes, bool complete, const ImportChoice& choice) {
+    ImportPreview preview;
+    const QByteArray utf8 = csvAsUtf8(bytes, choice.encoding);
+    CsvReader reader(utf8, choice.separator, complete);
+    while (preview.records.size() < static_cast<std::size_t>(kPreviewLines)) {
+        std::optional<CsvRecord> record = reader.next();
+        if (!record) break;
+        preview.records.push_back(std::move(*record));
+    }
+    if (!reader.fault().isEmpty()) {
+        preview.note = reader.fault();
+    } else if (reader.cut() && preview.records.empty()) {
+        preview.note = QStringLiteral(
+                           "Die erste Zeile ist länger als der gelesene Anfang der "
+                           "Datei (%1 KB); sie wird beim Import geprüft.")
+                           .arg(kImportPreviewBytes / 1024);
+    }
+    return preview;
+}
+
+ImportChoice proposeImport(const GridTable& grid, const QByteArray& bytes, bool complete) {
     ImportChoice choice;
     choice.encoding = detectCsvEncoding(bytes);
-    const QString text = decodeCsv(bytes, choice.encoding);
-    choice.separator = detectCsvSeparator(text);
-    const std::vector<CsvRecord> first =
-        parseCsv(text.left(text.indexOf(QLatin1Char('\n')) + 1), choice.separator);
-    choice.mapping = matchColumns(grid, first.empty() ? QStringList() : first.front().fields);
+    const QByteArray utf8 = csvAsUtf8(bytes, choice.encoding);
+    // The separator of the first line, as far as it was read.
+    qsizetype end = utf8.indexOf('\n');
+    if (end < 0) end = utf8.size();
+    choice.separator = detectCsvSeparator(QString::fromUtf8(utf8.left(end)));
+    CsvReader reader(utf8, choice.separator, complete);
+    const std::optional<CsvRecord> first = reader.next();
+    choice.mapping = matchColumns(grid, first ? first->fields : QStringList());
     return choice;
 }
 
 std::optional<ImportChoice> askImportChoice(const GridTable& grid, const QByteArray& bytes,
-                                            const ImportChoice& proposed) {
+                                            const ImportChoice& proposed, bool complete) {
     if (choiceHandler()) return choiceHandler()(bytes, proposed);
-    ImportDialog dialog(grid, bytes, proposed);
+    ImportDialog dialog(grid,
+                        [&bytes, complete](const ImportChoice& choice) {
+                            return csvPreview(bytes, complete, choice);
+                        },
+                        proposed, {});
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.choice();
+}
+
+std::optional<ImportChoice> askWorkbookChoice(
+    const GridTable& grid, const QStringList& sheets,
+    const std::function<ImportPreview(int sheet)>& preview, const ImportChoice& proposed) {
+    if (choiceHandler()) return choiceHandler()(QByteArray(), proposed);
+    ImportDialog dialog(
+        grid, [&preview](const ImportChoice& choice) { return preview(choice.sheet); }, proposed,
+        sheets);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.choice();
 }

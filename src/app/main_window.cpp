@@ -149,8 +149,8 @@ MainWindow::MainWindow(QWidget* parent)
     addButton(CMD_EXPORT, QStringLiteral("document-export"),
               QStringLiteral("Exportieren (CSV, XLSX)"), false, {Qt::CTRL | Qt::Key_E},
               QStringLiteral("Strg+E"), editBar_);
-    addButton(CMD_IMPORT, QStringLiteral("document-import"), QStringLiteral("Importieren (CSV)"),
-              false, {}, QString(), editBar_);
+    addButton(CMD_IMPORT, QStringLiteral("document-import"),
+              QStringLiteral("Importieren (CSV, XLSX)"), false, {}, QString(), editBar_);
     buildEditMenu();
 
     findBar_ = new FindBar(this);

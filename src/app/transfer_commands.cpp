@@ -12,8 +12,11 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/import_dialog.h"
+#include "app/import_run.h"
 #include "app/sort_commands.h"
 #include "app/table_loading.h"
+#include "app/workbook_import.h"
+#include "binding/csv_reader.h"
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/row_writing.h"
@@ -25,7 +28,6 @@
 
 namespace {
 
-constexpr int kReportedProblems = 20;
 // Beyond this a file is no list a person keeps; reading it would take the memory of the machine.
 constexpr qint64 kMaxImportBytes = qint64{1} << 30;
 
@@ -108,44 +110,9 @@ ImportCheck checkImport(const GridTable& grid, const std::vector<CsvRecord>& lin
                         const std::vector<int>& mapping) {
     ImportCheck check;
     for (const CsvRecord& line : lines) {
-        ImportedRecord record{line.line, std::nullopt, {}};
-        bool refused = false;
-        for (std::size_t k = 0;
-             k < mapping.size() && k < static_cast<std::size_t>(line.fields.size()); ++k) {
-            const int column = mapping[k];
-            if (column < 0) continue;
-            const GridColumn& target = grid.column(column);
-            const QString& field = line.fields.at(static_cast<qsizetype>(k));
-            const auto refuse = [&](const QString& reason) {
-                check.problems << QStringLiteral("Zeile %1, Spalte '%2': %3")
-                                      .arg(line.line)
-                                      .arg(target.ColName, reason);
-                refused = true;
-            };
-            if (column == grid.idColumn()) {
-                if (field.trimmed().isEmpty()) continue;
-                const std::optional<QString> id = pastedInteger(field);
-                bool fits = false;
-                const qint64 value = id ? id->toLongLong(&fits) : 0;
-                if (!fits) {
-                    refuse(QStringLiteral("'%1' ist keine ganze Zahl").arg(field));
-                    continue;
-                }
-                record.key = RecordKey::fromInteger(value);
-                continue;
-            }
-            if (target.kind == GridKind::Edit1) {
-                record.texts[column] = field;
-                continue;
-            }
-            const TypedValue value = shownOrTypedValue(target, field);
-            if (!value.value) {
-                refuse(value.reason);
-                continue;
-            }
-            record.texts[column] = *value.value;
-        }
-        if (!refused) check.records.push_back(std::move(record));
+        if (std::optional<ImportedRecord> record =
+                checkImportLine(grid, line, mapping, check.problems))
+            check.records.push_back(std::move(*record));
     }
     return check;
 }
@@ -155,9 +122,20 @@ void importRecords(EventLoopState& state) {
     if (!settleEditor(state)) return;
     if (runAfterLoad(state, AfterLoadKind::Import, QStringLiteral("Importiert"), importRecords))
         return;
-    const QString path =
-        askOpenFileName(QStringLiteral("Importieren"), QStringLiteral("CSV-Dateien|*.CSV;*.TXT"));
+    const QString path = askOpenFileName(
+        QStringLiteral("Importieren"),
+        QStringLiteral("CSV-Dateien und Arbeitsmappen|*.CSV;*.TXT;*.XLSX|CSV-Dateien|*.CSV;*.TXT|"
+                       "Excel-Arbeitsmappen|*.XLSX"));
     if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0) {
+        if (QFileInfo(path).size() > kMaxImportBytes) {
+            showMessage(QStringLiteral("Import nicht möglich"),
+                        QStringLiteral("'%1' ist zu groß (über 1 GB).").arg(path));
+            return;
+        }
+        importWorkbook(state, path);
+        return;
+    }
     QFile file(path);
     if (file.size() > kMaxImportBytes || !file.open(QIODevice::ReadOnly)) {
         showMessage(QStringLiteral("Import nicht möglich"),
@@ -167,40 +145,27 @@ void importRecords(EventLoopState& state) {
                               .arg(path, file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    // The preview reads only the file's beginning: it shows at once, whatever the file.
+    const QByteArray beginning = file.read(kImportPreviewBytes);
+    const bool complete = file.atEnd();
     const std::optional<ImportChoice> choice =
-        askImportChoice(grid, bytes, proposeImport(grid, bytes));
+        askImportChoice(grid, beginning, proposeImport(grid, beginning, complete), complete);
     if (!choice) return;
-    std::vector<CsvRecord> lines = parseCsv(decodeCsv(bytes, choice->encoding), choice->separator);
-    if (!lines.empty()) lines.erase(lines.begin());  // the title line
-    ImportCheck check = checkImport(grid, lines, choice->mapping);
-    if (!check.problems.isEmpty()) {
-        QStringList shown = check.problems.mid(0, kReportedProblems);
-        if (check.problems.size() > kReportedProblems) shown << QStringLiteral("…");
-        showMessage(QStringLiteral("Import abgelehnt"),
-                    QStringLiteral("%1 Werte können nicht übernommen werden; nichts wurde "
-                                   "geändert.\n\n")
-                            .arg(check.problems.size()) +
-                        shown.join(QLatin1Char('\n')));
-        return;
+    QByteArray bytes = complete ? beginning : QByteArray();
+    if (!complete) {
+        file.seek(0);
+        bytes = file.readAll();
+        if (bytes.size() != file.size()) {
+            showMessage(
+                QStringLiteral("Import nicht möglich"),
+                QStringLiteral("'%1' kann nicht gelesen werden: %2").arg(path, file.errorString()));
+            return;
+        }
     }
-    // What the user changed is written first: the import and its undo start from the file.
-    writeChanges(state);
-    const ImportWork work = sortImport(database(state), grid, std::move(check.records));
-    if (work.inserts.empty() && work.updates.empty()) {
-        showMessage(QStringLiteral("Importieren"),
-                    QStringLiteral("Die Datei bringt nichts Neues: alle Werte stehen schon so in "
-                                   "der Tabelle."));
-        return;
-    }
-    const QString question = QStringLiteral("%1 neue Datensätze, %2 geänderte – importieren?")
-                                 .arg(work.inserts.size())
-                                 .arg(work.updates.size());
-    if (askQuestion(QStringLiteral("Importieren"), question, false, Answer::Yes) != Answer::Yes)
-        return;
-    if (auto failed = writeImport(database(state), grid, work)) {
-        reportDbError(QStringLiteral("Import gescheitert, nichts wurde geändert"), *failed);
-        return;
-    }
-    reloadAllRows(state);
+    file.close();
+    // Read as UTF-8 once; a file in another encoding is converted and its bytes let go.
+    QByteArray utf8 = csvAsUtf8(bytes, choice->encoding);
+    bytes.clear();
+    runImport(state, std::make_unique<CsvReader>(std::move(utf8), choice->separator),
+              choice->mapping);
 }

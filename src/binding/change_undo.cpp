@@ -85,6 +85,8 @@ class StepRun {
     // A step of many records: the table is read again afterwards instead of each row changed.
     bool many_;
     std::optional<std::unordered_map<std::string, int>> index_;
+    std::optional<StoredReads> reads_;
+    std::optional<Statement> delete_;
 };
 
 void StepRun::cells(const RecordChange& change) {
@@ -173,12 +175,14 @@ void StepRun::remove(RecordChange& change) {
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
     const RecordKey key = change.key;
-    StoredRead held = readStoredRecord(*db_, grid_, key);
+    // The reads and the delete of many records go through statements prepared once.
+    if (!reads_) reads_.emplace(*db_, grid_);
+    StoredRead held = reads_->record(key);
     if (held.error) return fail(*held.error);
     if (held.record) {
         // The record must still be what the grid shows of it: another program's change is asked
         // about, not deleted unseen.
-        const ShownRead texts = readShownTexts(*db_, grid_, key);
+        const ShownRead texts = reads_->shown(key);
         if (texts.error) return fail(*texts.error);
         const int row = rowBeforeShows(key);
         const PendingRecord* pending = grid_.pending.find(key);
@@ -190,12 +194,16 @@ void StepRun::remove(RecordChange& change) {
                     {cellLabel(grid_, key, k), shownText, texts.texts->at(k)});
         }
         if (!result.conflicts.empty() && !overwrite_) return;
-        const QString sql = QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
-                            QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) +
-                            QStringLiteral("=?");
-        const ExecuteResult deleted = dbExecute(*db_, sql, {key.value()});
-        if (deleted.error) return fail(*deleted.error);
-        if (deleted.changes != 1) return fail(recordGone(grid_, key), true);
+        if (!delete_ || !*delete_) {
+            delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
+                                      QStringLiteral(" WHERE ") +
+                                      grid_.quotedColumn(grid_.idColumn()) + QStringLiteral("=?"));
+        } else {
+            delete_->reset();
+        }
+        if (!*delete_ || !delete_->bind(0, key.value()) || !delete_->run())
+            return fail(delete_->error());
+        if (db_->changes() != 1) return fail(recordGone(grid_, key), true);
         // A redo brings back what the file held at the last moment, where it stood.
         change.stored = std::move(*held.record);
         change.row = rowBeforeShows(key);
@@ -215,6 +223,9 @@ void StepRun::restore(const RecordChange& change) {
                      QStringLiteral("Es gibt schon einen Datensatz ") + recordLabel(grid_, key) +
                          QStringLiteral("; er bleibt, wie er ist.")},
                     true);
+    // A record an import made is read for a redo only when an undo takes it away; one that was
+    // gone by then has nothing to come back with.
+    if (change.stored.names.isEmpty()) return fail(recordGone(grid_, key), true);
     if (auto error = insertStoredRecord(*db_, grid_, change.stored)) return fail(*error);
     focus(key, -1);
     const int position = change.kind == RecordChange::Kind::Deleted ? change.row : -1;

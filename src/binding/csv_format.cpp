@@ -34,21 +34,79 @@ QString encodingName(CsvEncoding encoding) {
             return QStringLiteral("UTF-8 mit BOM");
         case CsvEncoding::Windows1252:
             return QStringLiteral("Windows-1252");
+        case CsvEncoding::Utf16Le:
+            return QStringLiteral("UTF-16 LE mit BOM");
+        case CsvEncoding::Utf16Be:
+            return QStringLiteral("UTF-16 BE mit BOM");
     }
     return {};
 }
 
+namespace {
+
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+bool startsWith(const QByteArray& bytes, std::string_view prefix) {
+    return bytes.startsWith(QByteArrayView(prefix.data(), static_cast<qsizetype>(prefix.size())));
+}
+
+// How many well-formed multi-byte UTF-8 sequences the bytes hold and how many bytes break the
+// form; a sequence cut by the end of the bytes counts as neither.
+std::pair<qsizetype, qsizetype> utf8Sequences(const QByteArray& bytes) {
+    qsizetype sequences = 0;
+    qsizetype faults = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
+        int continuation = 1;
+        while (length > 0 && continuation < length && i + continuation < size &&
+               (data[i + continuation] & 0xC0) == 0x80)
+            ++continuation;
+        if (length > 0 && continuation == length) {
+            ++sequences;
+            i += length;
+        } else if (length > 0 && i + continuation == size) {
+            break;  // cut by the end
+        } else {
+            ++faults;
+            ++i;
+        }
+    }
+    return {sequences, faults};
+}
+
+// Decodes in pieces of a few megabytes, so that a large file never stands in memory as one text
+// of twice its size.
+constexpr qsizetype kConversionPiece = qsizetype{4} << 20;
+
+QStringConverter::Encoding utf16Of(CsvEncoding encoding) {
+    return encoding == CsvEncoding::Utf16Le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+}
+
+}  // namespace
+
 CsvEncoding detectCsvEncoding(const QByteArray& bytes) {
-    if (bytes.startsWith(QByteArray(kUtf8Bom.data(), kUtf8Bom.size()))) return CsvEncoding::Utf8Bom;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return decoder.hasError() ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
+    if (startsWith(bytes, kUtf8Bom)) return CsvEncoding::Utf8Bom;
+    if (startsWith(bytes, kUtf16LeBom)) return CsvEncoding::Utf16Le;
+    if (startsWith(bytes, kUtf16BeBom)) return CsvEncoding::Utf16Be;
+    const auto [sequences, faults] = utf8Sequences(bytes);
+    return faults == 0 || sequences > faults ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
 }
 
 QString decodeCsv(const QByteArray& bytes, CsvEncoding encoding) {
     switch (encoding) {
         case CsvEncoding::Utf8Bom:
-            if (bytes.startsWith(QByteArray(kUtf8Bom.data(), kUtf8Bom.size())))
+            if (startsWith(bytes, kUtf8Bom))
                 return QString::fromUtf8(bytes.constData() + kUtf8Bom.size(),
                                          bytes.size() - static_cast<qsizetype>(kUtf8Bom.size()));
             return QString::fromUtf8(bytes);
@@ -58,8 +116,29 @@ QString decodeCsv(const QByteArray& bytes, CsvEncoding encoding) {
             QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
             return decoder.decode(bytes);
         }
+        case CsvEncoding::Utf16Le:
+        case CsvEncoding::Utf16Be: {
+            // The decoder takes the BOM off; without one it reads the byte order named.
+            QStringDecoder decoder(utf16Of(encoding), QStringConverter::Flag::Stateless);
+            return decoder.decode(bytes);
+        }
     }
     return {};
+}
+
+QByteArray csvAsUtf8(const QByteArray& bytes, CsvEncoding encoding) {
+    if (encoding == CsvEncoding::Utf8 || encoding == CsvEncoding::Utf8Bom) return bytes;
+    QStringDecoder decoder = encoding == CsvEncoding::Windows1252
+                                 ? QStringDecoder("windows-1252")
+                                 : QStringDecoder(utf16Of(encoding));
+    QByteArray utf8;
+    utf8.reserve(bytes.size() + bytes.size() / 8);
+    for (qsizetype start = 0; start < bytes.size(); start += kConversionPiece) {
+        const QString piece = decoder.decode(
+            QByteArrayView(bytes).sliced(start, std::min(kConversionPiece, bytes.size() - start)));
+        utf8 += piece.toUtf8();
+    }
+    return utf8;
 }
 
 QChar detectCsvSeparator(const QString& text) {

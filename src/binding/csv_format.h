@@ -16,11 +16,17 @@ void appendCsvField(std::string& out, std::string_view utf8, char separator);
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-enum class CsvEncoding { Utf8, Utf8Bom, Windows1252 };
+enum class CsvEncoding { Utf8, Utf8Bom, Windows1252, Utf16Le, Utf16Be };
 QString encodingName(CsvEncoding encoding);
-// A BOM names UTF-8 with BOM; bytes that are valid UTF-8 are UTF-8; all others Windows-1252.
+// A BOM names UTF-8 or UTF-16 (either byte order). Bytes that are valid UTF-8 are UTF-8, and so
+// are bytes with more UTF-8 sequences than faults (a UTF-8 file with a fault, which the check then
+// names instead of reading every umlaut wrong); all others Windows-1252. A character cut at the
+// end of the bytes (a file read only in part) is no fault.
 CsvEncoding detectCsvEncoding(const QByteArray& bytes);
 QString decodeCsv(const QByteArray& bytes, CsvEncoding encoding);
+// The bytes as UTF-8, as the reader takes them: UTF-8 files as they are (shared, not copied, a BOM
+// left for the reader), the others converted piece by piece.
+QByteArray csvAsUtf8(const QByteArray& bytes, CsvEncoding encoding);
 
 // The separator of the first line: the most frequent of ";", "," and tab outside quotes (";" when
 // none is there or on a tie).

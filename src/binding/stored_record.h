@@ -11,9 +11,14 @@ struct RecordKey;
 
 // A record exactly as the file holds it: every column of the table (also those the grid does not
 // show) with its storage class, so that a deleted record can come back byte for byte.
+// The values are kept packed in one block (a record of twelve columns in about the bytes of its
+// values instead of a kilobyte): an undo step of a million records holds each of them.
 struct StoredRecord {
     QStringList names;  // quoted, as a statement lists them
-    std::vector<DbValue> values;
+    QByteArray packed;
+
+    void setValues(const std::vector<DbValue>& values);
+    std::vector<DbValue> values() const;
 };
 
 struct StoredRead {
@@ -29,6 +34,21 @@ struct ShownRead {
     std::optional<DbError> error;
 };
 ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key);
+
+// The same reads for many records in a row, each through a statement prepared once.
+class StoredReads {
+  public:
+    StoredReads(Database& db, const GridTable& grid) : db_(db), grid_(grid) {}
+    StoredRead record(const RecordKey& key);
+    ShownRead shown(const RecordKey& key);
+
+  private:
+    Database& db_;
+    const GridTable& grid_;
+    std::optional<Statement> record_;
+    QStringList names_;
+    std::optional<Statement> shown_;
+};
 
 // The bytes of a record's content column as the file holds them (none: NULL or empty).
 struct ContentRead {

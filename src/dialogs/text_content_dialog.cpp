@@ -95,10 +95,10 @@ TextContentDialog::TextContentDialog(GridTable& table, GridView& view, const Rec
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setContent(editor_, {kContentLeft, frame_.toolbarHeight()});
 
-    const GridColumn& record = table_.column(column_);
-    if (record.blobMem) initialText_ = bufferToText(*record.blobMem);
+    initialContent_ = table_.column(column_).blobMem;
+    showText(initialContent_ ? bufferToText(*initialContent_) : QString());
+    initialText_ = editorText();
     storedText_ = initialText_;
-    showText(initialText_);
     editor_->setFocus();
 }
 
@@ -160,12 +160,17 @@ void TextContentDialog::showText(const QString& text) {
 
 void TextContentDialog::takeOver() {
     const QString text = editorText();
-    // An empty text removes the content; the dialog stays open for another text.
+    // An empty text removes the content; the dialog stays open for another text. The text as it
+    // came is the stored bytes as they came: nothing is written for it.
     std::optional<ContentBuffer> content;
-    if (!text.isEmpty()) content = textToBuffer(text);
+    if (text == initialText_ && initialContent_)
+        content = initialContent_;
+    else if (!text.isEmpty())
+        content = textToBuffer(text);
+    const bool kept = content.has_value();
     if (!taken(takeOverContent(table_, key_, column_, std::move(content)))) return;
     storedText_ = text;
-    if (!text.isEmpty()) finish();
+    if (kept) finish();
 }
 
 void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 #include "binding/grid_table.h"
 #include "binding/remark_text.h"
@@ -47,7 +48,12 @@ class TextContentDialog : public ContentDialog {
     void takeOver();
 
     QPlainTextEdit* editor_;
+    // The bytes the record held when the dialog opened, and their text as the editor gives it
+    // back: a take-over of that text stores those bytes again, unchanged, whatever their form
+    // (an odd length, no closing zero unit, a lone surrogate).
+    std::optional<ContentBuffer> initialContent_;
     QString initialText_;
-    // What the record holds now: the initial text, or none after an empty take-over.
+    // What the record holds now, as the editor shows it: the initial text, or none after an
+    // empty take-over.
     QString storedText_;
 };

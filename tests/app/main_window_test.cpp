@@ -50,7 +50,7 @@ TEST(MainWindow, ControlsAsCreated) {
         {CMD_UNDO, false, "Rückgängig (Strg+Z)"},
         {CMD_REDO, false, "Wiederholen (Strg+Y)"},
         {CMD_EXPORT, false, "Exportieren (CSV, XLSX) (Strg+E)"},
-        {CMD_IMPORT, false, "Importieren (CSV)"},
+        {CMD_IMPORT, false, "Importieren (CSV, XLSX)"},
     };
     // The buttons, then right of the sort box undo, redo and the edit menu's button.
     const QList<QAction*> actions = window->toolbar()->actions() + window->editBar()->actions();

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <xlsxwriter.h>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "app/import_dialog.h"
+#include "app/import_run.h"
 #include "app/record_flow.h"
+#include "binding/csv_reader.h"
 #include "binding/remark_text.h"
+#include "editing/typed_value.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/app_fixture.h"
@@ -52,9 +56,12 @@ struct FileAnswers {
     explicit FileAnswers(const QString& path) {
         setSaveFileHandler([path](const QString&, const QString&) { return path; });
         setOpenFileHandler([path](const QString&, const QString&) { return path; });
-        setImportChoiceHandler(
-            [](const QByteArray&, const ImportChoice& proposed) { return proposed; });
+        setImportChoiceHandler([this](const QByteArray& bytes, const ImportChoice& proposed) {
+            previewBytes = bytes.size();
+            return proposed;
+        });
     }
+    qsizetype previewBytes = -1;  // what the preview was given of the file
     ~FileAnswers() {
         setSaveFileHandler({});
         setOpenFileHandler({});
@@ -83,9 +90,388 @@ TEST(Transfer, ACsvExportReadIntoAnEmptyCopyGivesEveryValueBack) {
     EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
     EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
     EXPECT_EQ(copy.control()->gridRowCount(), 4) << "the grid shows them";
-    // The import is one step: an undo takes every record away again.
+    // The import is one step: an undo takes every record away again, a redo brings them back.
     copy.sendCommand(CMD_UNDO);
     EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
+    copy.sendCommand(CMD_REDO);
+    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Files that would lose or invent values: each is refused whole with a message that names line,
+// column and reason; no question is asked and the file stays byte for byte. Whatever the file,
+// the preview is given only its beginning.
+TEST(Transfer, HostileFilesAreRefusedWholeWithTheirLine) {
+    QByteArray wide("ID");
+    for (int k = 0; k < 100000; ++k)
+        wide += ";Spalte" + QByteArray::number(k);
+    wide += "\r\n1";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an ID given twice", "ID;Artikel;Bestand\r\n2;ZweiA;100\r\n2;ZweiB;200\r\n",
+         "Zeile 3: ID 2 steht schon in Zeile 2"},
+        {"an ID given twice, apart", "ID;Artikel\r\n7;a\r\n8;b\r\n7;c\r\n",
+         "Zeile 4: ID 7 steht schon in Zeile 2"},
+        {"two columns of one title", "ID;Artikel;artikel \r\n5;A;B\r\n",
+         "Die Spalten 2, 3 der Datei ('Artikel', 'artikel ') gehen alle nach 'Artikel'"},
+        {"nothing to match", "Farbe;Gewicht\r\nrot;5\r\n",
+         "Keine Spalte der Datei passt zu einer Spalte der Tabelle"},
+        {"only the ID matched", "ID;Farbe\r\n77;rot\r\n",
+         "Keine Spalte der Datei passt zu einer Spalte der Tabelle"},
+        {"a NUL byte in a field", QByteArray("ID;Artikel\r\n5;Ham\0mer\r\n", 23),
+         "Zeile 2: Spalte 2 enthält ein NUL-Zeichen"},
+        {"a quote never closed", "ID;Artikel\r\n5;\"Hammer\r\n6;Zange\r\n",
+         "Zeile 2: das Anführungszeichen am Anfang von Spalte 2 wird nie geschlossen"},
+        {"invalid UTF-8 after a BOM", "\xEF\xBB\xBFID;Artikel\r\n5;Gr\xFC\xDF\r\n",
+         "Zeile 2: Spalte 2 ist kein gültiges UTF-8"},
+        {"invalid UTF-8 among UTF-8", "ID;Artikel\r\n5;Größe\r\n6;Gr\xFC\r\n",
+         "Zeile 3: Spalte 2 ist kein gültiges UTF-8"},
+        {"a line of 10 MB", "ID;Artikel\r\n5;" + QByteArray(10 << 20, 'x') + "\r\n",
+         "Zeile 2: länger als 4.194.304 Bytes"},
+        {"100,000 columns", wide, "Zeile 1: mehr als 1.000 Spalten"},
+        {"an empty file", "", "Die Datei enthält keine Zeile."},
+        {"a refused value besides", "ID;Bestand\r\n5;sechs\r\n5;7\r\n",
+         "Zeile 2, Spalte 'Bestand': 'sechs' ist keine ganze Zahl"},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("feindlich.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Import abgelehnt"));
+        EXPECT_TRUE(app.messages.messages()[0].second.contains(QString::fromUtf8(c.message)))
+            << app.messages.messages()[0].second.left(300).toStdString();
+        EXPECT_TRUE(
+            app.messages.messages()[0].second.contains(QStringLiteral("nichts wurde geändert")));
+        EXPECT_TRUE(yes.asked().empty());
+        EXPECT_LE(answers.previewBytes, kImportPreviewBytes);
+        EXPECT_EQ(dump(app), before);
+        EXPECT_FALSE(app.grid.history.canUndo());
+    }
+}
+
+// UTF-16 files with their BOM, in either byte order, read as UTF-16 and imported.
+TEST(Transfer, Utf16FilesAreReadAsUtf16) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("utf16.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    QuestionAnswer yes(Answer::Yes);
+    const QString text = QStringLiteral("ID;Artikel;Bestand\r\n5;Äpfel € 😀;8\r\n;Birne;6\r\n");
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            const char high = static_cast<char>(c.unicode() >> 8);
+            bytes.append(little ? low : high).append(little ? high : low);
+        }
+        writeFile(path, bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(storedText(app, 5, "Artikel"), QStringLiteral("Äpfel € 😀"));
+        EXPECT_EQ(stored(app, 5, "Bestand").toInt(), 8);
+        EXPECT_EQ(app.database
+                      .scalar(QStringLiteral("SELECT count(*) FROM Lager WHERE "
+                                             "Artikel='Birne' AND Bestand=6"))
+                      .toInt(),
+                  1);
+        app.sendCommand(CMD_UNDO);
+    }
+    ASSERT_EQ(yes.asked().size(), 2u);
+    EXPECT_EQ(yes.asked()[1].text, QStringLiteral("1 neue Datensätze, 1 geänderte – importieren?"));
+}
+
+// Lines without any value (a spreadsheet's empty rows) add no records with defaults.
+TEST(Transfer, LinesWithoutAnyValueAddNothing) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("leer.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    QuestionAnswer yes(Answer::Yes);
+    writeFile(path, "ID;Artikel;Bestand\r\n;;\r\n ; ;\r\n5;Birnen;\r\n;;\r\n");
+    app.sendCommand(CMD_IMPORT);
+    EXPECT_TRUE(app.messages.empty());
+    ASSERT_EQ(yes.asked().size(), 1u);
+    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("0 neue Datensätze, 1 geänderte – importieren?"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 4);
+}
+
+// The check takes the common forms of a large file by a shorter way; whatever the field, it
+// gives what typing it (or reading it as this program shows it) gives, or refuses it as well.
+TEST(Transfer, TheCheckGivesWhatTypingGives) {
+    AppFixture app(kSchema);
+    const char* const columns[] = {"Bestand", "Einzelpreis", "Zustand", "ausgemustert",
+                                   "Kaufdatum"};
+    const char* const fields[] = {"0",
+                                  "5",
+                                  "-12",
+                                  "007",
+                                  "+5",
+                                  "-0",
+                                  "-",
+                                  "",
+                                  " 5",
+                                  "1.234",
+                                  "1.234.567",
+                                  "12345678901234567890",
+                                  "129,9",
+                                  "129,90",
+                                  "0,5",
+                                  "-0,5",
+                                  "-0,0",
+                                  ",5",
+                                  "5,",
+                                  "00,5",
+                                  "0,30000000000000004",
+                                  "123456789012345",
+                                  "1234567890123456",
+                                  "0,00000001",
+                                  "1e300",
+                                  "1e+300",
+                                  "12,5e3",
+                                  "neu",
+                                  "NEU",
+                                  " neu",
+                                  "gebraucht",
+                                  "kaputt",
+                                  "JA",
+                                  "ja",
+                                  "nein",
+                                  "Nein ",
+                                  "14.03.2019",
+                                  "1.3.2019",
+                                  "31.02.2019",
+                                  "01.01.0050",
+                                  "14.03.19",
+                                  "2019-03-14"};
+    for (const char* name : columns) {
+        int column = -1;
+        for (int k = 0; k < app.grid.colCount; ++k) {
+            if (app.grid.column(k).ColName == QLatin1String(name)) column = k;
+        }
+        ASSERT_GE(column, 0) << name;
+        std::vector<int> mapping(static_cast<std::size_t>(column) + 1, -1);
+        mapping.back() = column;
+        for (const char* text : fields) {
+            SCOPED_TRACE(std::string(name) + ": '" + text + "'");
+            CsvRecord line{2, {}};
+            for (int k = 0; k < column; ++k)
+                line.fields << QString();
+            line.fields << QString::fromUtf8(text);
+            QStringList problems;
+            const std::optional<ImportedRecord> record =
+                checkImportLine(app.grid, line, mapping, problems);
+            const TypedValue typed = shownOrTypedValue(app.grid.column(column), line.fields.back());
+            ASSERT_EQ(record.has_value(), typed.value.has_value());
+            if (record) {
+                ASSERT_EQ(record->texts.size(), 1u);
+                EXPECT_EQ(record->texts[0].second, *typed.value);
+            }
+        }
+    }
+}
+
+// A cancel during the write leaves the file as it was and no undo step.
+TEST(Transfer, ACancelledImportChangesNothing) {
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QByteArray bytes("ID;Artikel;Bestand\r\n");
+    for (int k = 0; k < 2000; ++k)
+        bytes += QByteArray::number(1000 + k) + ";Teil " + QByteArray::number(k) + ";3\r\n";
+    const std::vector<int> mapping = matchColumns(
+        app.grid, {QStringLiteral("ID"), QStringLiteral("Artikel"), QStringLiteral("Bestand")});
+    CsvReader check(bytes, QLatin1Char(';'));
+    const ImportCount count = countImport(app.db(), app.grid, check, mapping);
+    EXPECT_EQ(count.inserts, 2000);
+    EXPECT_EQ(count.problemCount, 0);
+    int reports = 0;
+    bool cancelled = false;
+    const std::optional<DbError> error = writeImportedRecords(
+        app.db(), app.grid, count.records, cancelled, [&reports](qint64 done, qint64 total) {
+            EXPECT_LE(done, total);
+            return ++reports < 3;
+        });
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(dump(app), before);
+    EXPECT_FALSE(app.grid.history.canUndo());
+}
+
+// The program's own XLSX export read into an empty copy: numbers, dates (also before 1900, which
+// the sheet holds as texts), texts with quotes and line breaks, remarks, 1e300, NULLs.
+TEST(Transfer, AnXlsxExportReadIntoAnEmptyCopyGivesEveryValueBack) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lager.xlsx"));
+    FileAnswers answers(path);
+    QString original;
+    {
+        AppFixture app(kSchema + records());
+        original = dump(app);
+        app.sendCommand(CMD_EXPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        ASSERT_TRUE(app.messages.messages()[0].second.startsWith(
+            QStringLiteral("4 Datensätze nach 'lager.xlsx' exportiert.")));
+    }
+    AppFixture copy(kSchema);
+    QuestionAnswer yes(Answer::Yes);
+    copy.sendCommand(CMD_IMPORT);
+    EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
+    ASSERT_EQ(yes.asked().size(), 1u);
+    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
+    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
+    copy.sendCommand(CMD_UNDO);
+    EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
+}
+
+// A workbook as LibreOffice Calc saves it (tests/app/data/calc_workbook.fods says how it was
+// made): shared texts, booleans, dates in a date format (one before 1900, one empty), a formula's
+// value, a second sheet picked in the dialog. The first sheet has nothing to match.
+TEST(Transfer, AWorkbookSavedByCalcIsReadFromTheSheetPicked) {
+    const QString path = QStringLiteral(GRIDEDIT_TEST_DATA "/calc_workbook.xlsx");
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    app.sendCommand(CMD_IMPORT);
+    ASSERT_EQ(app.messages.messages().size(), 1u);
+    EXPECT_TRUE(app.messages.messages()[0].second.contains(
+        QStringLiteral("Keine Spalte der Datei passt zu einer Spalte der Tabelle")));
+    EXPECT_EQ(dump(app), before);
+
+    int sheet = -1;
+    setImportChoiceHandler([&sheet](const QByteArray&, const ImportChoice& proposed) {
+        ImportChoice choice = proposed;
+        sheet = proposed.sheet;
+        choice.sheet = 1;
+        choice.mapping.clear();  // the columns are matched by the picked sheet's titles
+        return choice;
+    });
+    app.messages.clear();
+    app.sendCommand(CMD_IMPORT);
+    EXPECT_EQ(sheet, 0) << "the first sheet is proposed";
+    EXPECT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+    ASSERT_EQ(yes.asked().size(), 1u);
+    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
+    const auto row = [&app](const QString& where) {
+        const auto rows = app.database.rows(
+            QStringLiteral("SELECT quote(ausgemustert), quote(Artikel), quote(Bemerkung), "
+                           "quote(Kaufdatum), quote(Zustand), quote(Bestand), quote(Einzelpreis) "
+                           "FROM Lager WHERE ") +
+            where);
+        QStringList values;
+        for (const QVariant& value : rows.empty() ? std::vector<QVariant>() : rows.front())
+            values << value.toString();
+        return values.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(row(QStringLiteral("ID=101")),
+              QStringLiteral("'JA'|'Säge \"fein\"; 30 cm'|X'%1'|1552521600|'neu'|5|12.5")
+                  .arg(remarkHex(QStringLiteral("Zeile 1\nZeile 2")).toUpper()));
+    EXPECT_EQ(row(QStringLiteral("ID=102")),
+              QStringLiteral("'NEIN'|'Zange'|NULL|-457747200|'gebraucht'|3|0.3"));
+    EXPECT_EQ(row(QStringLiteral("Artikel='Hammer'")),
+              QStringLiteral("'NEIN'|'Hammer'|X'%1'|NULL|'neu'|-12|129.9")
+                  .arg(remarkHex(QStringLiteral("Säge \"fein\"; 30 cm")).toUpper()));
+    EXPECT_EQ(row(QStringLiteral("ID=104")),
+              QStringLiteral("'JA'|'Amboss'|NULL|-2209075200|'neu'|0|0.0"));
+    app.sendCommand(CMD_UNDO);
+    EXPECT_EQ(dump(app), before) << "one undo takes the whole import back";
+}
+
+// A workbook goes through the same checks as a CSV file: an ID given twice, a value a column
+// cannot take, a row too wide.
+TEST(Transfer, AWorkbookIsCheckedAsACsvFileIs) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pruefen.xlsx"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<const char*>> rows;  // "#5" is the number 5
+        int columns;                                 // fills the first row up to so many
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an ID given twice",
+         {{"ID", "Artikel"}, {"#2", "A"}, {"#2", "B"}},
+         0,
+         "Zeile 3: ID 2 steht schon in Zeile 2"},
+        {"a number that is none",
+         {{"ID", "Bestand"}, {"#5", "sechs"}},
+         0,
+         "Zeile 2, Spalte 'Bestand': 'sechs' ist keine ganze Zahl"},
+        {"1,001 columns",
+         {{"ID", "Artikel"}, {"#5", "A"}},
+         1001,
+         "Zeile 1: mehr als 1.000 Spalten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            for (std::size_t k = 0; k < c.rows[r].size(); ++k) {
+                const char* value = c.rows[r][k];
+                const auto row = static_cast<lxw_row_t>(r);
+                const auto column = static_cast<lxw_col_t>(k);
+                if (value[0] == '#')
+                    worksheet_write_number(sheet, row, column, std::atof(value + 1), nullptr);
+                else
+                    worksheet_write_string(sheet, row, column, value, nullptr);
+            }
+        }
+        for (int k = static_cast<int>(c.rows[0].size()); k < c.columns; ++k)
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(k), "Spalte", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_TRUE(app.messages.messages()[0].second.contains(QString::fromUtf8(c.message)))
+            << app.messages.messages()[0].second.toStdString();
+        EXPECT_TRUE(yes.asked().empty());
+        EXPECT_EQ(dump(app), before);
+    }
+}
+
+// Files that are no workbook are refused with a message, and nothing changes.
+TEST(Transfer, AFileThatIsNoWorkbookIsRefused) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("kaputt.xlsx"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema + records());
+    const QString before = dump(app);
+    for (const QByteArray& bytes :
+         {QByteArray("ID;Artikel\r\n5;x\r\n"), QByteArray("PK\x03\x04")}) {
+        writeFile(path, bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_EQ(app.messages.messages()[0].first, QStringLiteral("Import nicht möglich"));
+        EXPECT_TRUE(
+            app.messages.messages()[0].second.contains(QStringLiteral("keine Arbeitsmappe")))
+            << app.messages.messages()[0].second.toStdString();
+    }
+    EXPECT_EQ(dump(app), before);
 }
 
 TEST(Transfer, ImportChangesOnlyWhatDiffersAndRefusesABadFileWhole) {

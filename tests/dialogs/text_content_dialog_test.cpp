@@ -158,6 +158,51 @@ TEST_F(TextDialogTest, TakeOverStoresTheExactBytesAndEnds) {
     expectGridHandedBack();
 }
 
+// Stored bytes that no take-over of a typed text would give (another program wrote them) stay
+// byte for byte when taken over unchanged, also after a restore: no change is noted, nothing is
+// written when the record is left.
+TEST_F(TextDialogTest, AnUnchangedTakeOverKeepsTheStoredBytes) {
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        bool restoreFirst;  // typed over, then the stored text restored
+    };
+    const Case cases[] = {
+        {"odd length", bytesOf({0x41, 0x00, 0x42}), false},
+        {"no closing zero unit", bytesOf({0x48, 0, 0x61, 0, 0x6C, 0, 0x6C, 0, 0x6F, 0}), false},
+        {"lone high surrogate", bytesOf({0x41, 0, 0x3D, 0xD8, 0x42, 0, 0, 0}), false},
+        {"lone low surrogate", bytesOf({0x00, 0xDE, 0, 0}), false},
+        {"bytes after the zero unit", bytesOf({0x41, 0, 0, 0, 0x42, 0, 0, 0}), false},
+        {"one byte, no text", bytesOf({0x41}), false},
+        {"odd length, restored", bytesOf({0x41, 0x00, 0x42}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openCell(kTextColumn);
+        column(kTextColumn).blobMem = c.stored;
+        view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
+        TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
+        if (c.restoreFirst) {
+            dialog.editor()->setPlainText(QStringLiteral("getippt"));
+            ASSERT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
+        }
+        EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+        EXPECT_EQ(column(kTextColumn).blobMem, c.stored);
+        EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
+        EXPECT_FALSE(grid.history.canUndo());
+        expectGridHandedBack(kTextColumn);
+    }
+}
+
+// Closing a dialog on such bytes asks nothing: the text is as it came.
+TEST_F(TextDialogTest, ClosingUnchangedOddBytesAsksNothing) {
+    column(kTextColumn).blobMem = bytesOf({0x41, 0, 0x3D, 0xD8, 0x42});
+    QuestionAnswer questions(Answer::No);
+    TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
+    EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+    EXPECT_TRUE(questions.asked().empty());
+}
+
 TEST_F(TextDialogTest, TakeOverKeepsWhatTheUserTyped) {
     TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     // No-break space, tab, emoji and a line break as typed into the editor.

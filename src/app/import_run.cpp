@@ -1,0 +1,367 @@
+#include "app/import_run.h"
+
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <algorithm>
+#include <map>
+
+#include "app/change_writing.h"
+#include "app/error_reports.h"
+#include "app/event_loop.h"
+#include "app/import_dialog.h"
+#include "app/sort_commands.h"
+#include "app/table_loading.h"
+#include "binding/dates.h"
+#include "binding/grid_table.h"
+#include "editing/number_editor.h"
+#include "editing/typed_value.h"
+#include "platform/desktop/user_dialogs.h"
+
+namespace {
+
+// A progress bar over the window for the passes through a file: it shows after half a second,
+// is brought up to date about twenty times a second (each time the window paints and answers),
+// and a cancel is seen at the next report.
+class ImportProgress {
+  public:
+    ImportProgress(QWidget* window, const QString& text)
+        : dialog_(text, QStringLiteral("Abbrechen"), 0, 1000, window) {
+        dialog_.setWindowTitle(QStringLiteral("Bitte warten"));
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setValue(0);
+        timer_.start();
+    }
+    bool report(qint64 done, qint64 total) {
+        if (timer_.elapsed() < 50) return !dialog_.wasCanceled();
+        timer_.restart();
+        dialog_.setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+        return !dialog_.wasCanceled();
+    }
+    ImportProgressReport reporter() {
+        return [this](qint64 done, qint64 total) { return report(done, total); };
+    }
+
+  private:
+    QProgressDialog dialog_;
+    QElapsedTimer timer_;
+};
+
+// A line without any value (a spreadsheet's empty row, a line of separators) adds nothing.
+bool blankLine(const CsvRecord& line) {
+    return std::all_of(line.fields.begin(), line.fields.end(),
+                       [](const QString& field) { return field.trimmed().isEmpty(); });
+}
+
+// Asks the progress report only every so many lines: a line costs microseconds.
+constexpr qint64 kLinesPerReport = 256;
+
+QString columnNumbers(const std::vector<int>& columns) {
+    QStringList numbers;
+    for (const int k : columns)
+        numbers << QString::number(k + 1);
+    return numbers.join(QStringLiteral(", "));
+}
+
+// The entries of a list column, split once for all the lines of a file.
+const QStringList& listItems(const GridColumn& column) {
+    static std::vector<std::pair<QString, QStringList>> known;
+    const QString& list =
+        column.kind == GridKind::Boolean ? QStringLiteral("JA,NEIN") : column.TypeParam;
+    for (const auto& [param, items] : known) {
+        if (param == list) return items;
+    }
+    known.emplace_back(list, column.kind == GridKind::Boolean
+                                 ? QStringList{QStringLiteral("JA"), QStringLiteral("NEIN")}
+                                 : enumItems(list));
+    return known.back().second;
+}
+
+// What typing gives for the forms a file of many lines mostly holds, at a fraction of the cost:
+// a plain whole number, a list entry, a one-line text. None: the field takes the typed check.
+std::optional<QString> plainValue(const GridColumn& column, const QString& field) {
+    switch (column.kind) {
+        case GridKind::Integer: {
+            qsizetype i = field.startsWith(QLatin1Char('-')) ? 1 : 0;
+            if (i == field.size()) return std::nullopt;
+            for (; i < field.size(); ++i) {
+                if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+            }
+            return field;
+        }
+        case GridKind::Float: {
+            // A decimal of at most 15 digits without a leading or trailing zero is the shortest
+            // text of its value: typing gives it back as it stands.
+            qsizetype i = field.startsWith(QLatin1Char('-')) ? 1 : 0;
+            const qsizetype start = i;
+            int digits = 0;
+            bool nonZero = false;
+            while (i < field.size() && field[i] >= u'0' && field[i] <= u'9') {
+                nonZero = nonZero || field[i] != u'0';
+                ++i;
+                ++digits;
+            }
+            const qsizetype whole = i - start;
+            if (whole == 0 || (whole > 1 && field[start] == u'0')) return std::nullopt;
+            if (i < field.size()) {
+                if (field[i] != u',' || i + 1 == field.size() || field.back() == u'0')
+                    return std::nullopt;
+                for (++i; i < field.size(); ++i) {
+                    if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+                    nonZero = nonZero || field[i] != u'0';
+                    ++digits;
+                }
+            }
+            if (digits > 15 || (start == 1 && !nonZero)) return std::nullopt;
+            return field;
+        }
+        case GridKind::Enum:
+        case GridKind::Boolean:
+            for (const QString& item : listItems(column)) {
+                if (item.compare(field, Qt::CaseInsensitive) == 0) return item;
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
+                                              const std::vector<int>& mapping,
+                                              QStringList& problems) {
+    ImportedRecord record{line.line, std::nullopt, {}, -1};
+    bool refused = false;
+    for (std::size_t k = 0; k < mapping.size() && k < static_cast<std::size_t>(line.fields.size());
+         ++k) {
+        const int column = mapping[k];
+        if (column < 0) continue;
+        const GridColumn& target = grid.column(column);
+        const QString& field = line.fields.at(static_cast<qsizetype>(k));
+        const auto refuse = [&](const QString& reason) {
+            problems << QStringLiteral("Zeile %1, Spalte '%2': %3")
+                            .arg(line.line)
+                            .arg(target.ColName, reason);
+            refused = true;
+        };
+        if (column == grid.idColumn()) {
+            if (field.trimmed().isEmpty()) continue;
+            const std::optional<QString> id = pastedInteger(field);
+            bool fits = false;
+            const qint64 value = id ? id->toLongLong(&fits) : 0;
+            if (!fits) {
+                refuse(QStringLiteral("'%1' ist keine ganze Zahl").arg(field));
+                continue;
+            }
+            record.key = RecordKey::fromInteger(value);
+            continue;
+        }
+        if (target.kind == GridKind::Edit1) {
+            record.texts.emplace_back(column, field);
+            continue;
+        }
+        // A date in the form this program shows it (as its own export writes it) is taken as it
+        // stands: typing would give the same text, at many times the cost for a large file.
+        if (target.kind == GridKind::Date && field.size() == 10) {
+            const qint64 day = textToDate(field);
+            if (day != kNoDate && dateToText(day) == field) {
+                record.texts.emplace_back(column, field);
+                continue;
+            }
+        }
+        if (std::optional<QString> plain = plainValue(target, field)) {
+            record.texts.emplace_back(column, std::move(*plain));
+            continue;
+        }
+        TypedValue value = shownOrTypedValue(target, field);
+        if (!value.value) {
+            refuse(value.reason);
+            continue;
+        }
+        record.texts.emplace_back(column, std::move(*value.value));
+    }
+    if (refused) return std::nullopt;
+    return record;
+}
+
+QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
+                            const std::vector<int>& mapping) {
+    QStringList problems;
+    std::map<int, std::vector<int>> sources;
+    for (std::size_t k = 0; k < mapping.size(); ++k) {
+        if (mapping[k] >= 0) sources[mapping[k]].push_back(static_cast<int>(k));
+    }
+    for (const auto& [column, fileColumns] : sources) {
+        if (fileColumns.size() < 2) continue;
+        QStringList names;
+        for (const int k : fileColumns)
+            names << QLatin1Char('\'') + titles.value(k) + QLatin1Char('\'');
+        problems << QStringLiteral(
+                        "Die Spalten %1 der Datei (%2) gehen alle nach '%3'; nur eine "
+                        "darf es.")
+                        .arg(columnNumbers(fileColumns), names.join(QStringLiteral(", ")),
+                             grid.column(column).ColName);
+    }
+    const bool anyValue = std::any_of(sources.begin(), sources.end(), [&](const auto& source) {
+        return source.first != grid.idColumn();
+    });
+    if (!anyValue) {
+        QStringList names;
+        for (int column = 0; column < grid.colCount && names.size() < 4; ++column) {
+            if (importableColumn(grid, column)) names << grid.column(column).ColName;
+        }
+        problems << QStringLiteral(
+                        "Keine Spalte der Datei passt zu einer Spalte der Tabelle: die "
+                        "erste Zeile muss deren Namen tragen (%1 …).")
+                        .arg(names.join(QStringLiteral(", ")));
+    }
+    return problems;
+}
+
+ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
+                        std::vector<int> mapping, const ImportProgressReport& progress) {
+    ImportCount count;
+    const auto problem = [&count](const QString& text) {
+        if (count.problems.size() < kReportedImportProblems) count.problems << text;
+        ++count.problemCount;
+    };
+    const std::optional<CsvRecord> titles = source.next();
+    if (!titles) {
+        problem(source.fault().isEmpty() ? QStringLiteral("Die Datei enthält keine Zeile.")
+                                         : source.fault());
+        return count;
+    }
+    if (mapping.size() != static_cast<std::size_t>(titles->fields.size()))
+        mapping = matchColumns(grid, titles->fields);
+    for (const QString& text : mappingProblems(grid, titles->fields, mapping))
+        problem(text);
+    count.mapping = mapping;
+    if (count.problemCount > 0) return count;
+
+    ImportSorter sorter(db, grid);
+    // Each ID with its line, to find one given twice once all are read.
+    std::vector<std::pair<qint64, int>> keys;
+    QStringList refusals;
+    qint64 lines = 0;
+    while (std::optional<CsvRecord> line = source.next()) {
+        if (++lines % kLinesPerReport == 0 && progress &&
+            !progress(source.position(), source.size())) {
+            count.cancelled = true;
+            return count;
+        }
+        if (blankLine(*line)) continue;
+        refusals.clear();
+        std::optional<ImportedRecord> record = checkImportLine(grid, *line, mapping, refusals);
+        for (const QString& text : refusals)
+            problem(text);
+        if (!record) continue;
+        if (record->key) keys.emplace_back(record->key->integer, record->line);
+        if (count.problemCount > 0) continue;
+        const ImportAction action = sorter.sort(*record);
+        if (action == ImportAction::Same) continue;
+        ++(action == ImportAction::Insert ? count.inserts : count.updates);
+        count.records.add(*record, action);
+    }
+    if (!source.fault().isEmpty()) problem(source.fault());
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<int, QString>> twice;
+    for (std::size_t n = 1; n < keys.size(); ++n) {
+        if (keys[n].first != keys[n - 1].first) continue;
+        std::size_t first = n - 1;
+        while (first > 0 && keys[first - 1].first == keys[n].first)
+            --first;
+        twice.emplace_back(keys[n].second, QStringLiteral("Zeile %1: ID %2 steht schon in Zeile %3")
+                                               .arg(keys[n].second)
+                                               .arg(keys[n].first)
+                                               .arg(keys[first].second));
+    }
+    std::sort(twice.begin(), twice.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, text] : twice)
+        problem(text);
+    return count;
+}
+
+std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
+                                            const ImportedRecords& records, bool& cancelled,
+                                            const ImportProgressReport& progress) {
+    cancelled = false;
+    ImportWriter writer(db, grid);
+    if (writer.error()) return writer.error();
+    writer.reserve(records.size());
+    ImportSorter rows(db, grid);
+    const qint64 total = static_cast<qint64>(records.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        if ((n + 1) % kLinesPerReport == 0 && progress &&
+            !progress(static_cast<qint64>(n), total)) {
+            cancelled = true;
+            return std::nullopt;
+        }
+        auto [record, action] = records.at(n);
+        std::optional<DbError> error;
+        if (action == ImportAction::Insert) {
+            error = writer.insert(record);
+        } else {
+            // Found again by its key: the row the check saw may have moved.
+            record.row = rows.rowOf(*record.key);
+            error = writer.update(record);
+        }
+        if (error) return error;
+    }
+    return writer.commit();
+}
+
+void runImport(EventLoopState& state, std::unique_ptr<RecordSource> source,
+               const std::vector<int>& mapping) {
+    GridTable& grid = state.grid;
+    Database* db = state.database.db.get();
+    ImportCount count;
+    {
+        ImportProgress progress(state.view.window, QStringLiteral("Prüfe die Datei …"));
+        count = countImport(db, grid, *source, mapping, progress.reporter());
+    }
+    source.reset();
+    if (count.cancelled) return;
+    if (count.problemCount > 0) {
+        QStringList shown = count.problems;
+        if (count.problemCount > count.problems.size()) shown << QStringLiteral("…");
+        showMessage(
+            QStringLiteral("Import abgelehnt"),
+            QStringLiteral("%1 Fehler; nichts wurde geändert.\n\n").arg(count.problemCount) +
+                shown.join(QLatin1Char('\n')));
+        return;
+    }
+    if (count.inserts == 0 && count.updates == 0) {
+        showMessage(QStringLiteral("Importieren"),
+                    QStringLiteral("Die Datei bringt nichts Neues: alle Werte stehen schon so in "
+                                   "der Tabelle."));
+        return;
+    }
+    // What the user changed is written first: the import and its undo start from the file.
+    writeChanges(state);
+    const QString question = QStringLiteral("%1 neue Datensätze, %2 geänderte – importieren?")
+                                 .arg(count.inserts)
+                                 .arg(count.updates);
+    if (askQuestion(QStringLiteral("Importieren"), question, false, Answer::Yes) != Answer::Yes)
+        return;
+    bool cancelled = false;
+    std::optional<DbError> failed;
+    {
+        ImportProgress progress(
+            state.view.window,
+            QStringLiteral("Importiere %1 Datensätze …").arg(count.inserts + count.updates));
+        failed = writeImportedRecords(db, grid, count.records, cancelled, progress.reporter());
+    }
+    if (cancelled) {
+        showMessage(QStringLiteral("Import abgebrochen"),
+                    QStringLiteral("Der Import wurde abgebrochen; nichts wurde geändert."));
+        return;
+    }
+    if (failed) {
+        reportDbError(QStringLiteral("Import gescheitert, nichts wurde geändert"), *failed);
+        return;
+    }
+    reloadAllRows(state);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "binding/csv_format.h"
+#include "binding/database.h"
+#include "binding/record_import.h"
+#include "binding/record_source.h"
+
+struct EventLoopState;
+struct GridTable;
+
+// One line checked as if its values were typed: the record to import, or none when a value is
+// refused (each refusal appended to `problems`, naming line, column and reason).
+std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
+                                              const std::vector<int>& mapping,
+                                              QStringList& problems);
+
+// Why a match of the file's columns cannot be imported: two columns going to one, or none going
+// anywhere but the ID. Empty when it can.
+QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
+                            const std::vector<int>& mapping);
+
+// Told how far a pass has come (of the file's size); false stops it.
+using ImportProgressReport = std::function<bool(qint64 done, qint64 total)>;
+
+// What a check of a whole file found: the counts the question names, or the problems (the first
+// ones in full, and how many there were). The source's first line holds the titles.
+struct ImportCount {
+    qint64 inserts = 0;
+    qint64 updates = 0;
+    QStringList problems;
+    qint64 problemCount = 0;
+    bool cancelled = false;
+    std::vector<int> mapping;  // as used: matched anew when the titles were not seen before
+    ImportedRecords records;   // the lines that change the table, for the write
+};
+inline constexpr int kReportedImportProblems = 20;
+ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
+                        std::vector<int> mapping, const ImportProgressReport& progress = {});
+
+// Writes the checked lines in one transaction and one undo step; nothing when it fails or is
+// cancelled (`cancelled` tells which).
+std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
+                                            const ImportedRecords& records, bool& cancelled,
+                                            const ImportProgressReport& progress = {});
+
+// The import command once the file is chosen: checks with a progress bar, reports problems or
+// asks the one question, writes with a progress bar and shows the table anew. The source (and
+// the file it holds) goes once it has been read.
+void runImport(EventLoopState& state, std::unique_ptr<RecordSource> source,
+               const std::vector<int>& mapping);

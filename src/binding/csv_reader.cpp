@@ -1,0 +1,154 @@
+#include "binding/csv_reader.h"
+
+#include <QLocale>
+#include <cstring>
+
+namespace {
+
+QString number(qint64 value) { return QLocale(QLocale::German).toString(value); }
+
+}  // namespace
+
+CsvReader::CsvReader(QByteArray utf8, QChar separator, bool complete)
+    : owner_(std::move(utf8)),
+      bytes_(owner_),
+      separator_(static_cast<char>(separator.unicode())),
+      complete_(complete) {
+    if (bytes_.startsWith(QByteArrayView(kUtf8Bom.data(), static_cast<qsizetype>(kUtf8Bom.size()))))
+        position_ = static_cast<qsizetype>(kUtf8Bom.size());
+}
+
+void CsvReader::failAt(int line, const QString& reason) {
+    if (fault_.isEmpty()) fault_ = QStringLiteral("Zeile %1: ").arg(line) + reason;
+}
+
+bool CsvReader::field(CsvRecord& record, qsizetype start, qsizetype end, bool quoted) {
+    const QByteArrayView text =
+        quoted ? QByteArrayView(unquoted_) : bytes_.sliced(start, end - start);
+    const int column = static_cast<int>(record.fields.size()) + 1;
+    if (column > kMaxFields) {
+        failAt(record.line, QStringLiteral("mehr als %1 Spalten; so breite Dateien werden nicht "
+                                           "gelesen.")
+                                .arg(number(kMaxFields)));
+        return false;
+    }
+    if (std::memchr(text.data(), 0, static_cast<std::size_t>(text.size())) != nullptr) {
+        failAt(line_, QStringLiteral("Spalte %1 enthält ein NUL-Zeichen (Byte 0), das kein Text "
+                                     "enthalten darf.")
+                          .arg(column));
+        return false;
+    }
+    if (!text.isValidUtf8()) {
+        failAt(line_, QStringLiteral("Spalte %1 ist kein gültiges UTF-8 (ist die Datei in "
+                                     "Windows-1252?).")
+                          .arg(column));
+        return false;
+    }
+    record.fields << QString::fromUtf8(text);
+    return true;
+}
+
+std::optional<CsvRecord> CsvReader::next() {
+    while (fault_.isEmpty() && !cut_ && position_ < bytes_.size()) {
+        std::optional<CsvRecord> record = readRecord();
+        if (!record) return std::nullopt;
+        // A line without any field (an empty line) is no record.
+        if (record->fields.size() == 1 && record->fields.front().isEmpty()) continue;
+        return record;
+    }
+    return std::nullopt;
+}
+
+std::optional<CsvRecord> CsvReader::readRecord() {
+    CsvRecord record{line_, {}};
+    const char* data = bytes_.data();
+    const qsizetype size = bytes_.size();
+    const qsizetype recordStart = position_;
+    qsizetype i = position_;
+    const auto tooLong = [&] {
+        if (i - recordStart <= kMaxRecordBytes) return false;
+        failAt(record.line, QStringLiteral("länger als %1 Bytes; so lange Zeilen werden nicht "
+                                           "gelesen.")
+                                .arg(number(kMaxRecordBytes)));
+        return true;
+    };
+    for (;;) {
+        // One field: quoted when it begins with a quote.
+        if (i < size && data[i] == '"') {
+            const int startLine = line_;
+            unquoted_.clear();
+            ++i;
+            for (;;) {
+                const char* quote = static_cast<const char*>(
+                    std::memchr(data + i, '"', static_cast<std::size_t>(size - i)));
+                const qsizetype end = quote ? quote - data : size;
+                if (end - recordStart > kMaxRecordBytes) {
+                    i = end;
+                    tooLong();
+                    return std::nullopt;
+                }
+                for (qsizetype k = i; k < end; ++k) {
+                    // A line break inside quotes belongs to the field, as a line feed.
+                    if (data[k] == '\r') {
+                        if (k + 1 < end && data[k + 1] == '\n') continue;
+                        ++line_;
+                        unquoted_ += '\n';
+                        continue;
+                    }
+                    if (data[k] == '\n') ++line_;
+                    unquoted_ += data[k];
+                }
+                i = end;
+                if (!quote) {
+                    if (complete_) {
+                        failAt(startLine,
+                               QStringLiteral("das Anführungszeichen am Anfang von Spalte %1 wird "
+                                              "nie geschlossen.")
+                                   .arg(record.fields.size() + 1));
+                    } else {
+                        cut_ = true;
+                    }
+                    return std::nullopt;
+                }
+                ++i;
+                if (i < size && data[i] == '"') {
+                    unquoted_ += '"';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            // Text after the closing quote belongs to the field as it stands.
+            const qsizetype rest = i;
+            while (i < size && data[i] != separator_ && data[i] != '\r' && data[i] != '\n')
+                ++i;
+            unquoted_.append(data + rest, i - rest);
+            if (tooLong()) return std::nullopt;
+            if (!field(record, 0, 0, true)) return std::nullopt;
+        } else {
+            const qsizetype start = i;
+            while (i < size && data[i] != separator_ && data[i] != '\r' && data[i] != '\n')
+                ++i;
+            if (tooLong()) return std::nullopt;
+            if (!field(record, start, i, false)) return std::nullopt;
+        }
+        if (i >= size) {
+            if (!complete_) {
+                cut_ = true;
+                return std::nullopt;
+            }
+            position_ = i;
+            return record;
+        }
+        if (data[i] == separator_) {
+            ++i;
+            continue;
+        }
+        // The end of the line: CR LF, LF or CR alone.
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+        ++i;
+        ++line_;
+        position_ = i;
+        return record;
+    }
+}
