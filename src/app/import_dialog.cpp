@@ -14,6 +14,7 @@
 #include "binding/csv_reader.h"
 #include "binding/grid_table.h"
 #include "editing/typed_value.h"
+#include "platform/desktop/user_dialogs.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ class ImportDialog : public QDialog {
 
     ImportDialog(const GridTable& grid, Preview preview, const ImportChoice& proposed,
                  const QStringList& sheets)
-        : QDialog(QApplication::activeWindow()),
-          grid_(grid),
-          preview_(std::move(preview)),
-          choice_(proposed) {
+        : QDialog(dialogOwner()), grid_(grid), preview_(std::move(preview)), choice_(proposed) {
         setWindowTitle(QStringLiteral("Importieren"));
         auto* layout = new QVBoxLayout(this);
         auto* form = new QFormLayout;

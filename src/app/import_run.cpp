@@ -13,7 +13,7 @@
 #include "app/table_loading.h"
 #include "binding/dates.h"
 #include "binding/grid_table.h"
-#include "editing/number_editor.h"
+#include "editing/number_entries.h"
 #include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
 

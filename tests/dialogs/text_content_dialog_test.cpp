@@ -190,7 +190,7 @@ TEST_F(TextDialogTest, AnUnchangedTakeOverKeepsTheStoredBytes) {
         EXPECT_EQ(column(kTextColumn).blobMem, c.stored);
         EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
         EXPECT_FALSE(grid.history.canUndo());
-        expectGridHandedBack(kTextColumn);
+        expectGridHandedBack();
     }
 }
 
