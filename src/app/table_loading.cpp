@@ -65,7 +65,8 @@ void startLoading(EventLoopState& state) {
     std::unique_ptr<TableLoad> load =
         state.database.db ? state.database.db->newLoad(state.grid) : nullptr;
     if (auto failed =
-            load ? load->start() : DbError{0, {}, QStringLiteral("keine Datenbank geöffnet")}) {
+            load ? load->start()
+                 : DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank geöffnet")}) {
         setIdleWork({});
         showReadingEnded(state);
         reportDbError(QStringLiteral("Fehler Query"), *failed);

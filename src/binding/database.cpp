@@ -129,8 +129,8 @@ void Statement::reset() {
 
 Transaction::Transaction(Database& db) : db_(db) {
     nested_ = db_.inTransaction();
-    if (auto failed =
-            dbExecute(db_, nested_ ? QStringLiteral("SAVEPOINT gridedit") : db_.beginWrite())) {
+    if (auto failed = dbExecute(db_, nested_ ? QStringLiteral("SAVEPOINT gridedit")
+                                             : db_.beginStatement(TransactionBehaviour::Write))) {
         error_ = std::move(*failed);
         return;
     }
@@ -161,7 +161,8 @@ bool Transaction::commit() {
 }
 
 ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
-    begun_ = !db_.inTransaction() && !dbExecute(db_, QStringLiteral("BEGIN"));
+    begun_ = !db_.inTransaction() &&
+             !dbExecute(db_, db_.beginStatement(TransactionBehaviour::ReadSnapshot));
 }
 
 ReadSnapshot::~ReadSnapshot() {

@@ -33,11 +33,17 @@ inline constexpr int kDbFailed = 1;
 inline constexpr int kDbBusy = 5;
 inline constexpr int kDbLocked = 6;
 inline constexpr int kDbIoError = 10;
+inline constexpr int kDbCorrupt = 11;
 inline constexpr int kDbNotFound = 12;
 inline constexpr int kDbCantOpen = 14;
 inline constexpr int kDbConstraint = 19;
+inline constexpr int kDbMisuse = 21;
 // An I/O error of a code of its own: the connection to the server is gone.
 inline constexpr int kDbConnectionLost = kDbIoError | (200 << 8);
+// Codes of their own: no database is open (or the grid has no key to find records by), and a
+// server that sent what no answer may hold. 0 is success and never an error's code.
+inline constexpr int kDbNoDatabase = kDbMisuse | (200 << 8);
+inline constexpr int kDbMalformedAnswer = kDbCorrupt | (200 << 8);
 
 // A value to bind to a statement's parameter. It holds its own text and bytes (QByteArray shares
 // them without copying), so nothing it binds can vanish before the statement has run.
@@ -93,6 +99,11 @@ class StatementEngine {
     virtual sqlite3_stmt* fileStatement() const { return nullptr; }
 };
 
+// How a transaction begins. A write holds its write lock from the start, so that two writers that
+// both read first cannot lock each other out; a read snapshot sees one state of the table for all
+// its statements and writes nothing.
+enum class TransactionBehaviour { Write, ReadSnapshot };
+
 // One open database: a file, or a table's database on a server. Statements and transactions run
 // on it through the types below; what differs between the kinds sits behind this interface.
 class Database {
@@ -107,8 +118,8 @@ class Database {
     // Records changed by the last statement that ended.
     virtual qint64 changes() const = 0;
     virtual bool inTransaction() const = 0;
-    // Begins a write transaction that holds its write lock from the start.
-    virtual QString beginWrite() const = 0;
+    // The statement that begins a transaction of the given behaviour.
+    virtual QString beginStatement(TransactionBehaviour behaviour) const = 0;
     // Reads the tables and their columns.
     virtual std::optional<DbError> readStructure(std::vector<TableInfo>& tables) = 0;
     // A full load of the grid's table in slices.

@@ -3,13 +3,23 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "binding/grid_table.h"
 #include "binding/pg_connection.h"
 #include "binding/pg_table_load.h"
 
 namespace {
+
+qint64 clampedToInt64(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (value <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
+}
 
 constexpr Oid kBoolOid = 16;
 constexpr Oid kByteaOid = 17;
@@ -110,12 +120,17 @@ class PgStatement final : public StatementEngine {
         return result_.value(row_, column);
     }
 
+    // As SQLite reads a number from a text: the leading number, 0 when there is none. A value
+    // beyond 64 bits (a numeric column) or with a fraction goes through its double, clamped.
     qint64 int64(int column) const override {
         const std::string_view value = utf8(column);
         qint64 number = 0;
-        if (type(column) == DbType::Real) return static_cast<qint64>(real(column));
-        std::from_chars(value.data(), value.data() + value.size(), number);
-        return number;
+        if (type(column) == DbType::Real) return clampedToInt64(real(column));
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error == std::errc() && (end == value.data() + value.size() || *end != '.'))
+            return number;
+        return clampedToInt64(real(column));
     }
 
     double real(int column) const override {
@@ -125,7 +140,13 @@ class PgStatement final : public StatementEngine {
         if (value == "Infinity") return std::numeric_limits<double>::infinity();
         if (value == "-Infinity") return -std::numeric_limits<double>::infinity();
         if (value == "NaN") return std::numeric_limits<double>::quiet_NaN();
-        std::from_chars(value.data(), value.data() + value.size(), number);
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        // Beyond a double's range: its infinity, or 0 for a tiny one, as the C library reads it;
+        // no number at all: 0.
+        if (error == std::errc::result_out_of_range)
+            return std::strtod(std::string(value).c_str(), nullptr);
+        if (error != std::errc()) return 0;
         return number;
     }
 

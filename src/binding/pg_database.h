@@ -24,7 +24,12 @@ class PgDatabase final : public Database {
     std::unique_ptr<StatementEngine> prepare(const QString& sql, DbError& error) override;
     qint64 changes() const override { return changes_; }
     bool inTransaction() const override;
-    QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    // A server's plain BEGIN reads each statement's own committed state; a snapshot must see one.
+    QString beginStatement(TransactionBehaviour behaviour) const override {
+        return behaviour == TransactionBehaviour::Write
+                   ? QStringLiteral("BEGIN")
+                   : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
     std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
     std::unique_ptr<TableLoad> newLoad(GridTable& grid) override;
     // The notifications of other connections received so far. After the connection was opened

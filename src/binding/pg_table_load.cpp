@@ -87,7 +87,7 @@ bool PgTableLoad::readRecords(qint64 rows, std::chrono::milliseconds budget) {
                     return true;
                 continue;
             case PgCopyParser::Next::Malformed:
-                endReading(DbError{0, sql_,
+                endReading(DbError{kDbMalformedAnswer, sql_,
                                    QStringLiteral("Der Server hat unerwartete Daten geschickt.")});
                 return false;
             case PgCopyParser::Next::NeedMore:

@@ -179,7 +179,7 @@ ImportWriter::ImportWriter(Database* db, GridTable& grid) : db_(db), grid_(grid)
     for (int k = 0; k < grid_.colCount; ++k)
         quoted_.push_back(isQuotedType(grid_.column(k).GridType));
     if (!db_ || !grid_.hasIdColumn()) {
-        error_ = DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+        error_ = DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
         return;
     }
     transaction_.emplace(*db_);

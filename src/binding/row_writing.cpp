@@ -151,7 +151,7 @@ std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const R
     const PendingRecord* record = grid.pending.find(key);
     if (!record || !record->hasChanges()) return std::nullopt;
     if (!db || !grid.hasIdColumn())
-        return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+        return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
 
     // Only what the user changed is set: every other value stays in the file as it is.
     std::map<int, DbValue> assignments;
@@ -244,7 +244,7 @@ std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const Re
             written.clear();
         }
     } else if (!keys.empty()) {
-        failures.push_back(DbError{0, {}, QStringLiteral("keine Datenbank")});
+        failures.push_back(DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank")});
     }
     for (const RecordKey& key : written) {
         grid.pending.forget(key);
@@ -337,7 +337,7 @@ std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKe
 std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
                                     const std::vector<RecordKey>& keys) {
     if (!db || !grid.hasIdColumn())
-        return DbError{0, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+        return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
     const QString sql = QStringLiteral("DELETE FROM ") + grid.quotedTable() +
                         QStringLiteral(" WHERE ") + grid.quotedColumn(grid.idColumn()) +
                         QStringLiteral("=?");

@@ -16,7 +16,10 @@ class SqliteDatabase final : public Database {
     std::unique_ptr<StatementEngine> prepare(const QString& sql, DbError& error) override;
     qint64 changes() const override;
     bool inTransaction() const override;
-    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString beginStatement(TransactionBehaviour behaviour) const override {
+        return behaviour == TransactionBehaviour::Write ? QStringLiteral("BEGIN IMMEDIATE")
+                                                        : QStringLiteral("BEGIN DEFERRED");
+    }
     std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
     std::unique_ptr<TableLoad> newLoad(GridTable& grid) override;
     // PRAGMA data_version: it changes with every commit of another connection to the file.

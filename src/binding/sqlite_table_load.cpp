@@ -70,7 +70,7 @@ bool SqliteTableLoad::joinHelper(std::chrono::nanoseconds wait) {
 }
 
 std::optional<DbError> SqliteTableLoad::start() {
-    if (!db_) return DbError{0, {}, QStringLiteral("keine Datenbank geöffnet")};
+    if (!db_) return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank geöffnet")};
     sql_ = fullLoadQuery(grid_);
     chunked_ = prepareChunks();
     if (!chunked_) first_ = Statement(*db_, sql_);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "postgres/server_tables.h"
@@ -32,6 +33,30 @@ TEST(PgDatabase, NumbersTheParametersOutsideTextsAndNames) {
             << c.sql;
         EXPECT_EQ(count, c.count) << c.sql;
     }
+}
+
+// Values read as numbers the way SQLite reads them from a file: the leading number, beyond 64 bits
+// clamped, beyond a double infinite (or 0 when tiny), no number at all 0; never a number cut at
+// its first character the parser could not take.
+TEST(PgDatabase, ReadsNumbersAsSQLiteReadsThem) {
+    QString error;
+    auto db = PgDatabase::open(testServerUri(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    Statement row(
+        *db, QStringLiteral("SELECT 99999999999999999999::numeric, -99999999999999999999::numeric, "
+                            "12.75::numeric, 'abc'::text, '42abc'::text, 1e400::numeric, "
+                            "1e-400::numeric, 9223372036854775807::bigint"));
+    ASSERT_EQ(row.step(), Statement::Step::Row);
+    EXPECT_EQ(row.int64(0), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(row.int64(1), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(row.int64(2), 12);
+    EXPECT_EQ(row.real(2), 12.75);
+    EXPECT_EQ(row.int64(3), 0);
+    EXPECT_EQ(row.real(3), 0.0);
+    EXPECT_EQ(row.int64(4), 42);
+    EXPECT_EQ(row.real(5), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(row.real(6), 0.0);
+    EXPECT_EQ(row.int64(7), std::numeric_limits<qint64>::max());
 }
 
 TEST(PgDatabase, ASlowStatementTellsTheWindowItWaitsAndWhenItEnded) {
