@@ -55,7 +55,7 @@ QWidget* propertiesWindow() {
 class Program {
   public:
     explicit Program(const QString& path) {
-        openDB(path, kDatabaseKindSqlite, info_);
+        openDB(path, info_);
         grid_.model = &rows_;
         window_ = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
                                    grid_, view_, QString::fromLatin1(kTableName), makeCellFont());

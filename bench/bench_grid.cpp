@@ -54,7 +54,7 @@ double bareScan(Database& database, const std::vector<Read>& reads, const QStrin
 }
 
 BoundGrid::BoundGrid(const QString& path) {
-    openDB(path, kDatabaseKindSqlite, info);
+    openDB(path, info);
     grid.model = view->gridModel();
     grid.table = QString::fromLatin1(kTableName);
     grid.idCol = 1;

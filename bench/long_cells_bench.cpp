@@ -99,7 +99,7 @@ double clickCell(EventLoopState& state, int row, int column) {
 Result measure(const QString& path, int runs) {
     Result result;
     DBInfo info;
-    openDB(path, kDatabaseKindSqlite, info);
+    openDB(path, info);
     GridModel rows;
     GridTable grid;
     grid.model = &rows;

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
 
     DBInfo info;
-    openDB(path, kDatabaseKindSqlite, info);
+    openDB(path, info);
     GridControl view;
     view.resize(1100, 500);
     view.show();

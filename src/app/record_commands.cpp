@@ -61,8 +61,6 @@ void addRecord(EventLoopState& state) {
     state.view.gridControl->selectGridRow(made.row);
 }
 
-void deleteRecord(EventLoopState& state, const RecordKey& key) { deleteRecords(state, {key}); }
-
 void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
     GridTable& grid = state.grid;
     GridView& view = state.view;

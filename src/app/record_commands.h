@@ -7,11 +7,10 @@ struct RecordKey;
 
 // Adds a record with the table's defaults (or says why New cannot work on this table).
 void addRecord(EventLoopState& state);
-// Asks, then deletes a record (the one selected when the user asked for it). It is known by its
-// key across the question and the wait for the rest of a load: rows may move meanwhile.
-void deleteRecord(EventLoopState& state, const RecordKey& key);
-// The same for several selected records: one question that names how many, one transaction.
-// While rows still arrive the records go once the last one is in.
+// Asks, then deletes the selected records (those selected when the user asked for it): one
+// question that names how many, one transaction. They are known by their keys across the
+// question and the wait for the rest of a load: rows may move meanwhile. While rows still arrive
+// the records go once the last one is in.
 void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys);
 // Deletes the records without asking; the active cell goes on from the next record.
 void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys);

@@ -50,15 +50,11 @@ QString chosenDatabase() {
 // (locked, damaged, no database at all).
 bool openConfiguredDatabase(DBInfo& database) {
     const QString name = chosenDatabase();
-    const OpenResult opened = openDB(name, kDatabaseKindSqlite, database);
+    const OpenResult opened = openDB(name, database);
     switch (opened.outcome) {
         case OpenOutcome::Opened:
         case OpenOutcome::NoFile:
             return true;
-        case OpenOutcome::WrongKind:
-            showMessage(QStringLiteral("Falscher Datenbanktyp"),
-                        QStringLiteral("Zugriff momentan nur für SQLite DBs"));
-            return false;
         case OpenOutcome::OpenFailed:
             showMessage(QStringLiteral("Open DB: Error"), opened.error.text());
             // Without its server the program has nothing to show. A file's window still opens;

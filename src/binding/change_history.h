@@ -78,7 +78,6 @@ class ChangeHistory {
     // The label of the step an undo (redo) would take back (do again); empty when none.
     QString undoLabel() const { return undo_.empty() ? QString() : undo_.back().label; }
     QString redoLabel() const { return redo_.empty() ? QString() : redo_.back().label; }
-    std::size_t undoCount() const { return undo_.size(); }
 
     // The newest step, taken off for undoing; give it back with undone() or, failed, restore().
     ChangeStep takeUndo();

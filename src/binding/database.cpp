@@ -194,9 +194,7 @@ bool isServerAddress(const QString& name) {
            name.startsWith(QLatin1String("postgres://"));
 }
 
-OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info,
-                  std::chrono::milliseconds busyTimeout) {
-    if (databaseKind != kDatabaseKindSqlite) return {OpenOutcome::WrongKind, {}};
+OpenResult openDB(const QString& fileName, DBInfo& info, std::chrono::milliseconds busyTimeout) {
     if (isServerAddress(fileName)) {
         QString why;
         info.db = openServerDatabase(fileName, &why);

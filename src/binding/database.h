@@ -295,7 +295,6 @@ struct DBInfo {
     std::vector<TableInfo> tables;
 };
 
-inline constexpr int kDatabaseKindSqlite = 2;
 inline constexpr std::chrono::milliseconds kBusyTimeout{20000};
 
 // Told when a statement starts to wait for another program's lock (true, repeated while the wait
@@ -317,7 +316,6 @@ QString quoteIdentifier(const QString& name);
 
 enum class OpenOutcome {
     Opened,          // the file is open and its catalogue read
-    WrongKind,       // a database kind other than SQLite: the program cannot go on
     NoFile,          // no database there: an empty file of that name was left
     OpenFailed,      // the file could not be opened (error says why)
     CatalogueFailed  // the file is open, but its catalogue could not be read (error says why)
@@ -329,7 +327,7 @@ struct OpenResult {
 
 // Opens the file (or the server's database, for a connection URI) and reads its catalogue into
 // info; statements wait up to busyTimeout for another program's lock.
-OpenResult openDB(const QString& fileName, int databaseKind, DBInfo& info,
+OpenResult openDB(const QString& fileName, DBInfo& info,
                   std::chrono::milliseconds busyTimeout = kBusyTimeout);
 // Reads the tables and their columns; the error of the first statement that failed.
 std::optional<DbError> readDBStructure(DBInfo& info);

@@ -91,7 +91,7 @@ TEST(ColumnDefinitions, MissingTableIsReportedToTheCaller) {
     const TempDatabase folder(QStringLiteral("CREATE TABLE Andere (ID INTEGER PRIMARY KEY);"));
     MessageRecorder messages;
     DBInfo info;
-    ASSERT_EQ(openDB(folder.path(), kDatabaseKindSqlite, info).outcome, OpenOutcome::Opened);
+    ASSERT_EQ(openDB(folder.path(), info).outcome, OpenOutcome::Opened);
     Grid g;
     EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("ID"), QStringLiteral("INTEGER"),
                                QString(), 0, 20),

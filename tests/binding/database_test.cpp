@@ -32,7 +32,7 @@ TEST(Catalogue, ListsTablesAndColumnsWithTheirSchemaFacts) {
         INSERT INTO Zähler (untyped, wert) VALUES (1, 2);
     )sql"));
     DBInfo info;
-    const OpenResult opened = openDB(database.path(), kDatabaseKindSqlite, info);
+    const OpenResult opened = openDB(database.path(), info);
 
     ASSERT_TRUE(info.db);
     EXPECT_EQ(opened.outcome, OpenOutcome::Opened);
@@ -102,7 +102,7 @@ TEST(Catalogue, FilesThatAreNoDatabase) {
         }
         const QByteArray before = fileHash(path);
         DBInfo info;
-        const OpenResult opened = openDB(path, kDatabaseKindSqlite, info);
+        const OpenResult opened = openDB(path, info);
 
         EXPECT_EQ(opened.outcome, c.outcome);
         EXPECT_TRUE(info.tables.empty());
@@ -130,8 +130,7 @@ TEST(Catalogue, ALockedCatalogueIsReportedAsLocked) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     DBInfo info;
-    const OpenResult opened =
-        openDB(database.path(), kDatabaseKindSqlite, info, std::chrono::milliseconds(200));
+    const OpenResult opened = openDB(database.path(), info, std::chrono::milliseconds(200));
     EXPECT_EQ(opened.outcome, OpenOutcome::CatalogueFailed);
     EXPECT_EQ(opened.error.code & 0xff, SQLITE_BUSY);
     EXPECT_TRUE(opened.error.message.contains(QStringLiteral("locked")))
@@ -141,7 +140,7 @@ TEST(Catalogue, ALockedCatalogueIsReportedAsLocked) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     DBInfo again;
-    EXPECT_EQ(openDB(database.path(), kDatabaseKindSqlite, again).outcome, OpenOutcome::Opened);
+    EXPECT_EQ(openDB(database.path(), again).outcome, OpenOutcome::Opened);
 }
 
 TEST(DatabaseOperations, OpenRefusesEmptyNameAndMissingFileWithSqlitesMessage) {
@@ -257,15 +256,6 @@ TEST(Statements, TransactionsRollBackUnlessCommitted) {
         EXPECT_TRUE(transaction.commit());
     }
     EXPECT_EQ(database.scalar(QStringLiteral("SELECT a FROM t")).toLongLong(), 2);
-}
-
-// Only SQLite is a database this program reads: another kind is refused before anything opens.
-TEST(OpenDatabase, AnotherKindIsRefused) {
-    const TempDatabase database(QString::fromLatin1(kLagerSchema));
-    DBInfo info;
-    EXPECT_EQ(openDB(database.path(), 1, info).outcome, OpenOutcome::WrongKind);
-    EXPECT_EQ(info.db, nullptr);
-    EXPECT_EQ(openDB(database.path(), kDatabaseKindSqlite, info).outcome, OpenOutcome::Opened);
 }
 
 }  // namespace

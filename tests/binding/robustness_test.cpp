@@ -65,7 +65,7 @@ TEST(DamagedFiles, AreReportedNotCrashedOn) {
         const TempDatabase folder(QString{});
         writeFile(folder.path(), c.bytes);
         DBInfo info;
-        const OpenResult opened = openDB(folder.path(), kDatabaseKindSqlite, info);
+        const OpenResult opened = openDB(folder.path(), info);
         const bool hasLager =
             std::any_of(info.tables.begin(), info.tables.end(),
                         [](const TableInfo& t) { return t.name == QLatin1String("Lager"); });

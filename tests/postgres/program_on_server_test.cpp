@@ -258,8 +258,7 @@ TEST_F(ProgramOnServer, AServerThatGoesAwayLosesNothingAndTheNextWriteReconnects
 TEST(ProgramStart, AServerThatCannotBeReachedSaysWhyWithoutThePassword) {
     DBInfo info;
     const OpenResult opened =
-        openDB(QStringLiteral("postgresql://someone:geheim123@127.0.0.1:1/lager"),
-               kDatabaseKindSqlite, info);
+        openDB(QStringLiteral("postgresql://someone:geheim123@127.0.0.1:1/lager"), info);
     EXPECT_EQ(opened.outcome, OpenOutcome::OpenFailed);
     EXPECT_TRUE(opened.error.text().contains(QStringLiteral("Keine Verbindung zur Datenbank")))
         << opened.error.text().toStdString();

@@ -22,7 +22,7 @@ AppFixture::AppFixture(const Named& named)
 
 void AppFixture::start(const QString& databaseName) {
     clearEvents();
-    openDB(databaseName, kDatabaseKindSqlite, info);
+    openDB(databaseName, info);
     grid.model = &rows;
     window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
                                view, QString::fromLatin1(kTableName), makeCellFont()));

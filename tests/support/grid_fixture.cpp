@@ -30,7 +30,7 @@ void defineInventoryColumns(GridTable& grid, const DBInfo& info) {
 }
 
 void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid) {
-    openDB(path, kDatabaseKindSqlite, info);
+    openDB(path, info);
     grid.model = &model;
     model.insertColumnAt(0, QStringLiteral("Datenfenster"));
     grid.idCol = 1;

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -35,11 +34,6 @@ OpenFileHandler& openFileHandler() {
 
 QuestionHandler& questionHandler() {
     static QuestionHandler handler;
-    return handler;
-}
-
-PrintDialogHandler& printDialogHandler() {
-    static PrintDialogHandler handler;
     return handler;
 }
 
@@ -184,16 +178,6 @@ QString askSaveFileName(const QString& title, const QString& filterText) {
 }
 
 void setSaveFileHandler(SaveFileHandler handler) { saveFileHandler() = std::move(handler); }
-
-bool askPrinter(QPrinter& printer) {
-    if (printDialogHandler()) return printDialogHandler()(printer);
-    QPrintDialog dialog(&printer, dialogParent());
-    return dialog.exec() == QDialog::Accepted;
-}
-
-void setPrintDialogHandler(PrintDialogHandler handler) {
-    printDialogHandler() = std::move(handler);
-}
 
 bool showPrintPreview(QPrinter& printer, const PaintPages& paint,
                       const std::optional<PreviewSwitch>& option) {

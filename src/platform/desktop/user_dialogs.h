@@ -55,11 +55,6 @@ QString askSaveFileName(const QString& title, const QString& filterText);
 using SaveFileHandler = std::function<QString(const QString& title, const QString& filterText)>;
 void setSaveFileHandler(SaveFileHandler handler);
 
-// The print dialog for the given printer: true when the user chose to print.
-bool askPrinter(QPrinter& printer);
-using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
-void setPrintDialogHandler(PrintDialogHandler handler);
-
 // An on/off switch the print preview offers in its toolbar (say, only the selected records). The
 // preview is painted again whenever it is flipped, after `flipped` has been told.
 struct PreviewSwitch {
