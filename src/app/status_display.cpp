@@ -33,9 +33,6 @@ void showLockWait(const GridView& view, bool waiting, bool& shown) {
         QApplication::restoreOverrideCursor();
         if (window) window->statusBar()->clearMessage();
     }
-    // The window answers meanwhile: it is painted and scrolls, and what the user clicks or types
-    // is queued and answered once the statement has ended.
-    if (waiting) QCoreApplication::processEvents();
 }
 
 void setButtonEnabled(const GridView& view, int command, bool enabled) {
@@ -80,5 +77,12 @@ void updateToolbar(const EventLoopState& state) {
 void watchLockWaits(EventLoopState& state) {
     setBusyWaitObserver([&view = state.view, shown = false](bool waiting) mutable {
         showLockWait(view, waiting, shown);
+    });
+    // While a statement waits for a lock on a thread of its own, the window is painted, scrolls
+    // and takes clicks and keys; what they ask for is queued and answered, in order, once the
+    // statement has ended. No event is handled inside the statement.
+    setOutsideWaitLoop([](const std::function<bool()>& done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
 }

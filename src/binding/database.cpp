@@ -1,7 +1,10 @@
 #include "binding/database.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -13,6 +16,23 @@ namespace {
 BusyWaitObserver& busyWaitObserver() {
     static BusyWaitObserver observer;
     return observer;
+}
+
+OutsideWaitLoop& outsideWaitLoop() {
+    static OutsideWaitLoop loop;
+    return loop;
+}
+
+thread_local int stepDepth = 0;
+
+bool windowThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// The observer hears only on the window's thread: it shows the wait there.
+void tellObserver(bool waiting) {
+    if (busyWaitObserver() && windowThread()) busyWaitObserver()(waiting);
 }
 
 constexpr std::chrono::milliseconds kBusyPoll{25};
@@ -36,11 +56,21 @@ BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer) {
     return std::exchange(busyWaitObserver(), std::move(observer));
 }
 
+OutsideWaitLoop setOutsideWaitLoop(OutsideWaitLoop loop) {
+    return std::exchange(outsideWaitLoop(), std::move(loop));
+}
+
+bool insideStatementStep() { return stepDepth > 0; }
+
+StatementStepScope::StatementStepScope() { ++stepDepth; }
+
+StatementStepScope::~StatementStepScope() { --stepDepth; }
+
 Database::~Database() = default;
 
 // Waits in small steps up to the timeout, telling the observer, so that the user sees why the
-// window does not answer and the window stays painted. The wait is measured on a clock that a
-// change of the system time cannot move.
+// window does not answer. The wait is measured on a clock that a change of the system time cannot
+// move.
 bool Database::waitForLock(int attempt) {
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0 || !waitingForLock_) {
@@ -48,20 +78,53 @@ bool Database::waitForLock(int attempt) {
         waitStarted_ = now;
     }
     if (now - waitStarted_ >= busyTimeout_) return false;
-    if (busyWaitObserver() && !quietWait_) busyWaitObserver()(true);
+    if (stepCanBeMadeAgain_ && waitsOutsideOnWindowThread()) {
+        waitForOutside_ = true;
+        return false;
+    }
+    if (!quietWait_) tellObserver(true);
     std::this_thread::sleep_for(kBusyPoll);
     return true;
 }
 
 void Database::tellWaiting() {
     waitingForLock_ = true;
-    if (busyWaitObserver() && !quietWait_) busyWaitObserver()(true);
+    if (!quietWait_) tellObserver(true);
 }
 
 void Database::endBusyWait() {
     if (!waitingForLock_) return;
     waitingForLock_ = false;
-    if (busyWaitObserver()) busyWaitObserver()(false);
+    tellObserver(false);
+}
+
+bool Database::onWindowThread() { return windowThread(); }
+
+bool Database::waitsOutsideOnWindowThread() const {
+    return !quietWait_ && outsideWaitLoop() && windowThread() && !waitingOutside_;
+}
+
+void Database::waitOutside(const std::function<void()>& work) {
+    waitingForLock_ = true;
+    tellObserver(true);
+    waitingOutside_ = true;
+    std::atomic<bool> done{false};
+    std::thread waiting([&] {
+        work();
+        done = true;
+        // Wakes the window's thread, which may sleep until an event comes.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [] {}, Qt::QueuedConnection);
+    });
+    {
+        // The loop runs outside the statement: what it handles is no part of the step.
+        const int depth = std::exchange(stepDepth, 0);
+        outsideWaitLoop()([&done] { return done.load(); });
+        stepDepth = depth;
+    }
+    waiting.join();
+    waitingOutside_ = false;
 }
 
 ShortLockWait::ShortLockWait(Database& db, std::chrono::milliseconds wait)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -139,14 +140,30 @@ class Database {
     std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
     // Ends a wait for a lock the observer was told about; every statement call ends with it.
     void endBusyWait();
+    // While a statement waits outside (see setOutsideWaitLoop), the connection is the waiting
+    // thread's: a statement begun on the window's thread meanwhile fails as locked.
+    bool waitingOutside() const { return waitingOutside_; }
 
   protected:
     Database() = default;
-    // Tells the observer about a wait for a lock, which is given up once the busy timeout passed;
-    // false then.
+    // The busy handler: waits for a lock up to the busy timeout (false once it passed). On the
+    // window's thread, for a step that can be made again (whatWaitsCanBeMadeAgain), it does not
+    // wait but notes that the wait is to be made outside: false at once.
     bool waitForLock(int attempt);
     // Tells the observer that a statement still waits, unless the wait is a quiet one.
     void tellWaiting();
+    // Whether the wait of the next step on the window's thread may be made outside it: the step
+    // can be made again once the lock is gone.
+    void setStepCanBeMadeAgain(bool again) { stepCanBeMadeAgain_ = again; }
+    // Whether the last step gave up a wait to have it made outside; clears the note.
+    bool takeWaitForOutside() { return std::exchange(waitForOutside_, false); }
+    // Whether a wait of the window's thread would be made outside (not a quiet one, a loop set).
+    bool waitsOutsideOnWindowThread() const;
+    static bool onWindowThread();
+    // Runs the work (the step made again, now waiting as long as it must) on a thread of its own
+    // while the window's thread waits in the outside loop; the observer hears of the wait's start
+    // and, with the statement's end, of its end.
+    void waitOutside(const std::function<void()>& work);
 
   private:
     friend class ShortLockWait;
@@ -155,6 +172,9 @@ class Database {
     // A wait the window does not tell about: the caller tries again later on its own.
     bool quietWait_ = false;
     bool waitingForLock_ = false;
+    bool stepCanBeMadeAgain_ = false;
+    bool waitForOutside_ = false;
+    std::atomic<bool> waitingOutside_{false};
     std::chrono::steady_clock::time_point waitStarted_;
 };
 
@@ -297,11 +317,30 @@ struct DBInfo {
 
 inline constexpr std::chrono::milliseconds kBusyTimeout{20000};
 
-// Told when a statement starts to wait for another program's lock (true, repeated while the wait
-// goes on, so that the window can be kept painted) and when the wait has ended (false).
-// Gives back the observer it replaces.
+// Told when a statement starts to wait for another program's lock or a slow server (true, maybe
+// repeated while the wait goes on) and when the wait has ended (false). Told on the window's
+// thread only. Gives back the observer it replaces.
 using BusyWaitObserver = std::function<void(bool waiting)>;
 BusyWaitObserver setBusyWaitObserver(BusyWaitObserver observer);
+
+// Nothing handles the window's events inside a statement. A statement on the window's thread that
+// would have to wait gives the wait to a thread of its own, where it is made again, and the
+// window's thread waits outside the statement in this loop (painted, taking input that is answered
+// afterwards) until `done` holds. Without a loop the statement waits where it stands, handling no
+// events. Gives back the loop it replaces.
+using OutsideWaitLoop = std::function<void(const std::function<bool()>& done)>;
+OutsideWaitLoop setOutsideWaitLoop(OutsideWaitLoop loop);
+// Whether the calling thread is inside a statement's step (for tests: no event may be handled
+// there).
+bool insideStatementStep();
+// Counts the calling thread into a statement's step while it lives.
+class StatementStepScope {
+  public:
+    StatementStepScope();
+    ~StatementStepScope();
+    StatementStepScope(const StatementStepScope&) = delete;
+    StatementStepScope& operator=(const StatementStepScope&) = delete;
+};
 
 // Opens an existing file read-write (never creates one); nullptr with SQLite's message on failure.
 std::unique_ptr<Database> dbOpen(const QString& fileName, QString* error = nullptr);

@@ -249,13 +249,29 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<DbValue>& valu
 PgResult PgConnection::awaitResult(const QString& sql) {
     constexpr int kLookMs = 25;
     const auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (PQisBusy(conn_)) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
-        const int ready = ::poll(&socket, 1, kLookMs);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && !PQconsumeInput(conn_)) break;
-        if (ready == 0 && waitHandler_ && std::chrono::steady_clock::now() >= quietUntil)
-            waitHandler_();
+    // Waits until the answer is in, or the connection failed; past `until` only when `on`, then
+    // telling the wait handler if `telling`.
+    const auto wait = [&](bool on, bool telling) {
+        while (PQisBusy(conn_)) {
+            if (!on && std::chrono::steady_clock::now() >= quietUntil) return;
+            pollfd socket{PQsocket(conn_), POLLIN, 0};
+            const int ready = ::poll(&socket, 1, kLookMs);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready > 0 && !PQconsumeInput(conn_)) return;
+            if (ready == 0 && telling && waitHandler_ &&
+                std::chrono::steady_clock::now() >= quietUntil)
+                waitHandler_();
+        }
+    };
+    {
+        // Most answers come at once.
+        const StatementStepScope inside;
+        wait(false, false);
+    }
+    // A slow answer (a row another desk holds locked) is waited for outside the window's thread.
+    if (PQisBusy(conn_) && !(outsideWait_ && outsideWait_([&] { wait(true, false); }))) {
+        const StatementStepScope inside;
+        wait(true, true);
     }
     // One statement gives one result; the null after it ends the statement.
     PgResult result(PQgetResult(conn_));

@@ -95,9 +95,13 @@ class PgConnection {
     void cancelCopy();
     bool copying() const { return copying_; }
 
-    // Called while a statement waits for the server's answer (a locked row, a slow network), so
-    // that the window can be kept painted.
+    // Called while a statement waits for the server's answer (a locked row, a slow network), to
+    // say so.
     void setWaitHandler(std::function<void()> handler) { waitHandler_ = std::move(handler); }
+    // Given the rest of a wait for an answer, makes it outside the window's thread (see
+    // setOutsideWaitLoop) and gives true, or gives false, and the wait is made where it stands.
+    using OutsideWait = std::function<bool(const std::function<void()>& wait)>;
+    void setOutsideWait(OutsideWait wait) { outsideWait_ = std::move(wait); }
 
     // The server's process serving this connection.
     int backendPid() const;
@@ -121,6 +125,7 @@ class PgConnection {
     QString pending_;      // the statement sent and not yet received
     QString sessionSetup_;
     std::function<void()> waitHandler_;
+    OutsideWait outsideWait_;
     char* copyPiece_ = nullptr;
     bool copying_ = false;
     DbError error_;

@@ -227,8 +227,13 @@ std::unique_ptr<PgDatabase> PgDatabase::open(const QString& uri, QString* error)
     if (!connection) return nullptr;
     std::unique_ptr<PgDatabase> db(new PgDatabase(uri, std::move(connection)));
     db->setBusyTimeout(kBusyTimeout);
-    // A statement the server is slow to answer keeps the window painted, as a file's lock does.
+    // A statement the server is slow to answer is waited for as a file's lock is.
     db->connection_->setWaitHandler([raw = db.get()] { raw->tellWaiting(); });
+    db->connection_->setOutsideWait([raw = db.get()](const std::function<void()>& wait) {
+        if (!raw->waitsOutsideOnWindowThread()) return false;
+        raw->waitOutside(wait);
+        return true;
+    });
     db->setUpSession();
     return db;
 }
@@ -240,6 +245,11 @@ QString PgDatabase::displayName() const {
 std::unique_ptr<StatementEngine> PgDatabase::prepare(const QString& sql, DbError& error) {
     if (!connection_) {
         error = {kDbConnectionLost, sql, QStringLiteral("keine Verbindung zur Datenbank")};
+        return nullptr;
+    }
+    // The connection is another thread's while a statement waits outside.
+    if (waitingOutside()) {
+        error = {kDbBusy, sql, QStringLiteral("Die Datenbank wartet noch auf eine Antwort")};
         return nullptr;
     }
     int parameters = 0;
@@ -263,7 +273,7 @@ void PgDatabase::setUpSession() {
 }
 
 std::optional<qint64> PgDatabase::othersChangeCount() {
-    if (!connection_ || !connection_->connected()) return std::nullopt;
+    if (!connection_ || !connection_->connected() || waitingOutside()) return std::nullopt;
     PGconn* conn = connection_->handle();
     // Opened anew since the last look: the notifications of the time between are lost.
     if (connection_->backendPid() != listeningPid_) {

@@ -55,7 +55,16 @@ class SqliteStatement final : public StatementEngine {
     }
 
     DbStep step(DbError& error) override {
-        const int rc = sqlite3_step(statement_);
+        if (db_.waitingOutside() && db_.onItsWindowThread()) {
+            error = {SQLITE_BUSY, sql_,
+                     QStringLiteral("Die Datenbank wartet noch auf eine Sperre")};
+            return DbStep::Error;
+        }
+        // A step that reads, or that writes outside a transaction or ends one, can be made again
+        // after SQLite gave up on a lock: its wait can then be made outside the window's thread.
+        const bool again =
+            sqlite3_stmt_readonly(statement_) || db_.autocommit() || endsTransaction();
+        int rc = db_.stepWaitingOutside(again, [this] { return sqlite3_step(statement_); });
         if (rc == SQLITE_ROW) return DbStep::Row;
         if (rc == SQLITE_DONE) return DbStep::Done;
         error = db_.lastError(sql_, rc);
@@ -105,6 +114,11 @@ class SqliteStatement final : public StatementEngine {
     sqlite3_stmt* fileStatement() const override { return statement_; }
 
   private:
+    bool endsTransaction() const {
+        return sql_.startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive) ||
+               sql_.startsWith(QLatin1String("END"), Qt::CaseInsensitive);
+    }
+
     SqliteDatabase& db_;
     sqlite3_stmt* statement_;
     QString sql_;
@@ -126,6 +140,18 @@ int onBusy(void* database, int attempt) {
 
 SqliteDatabase::SqliteDatabase(sqlite3* handle) : handle_(handle) {}
 
+int SqliteDatabase::stepWaitingOutside(bool again, const std::function<int()>& step) {
+    setStepCanBeMadeAgain(again);
+    int rc = SQLITE_OK;
+    {
+        const StatementStepScope inside;
+        rc = step();
+    }
+    setStepCanBeMadeAgain(false);
+    if ((rc & 0xff) == SQLITE_BUSY && takeWaitForOutside()) waitOutside([&] { rc = step(); });
+    return rc;
+}
+
 SqliteDatabase::~SqliteDatabase() {
     if (handle_) sqlite3_close_v2(handle_);
 }
@@ -138,8 +164,17 @@ QString SqliteDatabase::displayName() const {
 std::unique_ptr<StatementEngine> SqliteDatabase::prepare(const QString& sql, DbError& error) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(handle_, utf8.constData(), static_cast<int>(utf8.size()), &raw, nullptr);
+    if (waitingOutside() && onItsWindowThread()) {
+        error = {SQLITE_BUSY, sql, QStringLiteral("Die Datenbank wartet noch auf eine Sperre")};
+        return nullptr;
+    }
+    // Preparing reads the schema, which may wait for a lock; it can always be made again.
+    const int rc = stepWaitingOutside(true, [&] {
+        sqlite3_finalize(raw);
+        raw = nullptr;
+        return sqlite3_prepare_v2(handle_, utf8.constData(), static_cast<int>(utf8.size()), &raw,
+                                  nullptr);
+    });
     if (rc != SQLITE_OK) {
         sqlite3_finalize(raw);
         error = lastError(sql, rc);

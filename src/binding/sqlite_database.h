@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sqlite3.h>
+
+#include <functional>
+
 #include <memory>
 
 #include "binding/database.h"
@@ -30,6 +34,12 @@ class SqliteDatabase final : public Database {
 
     // SQLite's last error on this connection, for a statement.
     DbError lastError(const QString& statement, int code) const;
+    bool autocommit() const { return !handle_ || sqlite3_get_autocommit(handle_); }
+    bool onItsWindowThread() const { return onWindowThread(); }
+    // Makes a step (or a preparation) of SQLite's; should it give up on a lock that the window's
+    // thread is not to wait for, the step is made again on a thread of its own, waiting, while
+    // the window's thread waits outside it. `again`: whether the step can be made again.
+    int stepWaitingOutside(bool again, const std::function<int()>& step);
 
   private:
     friend int onBusy(void* database, int attempt);

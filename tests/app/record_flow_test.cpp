@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "app/record_flow.h"
@@ -254,16 +255,16 @@ TEST(LockWait, TheWindowSaysItWaits) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
     QString shownWhileWaiting;
     Qt::CursorShape cursorWhileWaiting = Qt::ArrowCursor;
-    int rounds = 0;
     const BusyWaitObserver window = setBusyWaitObserver({});
     setBusyWaitObserver([&](bool waiting) {
         window(waiting);
-        if (!waiting) return;
-        if (shownWhileWaiting.isEmpty())
-            shownWhileWaiting = app.window->statusBar()->currentMessage();
+        if (!waiting || !shownWhileWaiting.isEmpty()) return;
+        shownWhileWaiting = app.window->statusBar()->currentMessage();
         if (QApplication::overrideCursor())
             cursorWhileWaiting = QApplication::overrideCursor()->shape();
-        if (++rounds == 3) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        // The other program lets go while the window waits outside the statement.
+        QTimer::singleShot(0,
+                           [other] { sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr); });
     });
     app.edit(0, 3, QStringLiteral("neu"));
     EXPECT_TRUE(app.save(0));

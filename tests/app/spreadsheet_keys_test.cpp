@@ -28,6 +28,24 @@ constexpr int kBestand = 8;
 constexpr int kEinzelpreis = 9;
 constexpr int kBemerkung = 4;
 
+// Calls a function for every event the application hands to any object while it lives.
+class EventSpy : public QObject {
+  public:
+    explicit EventSpy(std::function<void()> seen) : seen_(std::move(seen)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~EventSpy() override { QApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        seen_();
+        return false;
+    }
+
+  private:
+    std::function<void()> seen_;
+};
+
 // The demo table's records, record 2 (row 1) holding 12 in Bestand.
 QString records() {
     return lagerRecords(6) + QStringLiteral("UPDATE Lager SET Bestand = 12 WHERE ID = 2;");
@@ -182,19 +200,28 @@ TEST(SpreadsheetKeys, NothingTypedDuringALockWaitIsLost) {
         Statement begin(*other, QStringLiteral("BEGIN EXCLUSIVE"));
         ASSERT_EQ(begin.step(), Statement::Step::Done);
     }
-    int rounds = 0;
+    // No event may be handled inside a statement: the window waits outside it.
+    int insideStep = 0;
+    EventSpy spy([&insideStep] {
+        if (insideStatementStep()) ++insideStep;
+    });
+    bool waited = false;
     const BusyWaitObserver before = setBusyWaitObserver([&](bool waiting) {
-        if (!waiting) return;
-        // The user types on while the write waits; the other program lets go a little later.
-        if (++rounds == 1) QTest::keyClicks(app.control(), QStringLiteral("1000007"));
-        if (rounds == 3) {
-            Statement commit(*other, QStringLiteral("COMMIT"));
-            commit.step();
-        }
+        if (!waiting || waited) return;
+        waited = true;
+        // While the write waits the user types on; then the other program lets go.
+        QTimer::singleShot(0, [&] {
+            QTest::keyClicks(app.control(), QStringLiteral("1000007"));
+            QTimer::singleShot(0, [&] {
+                Statement commit(*other, QStringLiteral("COMMIT"));
+                EXPECT_EQ(commit.step(), Statement::Step::Done);
+            });
+        });
     });
     app.clickCell(1, kBestand);  // leaves record 1: its write waits for the lock
     setBusyWaitObserver(before);
-    EXPECT_GE(rounds, 3);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(insideStep, 0) << "events were handled inside a statement";
     auto* edit = qobject_cast<QLineEdit*>(app.editor());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("1000007"));
