@@ -7,6 +7,7 @@
 #include "app/cell_navigation.h"
 #include "app/change_watch.h"
 #include "app/clipboard_commands.h"
+#include "app/commands.h"
 #include "app/find_filter_commands.h"
 #include "app/history_commands.h"
 #include "app/main_window.h"
@@ -30,146 +31,9 @@ namespace {
 
 MainWindow* mainWindow(const GridView& view) { return qobject_cast<MainWindow*>(view.window); }
 
-void setButtonPressed(const GridView& view, int command, bool pressed) {
-    if (MainWindow* window = mainWindow(view)) {
-        if (QAction* action = window->toolbarButton(command)) action->setChecked(pressed);
-    }
-}
-
-void setButtonEnabled(const GridView& view, int command, bool enabled) {
-    if (MainWindow* window = mainWindow(view)) {
-        if (QAction* action = window->toolbarButton(command)) action->setEnabled(enabled);
-    }
-}
-
-// The editor open over the active cell.
-QWidget* activeEditor(const EventLoopState& state) {
-    return state.view.editorShown ? state.view.editor.data() : nullptr;
-}
-
-void printRows(EventLoopState& state) {
-    PrintSource source;
-    for (int k = 0; k < state.grid.colCount; ++k)
-        source.columnWidths.push_back(state.view.gridControl->columnWidthPx(k));
-    source.selectedRows = state.view.gridControl->selectedRows();
-    printGrid(state.grid, source);
-}
-
 }  // namespace
 
-void dispatchCommand(EventLoopState& state, int command) {
-    GridTable& grid = state.grid;
-    GridView& view = state.view;
-    switch (command) {
-        case CMD_NEW:
-            addRecord(state);
-            setButtonPressed(view, CMD_NEW, false);
-            break;
-        case CMD_PROPERTIES: {
-            const std::vector<const QObject*> delegates(view.delegates.begin(),
-                                                        view.delegates.end());
-            showColumnProperties(grid, delegates);
-            break;
-        }
-        case CMD_DELETE: {
-            if (view.gridControl->selectedRow() < 0) break;
-            // The records asked about, by key: rows move while the question is open.
-            std::vector<RecordKey> keys;
-            for (const int row : view.gridControl->selectedRows())
-                keys.push_back(recordKeyOfRow(grid, row));
-            deleteRecords(state, keys);
-            setButtonPressed(view, CMD_DELETE, true);
-            break;
-        }
-        case CMD_UNDO:
-            undoLastChange(state);
-            break;
-        case CMD_REDO:
-            redoLastChange(state);
-            break;
-        case CMD_SAVE_ALL:
-            saveAllChanges(state);
-            break;
-        case CMD_DISCARD:
-            discardActiveChanges(state);
-            break;
-        case CMD_COPY:
-            copySelection(state);
-            break;
-        case CMD_PASTE:
-            pasteBlock(state);
-            break;
-        case CMD_EXPORT:
-            exportRecords(state);
-            break;
-        case CMD_IMPORT:
-            importRecords(state);
-            break;
-        case CMD_EDIT:
-            switchEditMode(state);
-            break;
-        case CMD_RELOAD:
-            if (settleEditor(state)) reloadAllRows(state);
-            break;
-        case CMD_PRINT:
-            if (!runAfterLoad(state, AfterLoadKind::Print, QStringLiteral("Gedruckt"), printRows))
-                printRows(state);
-            break;
-        case CMD_ENTER:
-            // Return takes an open editor's value; on a cell without one, edit mode opens it.
-            if (!view.editorShown) {
-                openActiveEditor(state);
-                break;
-            }
-            if (!activeEditor(state)) break;
-            state.prevCell = view.current;
-            closeEditor(grid, view, true);
-            break;
-        case CMD_ROW_UP:
-        case CMD_ROW_DOWN:
-            moveRows(state, command == CMD_ROW_UP ? -1 : 1);
-            break;
-        case CMD_PAGE_UP:
-        case CMD_PAGE_DOWN:
-            moveRows(state, command == CMD_PAGE_UP ? -pageRows(state) : pageRows(state));
-            break;
-        case CMD_COLUMN_LEFT:
-        case CMD_COLUMN_RIGHT:
-            moveColumns(state, command == CMD_COLUMN_LEFT ? -1 : 1);
-            break;
-        case CMD_ROW_START:
-        case CMD_ROW_END:
-            moveColumns(state, command == CMD_ROW_START ? -grid.colCount : grid.colCount);
-            break;
-        case CMD_TAB:
-            nextColumn(grid, view);
-            break;
-        case CMD_BACKTAB:
-            previousColumn(grid, view);
-            break;
-        case CMD_ESCAPE:
-            if (activeEditor(state)) closeEditor(grid, view, false);
-            break;
-        case CMD_FIND:
-            openFindBar(state);
-            break;
-        case CMD_FIND_NEXT:
-        case CMD_FIND_PREVIOUS:
-            findAgain(state, command == CMD_FIND_NEXT ? 1 : -1);
-            break;
-        case CMD_FIND_CLOSE:
-            closeFindBar(state);
-            break;
-        case CMD_FILTER:
-            switchFilterRow(state);
-            break;
-        case CMD_CLEAR_FILTERS:
-            clearAllFilters(state);
-            break;
-        default:
-            break;
-    }
-}
+void dispatchCommand(EventLoopState& state, int command) { runCommand(state, command); }
 
 void startEventLoop(EventLoopState& state) {
     GridTable& grid = state.grid;
@@ -192,11 +56,7 @@ void startEventLoop(EventLoopState& state) {
     view.newMode = false;
     grid.pending.clear();
     grid.history.clear();
-    for (const int command : {CMD_PROPERTIES, CMD_RELOAD})
-        setButtonEnabled(view, command, true);
-    setButtonEnabled(view, CMD_NEW, grid.newRefusal.isEmpty());
-    for (const int command : {CMD_DELETE, CMD_EDIT})
-        setButtonEnabled(view, command, false);
+    updateCommandStates(state);
     if (window) window->sortBox()->update();
     prepareFilterRow(state);
     view.gridControl->setFocus();
@@ -221,7 +81,7 @@ void prepareWait(EventLoopState& state) {
                                                state.view.current.col);
     updateStatusBar(state);
     showFilteredCount(state);
-    updateToolbar(state);
+    updateCommandStates(state);
     updateHistoryActions(state);
 }
 

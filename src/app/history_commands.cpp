@@ -149,13 +149,4 @@ void updateHistoryActions(const EventLoopState& state) {
     window->setHistoryLabels(history.undoLabel(), history.redoLabel());
     window->setDiscardLabel(
         state.view.current.key ? recordLabel(state.grid, *state.view.current.key) : QString());
-    const auto enable = [window](int command, bool on) {
-        if (QAction* action = window->toolbarButton(command)) action->setEnabled(on);
-    };
-    enable(CMD_UNDO, history.canUndo());
-    enable(CMD_REDO, history.canRedo());
-    enable(CMD_SAVE_ALL, state.grid.pending.anyChanges());
-    enable(CMD_DISCARD,
-           state.view.current.key && state.grid.pending.hasChanges(*state.view.current.key));
-    enable(CMD_PASTE, state.view.editMode);
 }

@@ -11,7 +11,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/edit_menu.h"
+#include "app/command_menus.h"
+#include "app/commands.h"
 #include "app/find_bar.h"
 
 #include "binding/grid_table.h"
@@ -113,45 +114,7 @@ MainWindow::MainWindow(QWidget* parent)
     editBar_->setFloatable(false);
     editBar_->setIconSize(QSize(16, 16));
     editBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addButton(CMD_NEW, QStringLiteral(":/images/new_row.png"),
-              QStringLiteral("Neuen Datensatz hinzufügen"), true, {Qt::CTRL | Qt::Key_N},
-              QStringLiteral("Strg+N"));
-    addButton(CMD_DELETE, QStringLiteral(":/images/delete_row.png"),
-              QStringLiteral("Markierten Datensatz löschen"), true, {Qt::Key_Delete},
-              QStringLiteral("Entf"));
-    addButton(CMD_EDIT, QStringLiteral(":/images/edit.png"),
-              QStringLiteral("Verändern des Datensatzes erlauben / verbieten"), true, {Qt::Key_F2},
-              QStringLiteral("F2"));
-    addButton(CMD_RELOAD, QStringLiteral(":/images/reload.png"),
-              QStringLiteral("DB komplett neu einlesen"), false, {Qt::Key_F5},
-              QStringLiteral("F5"));
-    addButton(CMD_PROPERTIES, QStringLiteral("document-properties"),
-              QStringLiteral("Spalteneigenschaften anzeigen"), false, {Qt::ALT | Qt::Key_Return},
-              QStringLiteral("Alt+Eingabe"));
-    addButton(CMD_PRINT, QStringLiteral("document-print"),
-              QStringLiteral("Daten des Grids drucken"), false, {Qt::CTRL | Qt::Key_P},
-              QStringLiteral("Strg+P"));
-    addButton(CMD_FIND, QStringLiteral("edit-find"), QStringLiteral("Suchen"), false,
-              {Qt::CTRL | Qt::Key_F}, QStringLiteral("Strg+F"));
-    addButton(CMD_FILTER, QStringLiteral("view-filter"),
-              QStringLiteral("Filterzeile unter den Spaltentiteln ein / aus"), true,
-              {Qt::CTRL | Qt::SHIFT | Qt::Key_L}, QStringLiteral("Strg+Umschalt+L"));
-    addButton(CMD_CLEAR_FILTERS, QStringLiteral("edit-clear"),
-              QStringLiteral("Alle Filter löschen"), false, {Qt::CTRL | Qt::SHIFT | Qt::Key_Delete},
-              QStringLiteral("Strg+Umschalt+Entf"));
-    addShortcut(CMD_FIND_NEXT, {Qt::Key_F3});
-    addShortcut(CMD_FIND_PREVIOUS, {Qt::SHIFT | Qt::Key_F3});
-    addButton(CMD_UNDO, QStringLiteral("edit-undo"), QStringLiteral("Rückgängig"), false,
-              {Qt::CTRL | Qt::Key_Z}, QStringLiteral("Strg+Z"), editBar_);
-    addButton(CMD_REDO, QStringLiteral("edit-redo"), QStringLiteral("Wiederholen"), false,
-              {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-              QStringLiteral("Strg+Y"), editBar_);
-    addButton(CMD_EXPORT, QStringLiteral("document-export"),
-              QStringLiteral("Exportieren (CSV, XLSX)"), false, {Qt::CTRL | Qt::Key_E},
-              QStringLiteral("Strg+E"), editBar_);
-    addButton(CMD_IMPORT, QStringLiteral("document-import"),
-              QStringLiteral("Importieren (CSV, XLSX)"), false, {}, QString(), editBar_);
-    buildEditMenu();
+    addCommands();
 
     findBar_ = new FindBar(this);
     findBar_->hide();
@@ -188,44 +151,47 @@ MainWindow::MainWindow(QWidget* parent)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 }
 
-void MainWindow::addButton(int command, const QString& image, const QString& tooltip, bool toggle,
-                           const QList<QKeySequence>& shortcuts, const QString& keyName,
-                           QToolBar* bar) {
-    const QIcon icon = image.startsWith(QLatin1Char(':'))
-                           ? pngIcon(image)
-                           : themeIcon(image, QStringLiteral(":/images/%1.png").arg(image));
-    QToolBar* target = bar ? bar : toolbar_;
-    // Set up before it joins the bar: each change of an action on a bar lays the bar out anew.
-    auto* action = new QAction(icon, editMenuText(command), target);
-    action->setToolTip(
-        keyName.isEmpty() ? tooltip : tooltip + QStringLiteral(" (") + keyName + QLatin1Char(')'));
-    // A window shortcut: a text field keeps the keys it edits with (Entf deletes a character).
-    action->setShortcuts(shortcuts);
-    action->setShortcutContext(Qt::WindowShortcut);
-    action->setCheckable(toggle);
-    action->setData(command);
-    connect(action, &QAction::triggered, this, [command] {
-        postEvent({EventKind::Command, command, nullptr, {}});
-    });
-    target->addAction(action);
-    buttons_[command] = action;
+void MainWindow::addCommands() {
+    for (const Command& command : mainWindowCommands()) {
+        // The keys of the grid and its editors are answered as commands without an action.
+        if (command.bar == CommandBar::None && command.menu == CommandMenu::None) continue;
+        QToolBar* bar = command.bar == CommandBar::Main   ? toolbar_
+                        : command.bar == CommandBar::Edit ? editBar_
+                                                          : nullptr;
+        const QIcon icon =
+            command.icon.isEmpty() ? QIcon()
+            : command.icon.startsWith(':')
+                ? pngIcon(command.icon)
+                : themeIcon(command.icon, QStringLiteral(":/images/%1.png").arg(command.icon));
+        // Set up before it joins a bar: each change of an action on a bar lays the bar out anew.
+        auto* action = new QAction(icon, command.text, bar ? static_cast<QObject*>(bar) : this);
+        const QString tooltip = command.tooltip.isEmpty() ? command.text : command.tooltip;
+        action->setToolTip(command.keyName.isEmpty() ? tooltip
+                                                     : tooltip + QStringLiteral(" (") +
+                                                           command.keyName + QLatin1Char(')'));
+        // A window shortcut: a text field keeps the keys it edits with (Entf deletes a character).
+        action->setShortcuts(command.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setCheckable(command.checkable);
+        action->setData(command.number);
+        connect(action, &QAction::triggered, this, [number = command.number] {
+            postEvent({EventKind::Command, number, nullptr, {}});
+        });
+        if (bar) {
+            bar->addAction(action);
+        } else {
+            addAction(action);
+        }
+        buttons_[command.number] = action;
+    }
+    const auto actionOf = [this](int command) { return toolbarButton(command); };
+    commandMenu_ = makeCommandMenu(this, editBar_, actionOf);
+    contextMenu_ = makeContextMenu(this, actionOf);
 }
 
-void MainWindow::buildEditMenu() {
-    buttons_[CMD_COPY] = makeCommandAction(this, CMD_COPY, QStringLiteral("Kopieren"),
-                                           {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    buttons_[CMD_PASTE] = makeCommandAction(this, CMD_PASTE, QStringLiteral("Einfügen"),
-                                            {QKeySequence(Qt::CTRL | Qt::Key_V)});
-    buttons_[CMD_SAVE_ALL] =
-        makeCommandAction(this, CMD_SAVE_ALL, QStringLiteral("Alle Änderungen speichern"),
-                          {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    buttons_[CMD_DISCARD] =
-        makeCommandAction(this, CMD_DISCARD, QStringLiteral("Änderungen verwerfen"), {});
-    editMenu_ =
-        makeEditMenu(this, editBar_, [this](int command) { return toolbarButton(command); });
+void MainWindow::showContextMenu(const QPoint& globalPosition) {
+    contextMenu_->popup(globalPosition);
 }
-
-void MainWindow::showContextMenu(const QPoint& globalPosition) { editMenu_->popup(globalPosition); }
 
 void MainWindow::setHistoryLabels(const QString& undo, const QString& redo) {
     nameStep(toolbarButton(CMD_UNDO), QStringLiteral("Rückgängig"), undo, QStringLiteral("Strg+Z"));
@@ -262,16 +228,6 @@ QString MainWindow::recordCount() const { return recordCount_->text(); }
 
 QString MainWindow::statusField(int field) const {
     return field >= 0 && field < kStatusFieldCount ? statusFields_[field]->text() : QString();
-}
-
-void MainWindow::addShortcut(int command, const QKeySequence& shortcut) {
-    auto* action = new QAction(this);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [command] {
-        postEvent({EventKind::Command, command, nullptr, {}});
-    });
-    addAction(action);
 }
 
 int MainWindow::findBarHeight() const {

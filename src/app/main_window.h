@@ -31,22 +31,24 @@ class MainWindow : public EventWindow {
     explicit MainWindow(QWidget* parent = nullptr);
 
     QToolBar* toolbar() const { return toolbar_; }
-    // Undo, redo and the edit menu's button.
+    // Undo, redo, export, import and the menu's button.
     QToolBar* editBar() const { return editBar_; }
     QComboBox* sortBox() const { return sortBox_; }
     QStatusBar* statusBar() const { return statusBar_; }
     int toolbarHeight() const;
     int statusBarHeight() const;
 
-    // A command's action: a toolbar button, or an entry of the edit menu and the grid's context
-    // menu.
+    // A command's action: a toolbar button, an entry of the menu and the grid's context menu (see
+    // commands.h).
     QAction* toolbarButton(int command) const;
-    QMenu* editMenu() const { return editMenu_; }
+    // The menu behind the button right of the sort box, with a submenu for each title.
+    QMenu* commandMenu() const { return commandMenu_; }
+    QMenu* contextMenu() const { return contextMenu_; }
     // The undo and redo entries name what they would do ("Rückgängig: Artikel von ID 5").
     void setHistoryLabels(const QString& undo, const QString& redo);
     // The discard entry names the record it works on.
     void setDiscardLabel(const QString& record);
-    // The edit menu at a point on the screen (a right click on the grid).
+    // The context menu at a point on the screen (a right click on the grid).
     void showContextMenu(const QPoint& globalPosition);
     FindBar* findBar() const { return findBar_; }
     void setFindBarShown(bool shown);
@@ -65,11 +67,8 @@ class MainWindow : public EventWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void addButton(int command, const QString& image, const QString& tooltip, bool toggle,
-                   const QList<QKeySequence>& shortcuts, const QString& keyName,
-                   QToolBar* bar = nullptr);
-    void addShortcut(int command, const QKeySequence& shortcut);
-    void buildEditMenu();
+    // Makes the actions of the commands, their buttons and the menus.
+    void addCommands();
 
     void layoutBars();
 
@@ -80,7 +79,8 @@ class MainWindow : public EventWindow {
     QLabel* statusFields_[kStatusFieldCount] = {};
     std::map<int, QAction*> buttons_;
     FindBar* findBar_ = nullptr;
-    QMenu* editMenu_ = nullptr;
+    QMenu* commandMenu_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
     QLabel* recordCount_ = nullptr;
 };
 

@@ -35,12 +35,6 @@ void showLockWait(const GridView& view, bool waiting, bool& shown) {
     }
 }
 
-void setButtonEnabled(const GridView& view, int command, bool enabled) {
-    if (MainWindow* window = mainWindow(view)) {
-        if (QAction* action = window->toolbarButton(command)) action->setEnabled(enabled);
-    }
-}
-
 }  // namespace
 
 void updateStatusBar(const EventLoopState& state) {
@@ -65,13 +59,6 @@ void updateStatusBar(const EventLoopState& state) {
     }
     // Which records hold changes the file does not have yet.
     window->setStatusField(4, pendingSummary(grid));
-}
-
-void updateToolbar(const EventLoopState& state) {
-    const bool selected = state.view.gridControl->selectedRow() != -1;
-    setButtonEnabled(state.view, CMD_EDIT, selected);
-    setButtonEnabled(state.view, CMD_DELETE, selected);
-    setButtonEnabled(state.view, CMD_NEW, state.grid.newRefusal.isEmpty());
 }
 
 void watchLockWaits(EventLoopState& state) {

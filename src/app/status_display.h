@@ -6,8 +6,6 @@ struct EventLoopState;
 // now, edit and new mode, the size of the active cell's content, and the records with changes
 // not yet written.
 void updateStatusBar(const EventLoopState& state);
-// Edit and Delete need a selected row; New a table it can make records in.
-void updateToolbar(const EventLoopState& state);
 // While a statement waits for another program's lock (or a slow server) the window says so, and
 // waits outside the statement, which waits on a thread of its own: the window keeps being painted
 // and scrolls, the user's clicks and keys are kept and answered in order once it has ended.

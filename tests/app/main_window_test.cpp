@@ -50,26 +50,59 @@ TEST(MainWindow, ControlsAsCreated) {
         {CMD_UNDO, false, "Rückgängig (Strg+Z)"},
         {CMD_REDO, false, "Wiederholen (Strg+Y)"},
         {CMD_EXPORT, false, "Exportieren (CSV, XLSX) (Strg+E)"},
-        {CMD_IMPORT, false, "Importieren (CSV, XLSX)"},
+        {CMD_IMPORT, false, "Importieren (CSV, XLSX) (Strg+I)"},
     };
-    // The buttons, then right of the sort box undo, redo and the edit menu's button.
+    // The buttons, then right of the sort box undo, redo, export, import and the menu's button.
     const QList<QAction*> actions = window->toolbar()->actions() + window->editBar()->actions();
     ASSERT_EQ(actions.size(), std::ssize(buttons) + 1);
     EXPECT_EQ(window->editBar()->x(), 408);
     auto* menuButton =
         qobject_cast<QToolButton*>(window->editBar()->widgetForAction(actions.last()));
     ASSERT_NE(menuButton, nullptr);
-    EXPECT_EQ(menuButton->menu(), window->editMenu());
-    QStringList entries;
-    for (const QAction* entry : window->editMenu()->actions()) {
-        if (!entry->isSeparator())
-            entries << entry->text() + QLatin1Char('|') + entry->shortcut().toString();
+    EXPECT_EQ(menuButton->menu(), window->commandMenu());
+    EXPECT_EQ(menuButton->text(), QStringLiteral("Menü"));
+    // Every command in a menu, with its keys; a separator between groups.
+    const auto entriesOf = [](const QMenu* menu) {
+        QStringList entries;
+        for (const QAction* entry : menu->actions())
+            entries << (entry->isSeparator()
+                            ? QStringLiteral("-")
+                            : entry->text() + QLatin1Char('|') + entry->shortcut().toString());
+        return entries;
+    };
+    QStringList titles;
+    std::vector<QStringList> menus;
+    for (const QAction* part : window->commandMenu()->actions()) {
+        titles << part->text();
+        menus.push_back(entriesOf(part->menu()));
     }
-    EXPECT_EQ(entries, QStringList({"Kopieren|Ctrl+C", "Einfügen|Ctrl+V", "Rückgängig|Ctrl+Z",
-                                    "Wiederholen|Ctrl+Y", "Änderungen verwerfen (ID 1)|",
-                                    "Alle Änderungen speichern|Ctrl+S", "Neuer Datensatz|Ctrl+N",
-                                    "Löschen|Del", "Eigenschaften|Alt+Return",
-                                    "Exportieren …|Ctrl+E", "Importieren …|"}));
+    EXPECT_EQ(titles, QStringList({"Datei", "Bearbeiten", "Ansicht", "Datensatz", "Hilfe"}));
+    ASSERT_EQ(menus.size(), 5u);
+    EXPECT_EQ(menus[0], QStringList({"Neu einlesen|F5", "Alle Änderungen speichern|Ctrl+S", "-",
+                                     "Exportieren …|Ctrl+E", "Importieren …|Ctrl+I", "-",
+                                     "Drucken …|Ctrl+P", "-", "Beenden|Ctrl+Q"}));
+    EXPECT_EQ(menus[1],
+              QStringList({"Rückgängig|Ctrl+Z", "Wiederholen|Ctrl+Y", "-", "Kopieren|Ctrl+C",
+                           "Einfügen|Ctrl+V", "-", "Änderungen verwerfen (ID 1)|", "-",
+                           "Bearbeitungsmodus|F2", "-", "Suchen …|Ctrl+F", "Weitersuchen|F3",
+                           "Rückwärts suchen|Shift+F3"}));
+    EXPECT_EQ(menus[2], QStringList({"Eigenschaften|Alt+Return", "-", "Filterzeile|Ctrl+Shift+L",
+                                     "Alle Filter löschen|Ctrl+Shift+Del"}));
+    EXPECT_EQ(menus[3], QStringList({"Neuer Datensatz|Ctrl+N", "Löschen|Del"}));
+    EXPECT_EQ(menus[4], QStringList({"Tastenkürzel|F1", "Über gridedit|"}));
+    // The grid's context menu shows the same actions.
+    EXPECT_EQ(entriesOf(window->contextMenu()),
+              QStringList({"Rückgängig|Ctrl+Z", "Wiederholen|Ctrl+Y", "-", "Kopieren|Ctrl+C",
+                           "Einfügen|Ctrl+V", "-", "Änderungen verwerfen (ID 1)|", "-",
+                           "Alle Änderungen speichern|Ctrl+S", "-", "Exportieren …|Ctrl+E",
+                           "Importieren …|Ctrl+I", "-", "Neuer Datensatz|Ctrl+N", "Löschen|Del",
+                           "-", "Eigenschaften|Alt+Return"}));
+    for (const QAction* button : actions.mid(0, std::ssize(buttons))) {
+        bool listed = false;
+        for (const QAction* part : window->commandMenu()->actions())
+            listed |= part->menu()->actions().contains(const_cast<QAction*>(button));
+        EXPECT_TRUE(listed) << button->text().toStdString() << " is in a menu";
+    }
     for (int i = 0; i < std::ssize(buttons); ++i) {
         SCOPED_TRACE(buttons[i].tooltip);
         EXPECT_EQ(actions[i], window->toolbarButton(buttons[i].command)) << "buttons in order";

@@ -25,6 +25,10 @@ inline constexpr int CMD_COLUMN_LEFT = 61;
 inline constexpr int CMD_COLUMN_RIGHT = 62;
 inline constexpr int CMD_ROW_START = 63;
 inline constexpr int CMD_ROW_END = 64;
+// The menu's own: closing the window as its close box does, the keys, what the program is.
+inline constexpr int CMD_QUIT = 65;
+inline constexpr int CMD_SHOW_KEYS = 66;
+inline constexpr int CMD_ABOUT = 67;
 // Find and filter.
 inline constexpr int CMD_FIND = 47;
 inline constexpr int CMD_FIND_NEXT = 48;
