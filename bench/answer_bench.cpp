@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -55,7 +56,10 @@ QWidget* propertiesWindow() {
 class Program {
   public:
     explicit Program(const QString& path) {
-        openDB(path, info_);
+        if (openDB(path, info_).outcome != OpenOutcome::Opened) {
+            std::fprintf(stderr, "cannot open the database\n");
+            std::exit(1);
+        }
         grid_.model = &rows_;
         window_ = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
                                    grid_, view_, QString::fromLatin1(kTableName), makeCellFont());

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/configuration.h"
 #include "binding/column_definitions.h"
@@ -54,7 +55,10 @@ double bareScan(Database& database, const std::vector<Read>& reads, const QStrin
 }
 
 BoundGrid::BoundGrid(const QString& path) {
-    openDB(path, info);
+    if (openDB(path, info).outcome != OpenOutcome::Opened) {
+        std::fprintf(stderr, "cannot open the database\n");
+        std::exit(1);
+    }
     grid.model = view->gridModel();
     grid.table = QString::fromLatin1(kTableName);
     grid.idCol = 1;
@@ -84,6 +88,9 @@ std::unique_ptr<BoundGrid> loadDemoGrid(const QString& folder, const char* name,
         return nullptr;
     }
     auto bound = std::make_unique<BoundGrid>(path);
-    DB_to_GRID(bound->info.db.get(), bound->grid);
+    if (auto failed = DB_to_GRID(bound->info.db.get(), bound->grid)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+        std::exit(1);
+    }
     return bound;
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/import_dialog.h"
 #include "app/import_run.h"
@@ -95,7 +96,10 @@ int main(int argc, char** argv) {
     Database* db = bound.info.db.get();
     GridTable& grid = bound.grid;
     if (dbExecute(*db, QStringLiteral("DELETE FROM Lager"), {}).error) return 1;
-    DB_to_GRID(db, grid);
+    if (auto failed = DB_to_GRID(db, grid)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+        std::exit(1);
+    }
     const long residentBefore = statusKb("VmRSS:");
     resetPeakResident();
 
@@ -137,7 +141,10 @@ int main(int argc, char** argv) {
     const long peakWritten = statusKb("VmHWM:");
     const long residentWritten = statusKb("VmRSS:");
     step.restart();
-    DB_to_GRID(db, grid);
+    if (auto failed = DB_to_GRID(db, grid)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+        std::exit(1);
+    }
     const double reloadTime = seconds(step);
     const double importTime = seconds(total);
     const long peakImport = statusKb("VmHWM:");
@@ -173,7 +180,12 @@ int main(int argc, char** argv) {
                          undone.error ? undone.error->message.toUtf8().constData() : "conflict");
             return 1;
         }
-        if (undone.readAgain) DB_to_GRID(db, grid);
+        if (undone.readAgain) {
+            if (auto failed = DB_to_GRID(db, grid)) {
+                std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+                return 1;
+            }
+        }
         const double undoTime = seconds(step);
         std::printf(
             "undo %.3f s (file %.3f s, table read again %.3f s) = %.2f x the import (goal 2); "
@@ -185,7 +197,10 @@ int main(int argc, char** argv) {
 
     // The same records from the program's own XLSX export, into the emptied copy.
     if (dbExecute(*db, QStringLiteral("DELETE FROM Lager"), {}).error) return 1;
-    DB_to_GRID(db, grid);
+    if (auto failed = DB_to_GRID(db, grid)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+        std::exit(1);
+    }
     const long sheetBefore = statusKb("VmRSS:");
     resetPeakResident();
     step.restart();
@@ -201,7 +216,10 @@ int main(int argc, char** argv) {
     }
     step.restart();
     if (const auto error = writeImportedRecords(db, grid, sheetCount.records, cancelled)) return 1;
-    DB_to_GRID(db, grid);
+    if (auto failed = DB_to_GRID(db, grid)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+        std::exit(1);
+    }
     const double sheetWrite = seconds(step);
     const double sheetMb = static_cast<double>(QFileInfo(sheet).size()) / 1048576.0;
     std::printf(

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/configuration.h"
@@ -99,7 +100,10 @@ double clickCell(EventLoopState& state, int row, int column) {
 Result measure(const QString& path, int runs) {
     Result result;
     DBInfo info;
-    openDB(path, info);
+    if (openDB(path, info).outcome != OpenOutcome::Opened) {
+        std::fprintf(stderr, "cannot open the database\n");
+        std::exit(1);
+    }
     GridModel rows;
     GridTable grid;
     grid.model = &rows;
@@ -115,7 +119,10 @@ Result measure(const QString& path, int runs) {
         bares.push_back(bareScan(*info.db, grid));
         QElapsedTimer timer;
         timer.start();
-        DB_to_GRID(info.db.get(), grid);
+        if (auto failed = DB_to_GRID(info.db.get(), grid)) {
+            std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+            std::exit(1);
+        }
         loads.push_back(milliseconds(timer));
         timer.restart();
         window->repaint();

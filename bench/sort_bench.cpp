@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
     }
 
     DBInfo info;
-    openDB(path, info);
+    if (openDB(path, info).outcome != OpenOutcome::Opened) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        return 1;
+    }
     GridControl view;
     view.resize(1100, 500);
     view.show();
@@ -117,7 +120,10 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
-    DB_to_GRID(info.db.get(), grid);
+    if (auto failed = DB_to_GRID(info.db.get(), grid)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed->text()));
+        return 1;
+    }
     QApplication::processEvents();
     const CellStore& cells = grid.model->cells();
     std::size_t text = 0;

@@ -58,7 +58,9 @@ void settleConflict(EventLoopState& state, const RecordKey& key,
         }
     } else if (db) {
         grid.pending.forget(key);
-        loadGridRow(db, grid, key, row);
+        // Read again to show what the file holds; under a lock the row shows what it showed.
+        if (auto failed = loadGridRow(db, grid, key, row); failed && !failed->isLocked())
+            reportRowLoadError(*failed);
     }
 }
 

@@ -196,7 +196,8 @@ void pasteBlock(EventLoopState& state) {
         markRecord(grid, keys[i]);
         for (int j = 0; j < widest; ++j) {
             const std::optional<QString>& value = values[i][static_cast<std::size_t>(j)];
-            if (value) setCellByUser(grid, keys[i], startColumn + j, *value);
+            // The records were looked up just now; one gone since takes no more of the block.
+            if (value && !setCellByUser(grid, keys[i], startColumn + j, *value)) break;
         }
     }
     if (!skipped.isEmpty())

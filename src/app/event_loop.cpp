@@ -8,6 +8,7 @@
 #include "app/change_watch.h"
 #include "app/clipboard_commands.h"
 #include "app/commands.h"
+#include "app/error_reports.h"
 #include "app/find_filter_commands.h"
 #include "app/history_commands.h"
 #include "app/main_window.h"
@@ -64,6 +65,11 @@ void startEventLoop(EventLoopState& state) {
 }
 
 void prepareWait(EventLoopState& state) {
+    // An error no statement could report at once (a rollback that failed) is shown now.
+    if (Database* db = state.database.db.get()) {
+        if (auto unseen = db->takeUnseenError())
+            reportDbError(QStringLiteral("Datenbank: Fehler beim Zurücknehmen"), *unseen);
+    }
     settleLoad(state);
     readNotedRecord(state);
     lookForOtherWriters(state);

@@ -103,7 +103,9 @@ void StepRun::cells(const RecordChange& change) {
         if (inMemory) {
             shows.push_back([this, key, cell, undo = undo_] {
                 if (!cell.content) {
-                    setCellByUser(grid_, key, cell.column, undo ? cell.before : cell.after);
+                    // A record gone meanwhile has no row to show it in.
+                    if (!setCellByUser(grid_, key, cell.column, undo ? cell.before : cell.after))
+                        return;
                     return;
                 }
                 const std::optional<ContentBuffer>& to =
@@ -311,8 +313,9 @@ bool discardChanges(GridTable& grid, const RecordKey& key) {
     const PendingRecord record = *pending;
     ChangeHistory::Group step(grid.history,
                               QStringLiteral("Verwerfen von ") + recordLabel(grid, key));
-    for (const int column : record.changedTexts())
-        setCellByUser(grid, key, column, record.original.at(column), row);
+    for (const int column : record.changedTexts()) {
+        if (!setCellByUser(grid, key, column, record.original.at(column), row)) return false;
+    }
     for (const auto& [column, loaded] : record.loadedContents) {
         GridColumn& target = grid.column(column);
         const std::optional<ContentBuffer> now =

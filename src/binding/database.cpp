@@ -190,10 +190,12 @@ void Statement::reset() {
     if (engine_) engine_->reset();
 }
 
-Transaction::Transaction(Database& db) : db_(db) {
-    nested_ = db_.inTransaction();
-    if (auto failed = dbExecute(db_, nested_ ? QStringLiteral("SAVEPOINT gridedit")
-                                             : db_.beginStatement(TransactionBehaviour::Write))) {
+Transaction::Transaction(Database& db, TransactionBehaviour behaviour) : db_(db) {
+    if (db_.inTransaction()) {
+        error_ = {kDbMisuse, {}, QStringLiteral("Eine Transaktion ist schon offen")};
+        return;
+    }
+    if (auto failed = dbExecute(db_, db_.beginStatement(behaviour))) {
         error_ = std::move(*failed);
         return;
     }
@@ -204,23 +206,64 @@ Transaction::~Transaction() {
     // The database may have ended the transaction itself (a full disk); then there is none to
     // undo.
     if (!begun_ || ended_ || !db_.inTransaction()) return;
-    if (nested_) {
-        dbExecute(db_, QStringLiteral("ROLLBACK TO gridedit"));
-        dbExecute(db_, QStringLiteral("RELEASE gridedit"));
-    } else {
-        dbExecute(db_, QStringLiteral("ROLLBACK"));
-    }
+    if (auto failed = dbExecute(db_, QStringLiteral("ROLLBACK"))) db_.noteUnseenError(*failed);
 }
 
 bool Transaction::commit() {
     if (!begun_ || ended_) return false;
-    if (auto failed = dbExecute(
-            db_, nested_ ? QStringLiteral("RELEASE gridedit") : QStringLiteral("COMMIT"))) {
+    if (auto failed = dbExecute(db_, QStringLiteral("COMMIT"))) {
         error_ = std::move(*failed);
         return false;
     }
     ended_ = true;
     return true;
+}
+
+Savepoint::Savepoint(Database& db, QString name) : db_(db), name_(std::move(name)) {
+    if (auto failed = dbExecute(db_, QStringLiteral("SAVEPOINT ") + quoteIdentifier(name_))) {
+        error_ = std::move(*failed);
+        return;
+    }
+    begun_ = true;
+}
+
+Savepoint::~Savepoint() {
+    if (!begun_ || ended_ || !db_.inTransaction()) return;
+    const QString name = quoteIdentifier(name_);
+    if (auto failed = dbExecute(db_, QStringLiteral("ROLLBACK TO ") + name)) {
+        db_.noteUnseenError(*failed);
+        return;
+    }
+    if (auto failed = dbExecute(db_, QStringLiteral("RELEASE ") + name))
+        db_.noteUnseenError(*failed);
+}
+
+bool Savepoint::release() {
+    if (!begun_ || ended_) return false;
+    if (auto failed = dbExecute(db_, QStringLiteral("RELEASE ") + quoteIdentifier(name_))) {
+        error_ = std::move(*failed);
+        return false;
+    }
+    ended_ = true;
+    return true;
+}
+
+AtomicWrite::AtomicWrite(Database& db) {
+    if (db.inTransaction()) {
+        savepoint_.emplace(db, QStringLiteral("gridedit"));
+    } else {
+        transaction_.emplace(db);
+    }
+}
+
+bool AtomicWrite::begun() const {
+    return transaction_ ? transaction_->begun() : savepoint_->begun();
+}
+
+bool AtomicWrite::commit() { return transaction_ ? transaction_->commit() : savepoint_->release(); }
+
+const DbError& AtomicWrite::error() const {
+    return transaction_ ? transaction_->error() : savepoint_->error();
 }
 
 ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
@@ -229,7 +272,8 @@ ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
 }
 
 ReadSnapshot::~ReadSnapshot() {
-    if (begun_ && db_.inTransaction()) dbExecute(db_, QStringLiteral("COMMIT"));
+    if (!begun_ || !db_.inTransaction()) return;
+    if (auto failed = dbExecute(db_, QStringLiteral("COMMIT"))) db_.noteUnseenError(*failed);
 }
 
 std::optional<DbError> dbExecute(Database& db, const QString& sql) {

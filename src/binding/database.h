@@ -143,6 +143,12 @@ class Database {
     // While a statement waits outside (see setOutsideWaitLoop), the connection is the waiting
     // thread's: a statement begun on the window's thread meanwhile fails as locked.
     bool waitingOutside() const { return waitingOutside_; }
+    // An error where nobody could be told at once (a rollback as a transaction goes): kept until
+    // the window takes it to show it.
+    void noteUnseenError(DbError error) { unseenError_ = std::move(error); }
+    [[nodiscard]] std::optional<DbError> takeUnseenError() {
+        return std::exchange(unseenError_, {});
+    }
 
   protected:
     Database() = default;
@@ -176,6 +182,7 @@ class Database {
     bool waitForOutside_ = false;
     std::atomic<bool> waitingOutside_{false};
     std::chrono::steady_clock::time_point waitStarted_;
+    std::optional<DbError> unseenError_;
 };
 
 // For the statements of its scope a lock held by another program is waited for only briefly and
@@ -215,11 +222,11 @@ class Statement {
 
     // Binds parameter `index` (counted from 0). The statement keeps the value until it is bound
     // anew or the statement goes.
-    bool bind(int index, DbValue value);
-    bool bindAll(const std::vector<DbValue>& values);
-    Step step();
+    [[nodiscard]] bool bind(int index, DbValue value);
+    [[nodiscard]] bool bindAll(const std::vector<DbValue>& values);
+    [[nodiscard]] Step step();
     // Steps to the end of a statement that gives no rows (or whose rows are not wanted).
-    bool run();
+    [[nodiscard]] bool run();
     // Makes the statement ready to run again; its bound values stay.
     void reset();
 
@@ -247,28 +254,63 @@ class Statement {
     DbError error_;
 };
 
-// A write transaction that takes the write lock at once (in a file BEGIN IMMEDIATE): a writer that
-// meets another program's lock waits for it instead of failing on the lock's upgrade. Rolled back
-// when it goes without a commit. Inside another transaction it is a savepoint: its own work is
-// undone without it, and the outer one decides over the rest.
+// A transaction of the given behaviour; a write one takes the write lock at once (in a file BEGIN
+// IMMEDIATE): a writer that meets another program's lock waits for it instead of failing on the
+// lock's upgrade. Rolled back when it goes without a commit (a rollback that fails is noted as
+// the database's unseen error). Never inside another transaction: begun() is false there.
 class Transaction {
   public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db,
+                         TransactionBehaviour behaviour = TransactionBehaviour::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     // Whether BEGIN succeeded; error() says why not.
     bool begun() const { return begun_; }
-    bool commit();
+    [[nodiscard]] bool commit();
     const DbError& error() const { return error_; }
 
   private:
     Database& db_;
     bool begun_ = false;
     bool ended_ = false;
-    bool nested_ = false;
     DbError error_;
+};
+
+// A savepoint inside the transaction open: its own work is undone without a release, and the
+// transaction decides over the rest. Named savepoints nest.
+class Savepoint {
+  public:
+    Savepoint(Database& db, QString name);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    bool begun() const { return begun_; }
+    [[nodiscard]] bool release();
+    const DbError& error() const { return error_; }
+
+  private:
+    Database& db_;
+    QString name_;
+    bool begun_ = false;
+    bool ended_ = false;
+    DbError error_;
+};
+
+// A write that lands whole or not at all: a transaction of its own, or a savepoint in the
+// transaction already open (a write of many records, each of which may fail alone).
+class AtomicWrite {
+  public:
+    explicit AtomicWrite(Database& db);
+    bool begun() const;
+    [[nodiscard]] bool commit();
+    const DbError& error() const;
+
+  private:
+    std::optional<Transaction> transaction_;
+    std::optional<Savepoint> savepoint_;
 };
 
 // A read transaction (deferred BEGIN) for many reads in a row: one shared lock and one look at the
@@ -287,14 +329,15 @@ class ReadSnapshot {
 };
 
 // Runs one statement without parameters to its end; the error when it fails.
-std::optional<DbError> dbExecute(Database& db, const QString& sql);
+[[nodiscard]] std::optional<DbError> dbExecute(Database& db, const QString& sql);
 
 // Runs a statement with parameters that changes records; the number of records changed.
 struct ExecuteResult {
     qint64 changes = 0;
     std::optional<DbError> error;
 };
-ExecuteResult dbExecute(Database& db, const QString& sql, const std::vector<DbValue>& values);
+[[nodiscard]] ExecuteResult dbExecute(Database& db, const QString& sql,
+                                      const std::vector<DbValue>& values);
 
 struct ColInfo {
     qint64 cid = 0;
@@ -366,7 +409,7 @@ struct OpenResult {
 
 // Opens the file (or the server's database, for a connection URI) and reads its catalogue into
 // info; statements wait up to busyTimeout for another program's lock.
-OpenResult openDB(const QString& fileName, DBInfo& info,
-                  std::chrono::milliseconds busyTimeout = kBusyTimeout);
+[[nodiscard]] OpenResult openDB(const QString& fileName, DBInfo& info,
+                                std::chrono::milliseconds busyTimeout = kBusyTimeout);
 // Reads the tables and their columns; the error of the first statement that failed.
-std::optional<DbError> readDBStructure(DBInfo& info);
+[[nodiscard]] std::optional<DbError> readDBStructure(DBInfo& info);

@@ -19,13 +19,13 @@ QString fullLoadQuery(const GridTable& grid);
 // Replaces all grid rows by the table's records in the grid's sort order, at once. Content
 // columns show their label when they hold content; the content itself is not read. Every row
 // keeps its record's key as read, and changes not yet written show over what was read.
-std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid);
+[[nodiscard]] std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid);
 
 // Reads a record again into its row, and its contents into the column buffers; changes not yet
 // written show over what was read. The row is found by the key (rowHint is tried first). A record
 // the file no longer holds leaves the row as it is and no contents loaded.
-std::optional<DbError> loadGridRow(Database* db, GridTable& grid, const RecordKey& key,
-                                   int rowHint = -1);
+[[nodiscard]] std::optional<DbError> loadGridRow(Database* db, GridTable& grid,
+                                                 const RecordKey& key, int rowHint = -1);
 
 // Releases the content buffers before another record's contents are loaded.
 void releaseContent(GridTable& grid);

@@ -28,7 +28,7 @@ QString recordName(const GridTable& grid, const RecordKey& key) {
 std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QString& sql,
                                       const std::vector<DbValue>& values, const RecordKey& key) {
     std::optional<DbError> failure;
-    Transaction transaction(db);
+    AtomicWrite transaction(db);
     if (!transaction.begun()) {
         failure = transaction.error();
     } else if (ExecuteResult result = dbExecute(db, sql, values); result.error) {
@@ -164,7 +164,7 @@ std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const R
         assignments[k] = content ? DbValue::fromBytes(*content) : DbValue::null();
     if (assignments.empty()) return std::nullopt;
     // The check and the write in one transaction: no other program can write in between.
-    Transaction transaction(*db);
+    AtomicWrite transaction(*db);
     if (!transaction.begun()) {
         grid.lastWriteError = transaction.error().code;
         return transaction.error();
@@ -286,7 +286,7 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
     // No record made, no row: a row must never show (and later edit) some other record.
     RecordKey newKey;
     {
-        Transaction transaction(*db);
+        AtomicWrite transaction(*db);
         if (!transaction.begun()) return {std::nullopt, -1, transaction.error()};
         Statement insert(*db,
                          sql + QStringLiteral(" RETURNING ") + grid.quotedColumn(grid.idColumn()));
@@ -343,7 +343,7 @@ std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
                         QStringLiteral("=?");
     ChangeStep step;
     {
-        Transaction transaction(*db);
+        AtomicWrite transaction(*db);
         if (!transaction.begun()) return transaction.error();
         for (const RecordKey& key : keys) {
             // What the record holds goes into the undo step before it goes from the file.

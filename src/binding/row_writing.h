@@ -16,8 +16,8 @@ DbValue numberValue(const QString& text, GridKind kind = GridKind::Integer);
 
 // The user gives a record's cell a new text: the cell shows it and the record remembers the
 // change. False when the record has no row any more; nothing changes then.
-bool setCellByUser(GridTable& grid, const RecordKey& key, int column, const QString& text,
-                   int rowHint = -1);
+[[nodiscard]] bool setCellByUser(GridTable& grid, const RecordKey& key, int column,
+                                 const QString& text, int rowHint = -1);
 // Edit mode takes up a record.
 void markRecord(GridTable& grid, const RecordKey& key);
 
@@ -29,10 +29,11 @@ enum class TakeOver {
 };
 // A dialog's content for a record's content column: the column's buffer, the cell's label and a
 // change of the record (none when the content is what the record holds already).
-TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
-                         std::optional<ContentBuffer> content);
+[[nodiscard]] TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
+                                       std::optional<ContentBuffer> content);
 // A dialog's text for a record's cell (a web address).
-TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const QString& text);
+[[nodiscard]] TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column,
+                                    const QString& text);
 
 // Writes the changes of one record: only the cells whose text changed since it was loaded and the
 // contents taken over, by the record's key, in a transaction of its own. Nothing when none of it
@@ -41,19 +42,20 @@ TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const Q
 // written, the error's code is kChangedByOthers and grid.conflicts names the cells. After a write
 // the row shows what the file holds, also what others changed in other cells.
 inline constexpr int kChangedByOthers = -2;
-std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key,
-                                   bool overwrite = false);
+[[nodiscard]] std::optional<DbError> saveGridRow(Database* db, GridTable& grid,
+                                                 const RecordKey& key, bool overwrite = false);
 
 // Sets the given cells of one record, by its key, in a transaction of its own (a savepoint inside
 // another); exactly that record changes, or nothing and the error says why.
-std::optional<DbError> updateRecord(Database& db, GridTable& grid, const RecordKey& key,
-                                    const std::map<int, DbValue>& assignments);
+[[nodiscard]] std::optional<DbError> updateRecord(Database& db, GridTable& grid,
+                                                  const RecordKey& key,
+                                                  const std::map<int, DbValue>& assignments);
 
 // Writes every record with changes but `staying` (the record the user stays in or goes to; none
 // writes all), in one transaction. A record that cannot be written (gone meanwhile) keeps its
 // changes and leaves the others' writes alone. The errors of the writes that failed, in key order.
-std::vector<DbError> writePendingChanges(Database* db, GridTable& grid,
-                                         const RecordKey* staying = nullptr);
+[[nodiscard]] std::vector<DbError> writePendingChanges(Database* db, GridTable& grid,
+                                                       const RecordKey* staying = nullptr);
 
 // "ID 5 geändert": which records hold changes not yet written; empty when none.
 QString pendingSummary(const GridTable& grid);
@@ -68,16 +70,17 @@ struct NewRecord {
     int row = -1;
     std::optional<DbError> error;  // why the insert failed, or why the new record was not read
 };
-NewRecord newDBRow(Database* db, GridTable& grid);
+[[nodiscard]] NewRecord newDBRow(Database* db, GridTable& grid);
 // A row for a record the file holds (made or brought back), last or at a stored row: its key and
 // ID; the rest is read with loadGridRow. Gives the row.
 int showNewRow(GridTable& grid, const RecordKey& key, int position = -1);
 
 // Deletes a record and its row, in a transaction of its own; its unwritten changes go with it.
-std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key);
+[[nodiscard]] std::optional<DbError> deleteDBRow(Database* db, GridTable& grid,
+                                                 const RecordKey& key);
 // Deletes several records in one transaction: all or none. One undo step brings them back.
-std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
-                                    const std::vector<RecordKey>& keys);
+[[nodiscard]] std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
+                                                  const std::vector<RecordKey>& keys);
 
 // How an undo step names a record and a cell: "ID 5", "Artikel von ID 5".
 QString recordLabel(const GridTable& grid, const RecordKey& key);

@@ -220,7 +220,7 @@ TEST_F(ContentSafety, TheLoadedRecordItselfIsWrittenWithItsContents) {
     app.clickButton(CMD_EDIT);
     app.pressKey(Qt::Key_Escape);
     // As a take-over in the picture dialog.
-    takeOverContent(app.grid, app.key(0), 1, QByteArray("NEW-PICTURE"));
+    EXPECT_EQ(takeOverContent(app.grid, app.key(0), 1, QByteArray("NEW-PICTURE")), TakeOver::Taken);
     app.clickCell(1, 3);
     EXPECT_EQ(stored(app, 1, "Abbildung"), QByteArray("NEW-PICTURE"));
     EXPECT_EQ(stored(app, 2, "Abbildung"), pictureB);

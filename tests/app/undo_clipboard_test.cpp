@@ -115,10 +115,11 @@ TEST(Undo, EveryKindOfChangeGoesBackAndComesAgain) {
         {"redo writes it again", [&] { app.sendCommand(CMD_REDO); }, "bestand 77", [] {}},
         {"a picture taken over and written",
          [&] {
-             loadGridRow(app.db(), app.grid, RecordKey::fromInteger(3));
-             takeOverContent(app.grid, RecordKey::fromInteger(3), kAbbildung,
-                             QByteArray("GIF89a\x01\x00", 8));
-             saveGridRow(app.db(), app.grid, RecordKey::fromInteger(3));
+             EXPECT_FALSE(loadGridRow(app.db(), app.grid, RecordKey::fromInteger(3)));
+             EXPECT_EQ(takeOverContent(app.grid, RecordKey::fromInteger(3), kAbbildung,
+                                       QByteArray("GIF89a\x01\x00", 8)),
+                       TakeOver::Taken);
+             EXPECT_FALSE(saveGridRow(app.db(), app.grid, RecordKey::fromInteger(3)));
          },
          nullptr,
          [&] {

@@ -117,7 +117,7 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
     EXPECT_FALSE(DB_to_GRID(info.db.get(), grid));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.cellText(0, 3), QStringLiteral("im Log"));
-    setCellByUser(grid, recordKeyOfRow(grid, 1), 3, QStringLiteral("geändert"));
+    EXPECT_TRUE(setCellByUser(grid, recordKeyOfRow(grid, 1), 3, QStringLiteral("geändert")));
     EXPECT_FALSE(saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 1)));
     EXPECT_FALSE(grid.pending.anyChanges());
 }
@@ -167,9 +167,9 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
             GridTable grid;
             bindInventoryGrid(database.path(), info, model, grid);
             if (!info.db) std::exit(4);
-            DB_to_GRID(info.db.get(), grid);
+            EXPECT_FALSE(DB_to_GRID(info.db.get(), grid));
             if (model.rowCount() != 2) std::exit(5);
-            setCellByUser(grid, recordKeyOfRow(grid, 0), 3, QStringLiteral("neu"));
+            EXPECT_TRUE(setCellByUser(grid, recordKeyOfRow(grid, 0), 3, QStringLiteral("neu")));
             const auto failed = saveGridRow(info.db.get(), grid, recordKeyOfRow(grid, 0));
             const bool reported = failed && (failed->code & 0xff) == SQLITE_READONLY &&
                                   (grid.lastWriteError & 0xff) == SQLITE_READONLY;
@@ -262,7 +262,7 @@ TEST(Values, FullLoadNeverCopiesContents) {
                       "INSERT INTO Lager (ID, Abbildung) VALUES (1, zeroblob(50 * 1024 * 1024));"));
     sqlite3_int64 current = 0, highWater = 0;
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highWater, 1);
-    DB_to_GRID(app.db(), app.grid);
+    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highWater, 0);
     EXPECT_EQ(app.cell(0, 1), QStringLiteral("[PIC]"));
     EXPECT_LT(highWater - current, 8 * 1024 * 1024) << "memory SQLite took during the full load";

@@ -61,11 +61,11 @@ TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
                   "\"Einzelpreis\",\"Abverkauf\",\"WWW_Infos\" FROM \"Lager\" ORDER BY \"ID\""));
     EXPECT_EQ(app.cell(0, 0), QStringLiteral("2"));
     app.grid.orderBy = QStringLiteral("Artikel");
-    DB_to_GRID(app.db(), app.grid);
+    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("Axt"));
     app.grid.orderBy.clear();
     EXPECT_FALSE(fullLoadQuery(app.grid).contains(QStringLiteral("ORDER BY")));
-    DB_to_GRID(app.db(), app.grid);
+    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     EXPECT_EQ(app.rows(), 3);
 }
 
@@ -87,7 +87,7 @@ TEST(FullLoad, KeepsActiveCellAndContents) {
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
     ASSERT_TRUE(app.grid.columns[1].blobMem);
     app.grid.orderBy = QStringLiteral("Abbildung");
-    DB_to_GRID(app.db(), app.grid);
+    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x01\x02", 2));
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 }

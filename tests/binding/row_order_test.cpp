@@ -338,7 +338,7 @@ TEST(SortRows, AnEditAfterTheSortIsWrittenToItsRecord) {
     EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT sum(Bestand) FROM Lager")), 46);
     // The record keeps its row; a load reads what was written.
     EXPECT_EQ(rowOfKey(app.grid, RecordKey::fromInteger(2)), 0);
-    DB_to_GRID(app.db(), app.grid);
+    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     EXPECT_EQ(app.cell(1, columnNamed(app, "Bestand")), QStringLiteral("42"));
 }
 

@@ -79,7 +79,7 @@ TEST(SaveRow, CellTextsBecomeTheValuesOfTheirKind) {
         EXPECT_EQ(stored(app, 1, names[c.column]), c.value);
         EXPECT_EQ(stored(app, 2, "Artikel"), QStringLiteral("b"))
             << "only the row's record changes";
-        DB_to_GRID(app.db(), app.grid);
+        EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
         EXPECT_EQ(app.cell(0, c.column), c.reloaded);
     }
 }

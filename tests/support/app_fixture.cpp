@@ -1,5 +1,7 @@
 #include "support/app_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -22,7 +24,7 @@ AppFixture::AppFixture(const Named& named)
 
 void AppFixture::start(const QString& databaseName) {
     clearEvents();
-    openDB(databaseName, info);
+    EXPECT_EQ(openDB(databaseName, info).outcome, OpenOutcome::Opened);
     grid.model = &rows;
     window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
                                view, QString::fromLatin1(kTableName), makeCellFont()));
@@ -105,5 +107,5 @@ bool AppFixture::save(int row) { return !saveGridRow(db(), grid, key(row)); }
 int AppFixture::activeRow() const { return currentRow(grid, view); }
 
 void AppFixture::edit(int row, int column, const QString& text) {
-    setCellByUser(grid, key(row), column, text, row);
+    EXPECT_TRUE(setCellByUser(grid, key(row), column, text, row));
 }

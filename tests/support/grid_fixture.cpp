@@ -1,5 +1,7 @@
 #include "support/grid_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -30,7 +32,8 @@ void defineInventoryColumns(GridTable& grid, const DBInfo& info) {
 }
 
 void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid) {
-    openDB(path, info);
+    const OpenResult opened = openDB(path, info);
+    EXPECT_EQ(opened.outcome, OpenOutcome::Opened) << opened.error.text().toStdString();
     grid.model = &model;
     model.insertColumnAt(0, QStringLiteral("Datenfenster"));
     grid.idCol = 1;
@@ -40,7 +43,7 @@ void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, Grid
 
 GridFixture::GridFixture(const QString& schemaAndRows) : database(schemaAndRows) {
     bindInventoryGrid(database.path(), info, model, grid);
-    DB_to_GRID(db(), grid);
+    loadError = DB_to_GRID(db(), grid);
 }
 
 RecordKey GridFixture::key(int row) const { return recordKeyOfRow(grid, row); }
@@ -53,7 +56,7 @@ bool GridFixture::save(int row) {
 }
 
 void GridFixture::edit(int row, int column, const QString& text) {
-    setCellByUser(grid, key(row), column, text, row);
+    EXPECT_TRUE(setCellByUser(grid, key(row), column, text, row)) << "no record in row " << row;
 }
 
 QWidget* propertiesWindow() {

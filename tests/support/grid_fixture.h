@@ -30,8 +30,9 @@ class GridFixture {
     RecordKey key(int row) const;
     bool changed(int row) const;
     bool save(int row);
-    // Why the last save failed.
+    // Why the last save failed, and why the load failed (a schema without a column, say).
     std::optional<DbError> saveError;
+    std::optional<DbError> loadError;
     // A cell changed as the user changes it (the record remembers the change).
     void edit(int row, int column, const QString& text);
 };
