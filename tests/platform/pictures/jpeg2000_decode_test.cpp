@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "platform/pictures/jpeg2000_reader.h"
 #include "platform/pictures/picture_byte_surgery.h"
 #include "platform/pictures/picture_decoder.h"
 #include "platform/pictures/picture_test_formats.h"
@@ -239,6 +241,60 @@ QByteArray codestreamHeader(quint32 width, quint32 height, quint32 tileWidth, qu
     out += QByteArray("\xFF\x5C\x00\x04\x40\x40", 6);
     out += QByteArray("\xFF\x90\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x01\xFF\x93\xFF\xD9", 16);
     return out;
+}
+
+// A picture whose every packet is empty: a flat grey picture of any size from a hundred bytes,
+// which OpenJPEG decodes in full. Such streams took seconds and gigabytes.
+QByteArray emptyCodestream(quint32 width, quint32 height, int components, int levels) {
+    QByteArray siz = bigEndianBytes(0, 2);
+    for (const quint32 field : {width, height, 0u, 0u, width, height, 0u, 0u})
+        siz += bigEndianBytes(field, 4);
+    siz += bigEndianBytes(components, 2);
+    for (int i = 0; i < components; ++i)
+        siz += QByteArray("\x07\x01\x01", 3);
+    QByteArray out("\xFF\x4F\xFF\x51", 4);
+    out += bigEndianBytes(siz.size() + 2, 2) + siz;
+    out += QByteArray("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00", 9) + char(levels) +
+           QByteArray("\x04\x04\x00\x01", 4);
+    out += QByteArray("\xFF\x5C\x00\x04\x40\x40", 6);
+    // One empty packet for each resolution of each component.
+    const QByteArray packets(components * (levels + 1), '\0');
+    out += QByteArray("\xFF\x90\x00\x0A\x00\x00", 6) + bigEndianBytes(14 + packets.size(), 4) +
+           QByteArray("\x00\x01\xFF\x93", 4) + packets + QByteArray("\xFF\xD9", 2);
+    return out;
+}
+
+// What decoding takes is known from the header: the planes OpenJPEG fills (32 bits a sample) and
+// the image (32 bits a pixel). Beyond 512 MB the picture is refused with its size, before any of it
+// is allocated.
+TEST(PictureDecoder, RefusesCodestreamsThatWouldNeedTooMuchMemory) {
+    const struct {
+        quint32 side;
+        int components;
+        qint64 megabytes;
+        bool refused;
+    } cases[] = {
+        {64, 3, 0, false},    {5000, 3, 381, false}, {6000, 3, 549, true},
+        {8000, 3, 976, true}, {8000, 1, 488, false}, {10000, 1, 762, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " x " << c.side << " x " << c.components);
+        const QByteArray bytes = emptyCodestream(c.side, c.side, c.components, 5);
+        const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(bytes);
+        ASSERT_TRUE(demand);
+        EXPECT_EQ(demand->size, QSize(int(c.side), int(c.side)));
+        EXPECT_EQ(demand->bytes >> 20, c.megabytes);
+        if (!c.refused) continue;
+        const MeasuredDecode result = decodeMeasured(bytes);
+        EXPECT_TRUE(result.picture.image.isNull());
+        EXPECT_EQ(result.picture.tooLarge, QSize(int(c.side), int(c.side)));
+        EXPECT_LT(result.nanoseconds, quickLimitNs());
+        EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb);
+    }
+    // A small one decodes: the stream is sound, only its claim is too large.
+    const DecodedPicture small = decodePicture(emptyCodestream(64, 64, 3, 5));
+    EXPECT_EQ(small.image.size(), QSize(64, 64));
+    EXPECT_EQ(small.format, QStringLiteral("JPEG 2000"));
 }
 
 TEST(PictureDecoder, RefusesHostileCodestreams) {
