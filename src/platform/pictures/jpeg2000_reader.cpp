@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -144,6 +145,74 @@ std::optional<SizeSegment> readSizeSegment(const QByteArray& bytes, quint64 code
         segment.samples += static_cast<double>(columns) * static_cast<double>(rows);
     }
     return segment;
+}
+
+// The smallest code-block the coding styles allow (their precincts can make blocks smaller still),
+// and the most wavelet levels, over the main header and every tile-part header: OpenJPEG keeps a
+// few hundred bytes for each code-block of the picture.
+struct CodingStyles {
+    quint64 smallestBlock = quint64{1} << 20;
+    quint64 mostLevels = 0;
+};
+
+// Reads the coding style of a COD or COC segment from its SPcod/SPcoc parameters.
+void readCodingStyle(const ByteView& view, quint64 parameters, bool precincts,
+                     CodingStyles& styles) {
+    const auto levels = view.bigEndian(parameters, 1);
+    const auto xcb = view.bigEndian(parameters + 1, 1);
+    const auto ycb = view.bigEndian(parameters + 2, 1);
+    if (!levels || !xcb || !ycb) return;
+    styles.mostLevels = std::max(styles.mostLevels, *levels);
+    const quint64 blockWidth = quint64{1} << std::min<quint64>(*xcb + 2, 16);
+    const quint64 blockHeight = quint64{1} << std::min<quint64>(*ycb + 2, 16);
+    for (quint64 r = 0; r <= std::min<quint64>(*levels, 32); ++r) {
+        quint64 width = blockWidth, height = blockHeight;
+        if (precincts) {
+            const auto sizes = view.bigEndian(parameters + 5 + r, 1);
+            if (!sizes) break;
+            // Below the lowest resolution a precinct is split between the bands.
+            const quint64 shift = r == 0 ? 0 : 1;
+            const quint64 px = *sizes & 0x0F, py = *sizes >> 4;
+            width = std::min(width, quint64{1} << (px > shift ? px - shift : 0));
+            height = std::min(height, quint64{1} << (py > shift ? py - shift : 0));
+        }
+        styles.smallestBlock = std::min(styles.smallestBlock, width * height);
+    }
+}
+
+// Walks the marker segments from `at` to the next SOD (a tile-part's data) or SOT (the first
+// tile-part), reading each COD and COC; gives where it stopped.
+quint64 readHeaderSegments(const ByteView& view, quint64 at, quint64 components,
+                           CodingStyles& styles) {
+    while (true) {
+        const auto marker = view.bigEndian(at, 2);
+        if (!marker || *marker == 0xFF93 || *marker == 0xFF90 || *marker == 0xFFD9) return at;
+        const auto length = view.bigEndian(at + 2, 2);
+        if (!length || *length < 2) return view.size();
+        if (*marker == 0xFF52) {
+            const auto scod = view.bigEndian(at + 4, 1);
+            if (scod) readCodingStyle(view, at + 9, (*scod & 1) != 0, styles);
+        } else if (*marker == 0xFF53) {
+            const quint64 index = components < 257 ? 1 : 2;
+            const auto scoc = view.bigEndian(at + 4 + index, 1);
+            if (scoc) readCodingStyle(view, at + 5 + index, (*scoc & 1) != 0, styles);
+        }
+        at += 2 + *length;
+    }
+}
+
+CodingStyles readCodingStyles(const QByteArray& bytes, quint64 codestream, quint64 components) {
+    const ByteView view(bytes);
+    CodingStyles styles;
+    quint64 at = readHeaderSegments(view, codestream + 2, components, styles);
+    // Each tile-part: SOT (its length Psot counts from the SOT), its own header, its data.
+    while (view.bigEndian(at, 2) == 0xFF90) {
+        const auto partLength = view.bigEndian(at + 6, 4);
+        readHeaderSegments(view, at + 12, components, styles);
+        if (!partLength || *partLength < 12) break;
+        at += *partLength;
+    }
+    return styles;
 }
 
 // OpenJPEG sets up state for every tile and component while reading the main header, and turns a
@@ -320,9 +389,18 @@ QImage toQImage(const opj_image_t& image) {
 
     std::array<const OPJ_INT32*, kMaxChannels> rows{};
     for (int y = 0; y < height; ++y) {
-        for (quint32 i = 0; i < channels; ++i)
-            rows[i] = planes[i].row(y);
+        bool sameSamples = y > 0;
+        for (quint32 i = 0; i < channels; ++i) {
+            const OPJ_INT32* row = planes[i].row(y);
+            sameSamples = sameSamples && row == rows[i];
+            rows[i] = row;
+        }
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        // Components sampled coarser than the grid give the same line several times over.
+        if (sameSamples) {
+            std::memcpy(line, result.constScanLine(y - 1), sizeof(QRgb) * std::size_t(width));
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             QRgb pixel;
             if (channels <= 2) {
@@ -356,12 +434,29 @@ std::optional<Jpeg2000Demand> jpeg2000Demand(const QByteArray& bytes) {
     if (!siz || siz->width - siz->x0 > quint64(std::numeric_limits<int>::max()) ||
         siz->height - siz->y0 > quint64(std::numeric_limits<int>::max()))
         return std::nullopt;
-    const double pixels =
-        static_cast<double>(siz->width - siz->x0) * static_cast<double>(siz->height - siz->y0);
-    // OpenJPEG holds 32 bits a sample, a palette's columns as planes of their own, and the image
-    // takes 32 bits a pixel.
-    const double bytesNeeded =
-        4 * (siz->samples + static_cast<double>(codestream->paletteColumns + 1) * pixels);
+    const double width = static_cast<double>(siz->width - siz->x0);
+    const double height = static_cast<double>(siz->height - siz->y0);
+    const double pixels = width * height;
+    const double tileColumns =
+        std::ceil(static_cast<double>(siz->width - siz->tileX0) / double(siz->tileWidth));
+    const double tileRows =
+        std::ceil(static_cast<double>(siz->height - siz->tileY0) / double(siz->tileHeight));
+    const double tiles = tileColumns * tileRows;
+    const CodingStyles styles = readCodingStyles(bytes, codestream->start, siz->components);
+    const double codeBlocks = siz->samples / static_cast<double>(styles.smallestBlock) +
+                              tiles * static_cast<double>(siz->components) *
+                                  static_cast<double>(3 * styles.mostLevels + 1);
+    // With several tiles, each is decoded in a buffer of its own before it goes into the picture.
+    const double largestTile = tiles > 1
+                                   ? siz->samples * std::min(1.0, double(siz->tileWidth) / width) *
+                                         std::min(1.0, double(siz->tileHeight) / height)
+                                   : 0.0;
+    // OpenJPEG holds 32 bits a sample, a palette's columns as planes of their own, and a few
+    // hundred bytes a code-block; the image takes 32 bits a pixel.
+    constexpr double kCodeBlockBytes = 512;
+    const double bytesNeeded = 4 * (siz->samples + largestTile +
+                                    static_cast<double>(codestream->paletteColumns + 1) * pixels) +
+                               kCodeBlockBytes * codeBlocks;
     constexpr double kMost = static_cast<double>(std::numeric_limits<qint64>::max() / 2);
     return Jpeg2000Demand{
         QSize(static_cast<int>(siz->width - siz->x0), static_cast<int>(siz->height - siz->y0)),

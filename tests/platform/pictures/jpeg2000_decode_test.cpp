@@ -244,10 +244,13 @@ QByteArray codestreamHeader(quint32 width, quint32 height, quint32 tileWidth, qu
 }
 
 // A picture whose every packet is empty: a flat grey picture of any size from a hundred bytes,
-// which OpenJPEG decodes in full. Such streams took seconds and gigabytes.
-QByteArray emptyCodestream(quint32 width, quint32 height, int components, int levels) {
+// which OpenJPEG decodes in full. Such streams took seconds and gigabytes. Code-blocks of
+// 2^(blockExponent + 2) pixels a side; tiles as wide as tileWidth (0: one tile).
+QByteArray emptyCodestream(quint32 width, quint32 height, int components, int levels,
+                           int blockExponent = 4, quint32 tileWidth = 0) {
     QByteArray siz = bigEndianBytes(0, 2);
-    for (const quint32 field : {width, height, 0u, 0u, width, height, 0u, 0u})
+    for (const quint32 field :
+         {width, height, 0u, 0u, tileWidth ? tileWidth : width, height, 0u, 0u})
         siz += bigEndianBytes(field, 4);
     siz += bigEndianBytes(components, 2);
     for (int i = 0; i < components; ++i)
@@ -255,7 +258,7 @@ QByteArray emptyCodestream(quint32 width, quint32 height, int components, int le
     QByteArray out("\xFF\x4F\xFF\x51", 4);
     out += bigEndianBytes(siz.size() + 2, 2) + siz;
     out += QByteArray("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00", 9) + char(levels) +
-           QByteArray("\x04\x04\x00\x01", 4);
+           char(blockExponent) + char(blockExponent) + QByteArray("\x00\x01", 2);
     out += QByteArray("\xFF\x5C\x00\x04\x40\x40", 6);
     // One empty packet for each resolution of each component.
     const QByteArray packets(components * (levels + 1), '\0');
@@ -264,30 +267,44 @@ QByteArray emptyCodestream(quint32 width, quint32 height, int components, int le
     return out;
 }
 
-// What decoding takes is known from the header: the planes OpenJPEG fills (32 bits a sample) and
-// the image (32 bits a pixel). Beyond 512 MB the picture is refused with its size, before any of it
-// is allocated.
+// What decoding takes is known from the header: the planes OpenJPEG fills (32 bits a sample), a
+// tile's own buffer when there are several, its code-blocks (a few hundred bytes each) and the
+// image (32 bits a pixel). Beyond 512 MB the picture is refused with its size, before any of it is
+// allocated.
 TEST(PictureDecoder, RefusesCodestreamsThatWouldNeedTooMuchMemory) {
     const struct {
-        quint32 side;
-        int components;
-        qint64 megabytes;
+        const char* what;
+        QByteArray bytes;
+        QSize size;
+        qint64 megabytes;  // -1: only the refusal counts
         bool refused;
     } cases[] = {
-        {64, 3, 0, false},    {5000, 3, 381, false}, {6000, 3, 549, true},
-        {8000, 3, 976, true}, {8000, 1, 488, false}, {10000, 1, 762, true},
+        {"small", emptyCodestream(64, 64, 3, 5), {64, 64}, 0, false},
+        {"colour, within", emptyCodestream(5000, 5000, 3, 5), {5000, 5000}, 390, false},
+        {"colour, too much", emptyCodestream(6000, 6000, 3, 5), {6000, 6000}, 562, true},
+        {"colour, a gigabyte", emptyCodestream(8000, 8000, 3, 5), {8000, 8000}, 999, true},
+        {"gray, within", emptyCodestream(8000, 8000, 1, 5), {8000, 8000}, 495, false},
+        {"gray, too much", emptyCodestream(10000, 10000, 1, 5), {10000, 10000}, 774, true},
+        // Found by the fuzzer: 4 x 4 code-blocks, 2.6 million of them, 1.3 GB.
+        {"tiny code-blocks", emptyCodestream(4135, 10000, 1, 0, 0), {4135, 10000}, -1, true},
+        {"the same with 64 x 64", emptyCodestream(4135, 10000, 1, 0), {4135, 10000}, -1, false},
+        // Found by the fuzzer: two tiles, each decoded apart before it goes into the picture.
+        {"two tiles", emptyCodestream(7500, 7500, 1, 5, 4, 7000), {7500, 7500}, -1, true},
+        {"one tile", emptyCodestream(7500, 7500, 1, 5), {7500, 7500}, -1, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.side << " x " << c.side << " x " << c.components);
-        const QByteArray bytes = emptyCodestream(c.side, c.side, c.components, 5);
-        const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(bytes);
+        SCOPED_TRACE(c.what);
+        const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(c.bytes);
         ASSERT_TRUE(demand);
-        EXPECT_EQ(demand->size, QSize(int(c.side), int(c.side)));
-        EXPECT_EQ(demand->bytes >> 20, c.megabytes);
+        EXPECT_EQ(demand->size, c.size);
+        if (c.megabytes >= 0) {
+            EXPECT_EQ(demand->bytes >> 20, c.megabytes);
+        }
+        EXPECT_EQ(demand->bytes > kMaxPictureBytes, c.refused) << (demand->bytes >> 20) << " MB";
         if (!c.refused) continue;
-        const MeasuredDecode result = decodeMeasured(bytes);
+        const MeasuredDecode result = decodeMeasured(c.bytes);
         EXPECT_TRUE(result.picture.image.isNull());
-        EXPECT_EQ(result.picture.tooLarge, QSize(int(c.side), int(c.side)));
+        EXPECT_EQ(result.picture.tooLarge, c.size);
         EXPECT_LT(result.nanoseconds, quickLimitNs());
         EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb);
     }
