@@ -49,8 +49,8 @@ void restorePlace(EventLoopState& state, const GridPlace& place) {
     const int top = place.top ? rowOfKey(state.grid, *place.top) : -1;
     control->scrollRowToTop(top >= 0 ? top : control->nearestShownRow(0), place.horizontal);
     if (auto* window = qobject_cast<MainWindow*>(state.view.window))
-        window->statusBar()->showMessage(QStringLiteral("Aktualisiert ") +
-                                         QTime::currentTime().toString(QStringLiteral("HH:mm")));
+        window->setNote(QStringLiteral("Aktualisiert ") +
+                        QTime::currentTime().toString(QStringLiteral("HH:mm")));
 }
 
 bool idle(const EventLoopState& state) {

@@ -148,6 +148,10 @@ MainWindow::MainWindow(QWidget* parent)
         statusBar_->addWidget(label);
         statusFields_[field] = label;
     }
+    note_ = new QLabel(statusBar_);
+    note_->setObjectName(QStringLiteral("statusNote"));
+    note_->hide();
+    statusBar_->addWidget(note_, 1);
     // How many records a filter leaves; stays visible while a load reports its progress.
     recordCount_ = new QLabel(statusBar_);
     recordCount_->setObjectName(QStringLiteral("recordCount"));
@@ -259,6 +263,13 @@ void MainWindow::setRecordCount(const QString& text) {
     recordCount_->setText(text);
     recordCount_->setVisible(!text.isEmpty());
 }
+
+void MainWindow::setNote(const QString& text) {
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+}
+
+QString MainWindow::note() const { return note_->text(); }
 
 void MainWindow::layoutBars() {
     toolbar_->setGeometry(0, 0, width(), toolbarHeight());

@@ -18,7 +18,8 @@ TEST(ArgumentPassword, LeavesTheUriWithoutItsPassword) {
         {"postgres://anna:ge%40heim@lagerserver:5433/inventar?sslmode=require",
          "postgres://anna@lagerserver:5433/inventar?sslmode=require"},
         // libpq reads the user part up to the first "@", whatever it holds.
-        {"postgresql://anna:a?b&c=d@lagerserver/inventar", "postgresql://anna@lagerserver/inventar"},
+        {"postgresql://anna:a?b&c=d@lagerserver/inventar",
+         "postgresql://anna@lagerserver/inventar"},
         {"postgresql://:geheim@lagerserver", "postgresql://@lagerserver"},
         {"postgresql://anna@lagerserver/inventar?password=geheim",
          "postgresql://anna@lagerserver/inventar"},

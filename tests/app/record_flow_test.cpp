@@ -257,8 +257,7 @@ TEST(LockWait, TheWindowSaysItWaits) {
     setBusyWaitObserver([&](bool waiting) {
         window(waiting);
         if (!waiting) return;
-        if (shownWhileWaiting.isEmpty())
-            shownWhileWaiting = app.window->statusBar()->currentMessage();
+        if (shownWhileWaiting.isEmpty()) shownWhileWaiting = app.window->note();
         if (QApplication::overrideCursor())
             cursorWhileWaiting = QApplication::overrideCursor()->shape();
         if (++rounds == 3) sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
@@ -269,7 +268,7 @@ TEST(LockWait, TheWindowSaysItWaits) {
     sqlite3_close(other);
     EXPECT_EQ(shownWhileWaiting, QStringLiteral("Datenbank gesperrt – warte …"));
     EXPECT_EQ(cursorWhileWaiting, Qt::WaitCursor);
-    EXPECT_EQ(app.window->statusBar()->currentMessage(), QString()) << "gone after the wait";
+    EXPECT_EQ(app.window->note(), QString()) << "gone after the wait";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
