@@ -121,6 +121,7 @@ std::optional<Codestream> findCodestream(const QByteArray& bytes) {
 struct SizeSegment {
     quint64 width, height, x0, y0, tileWidth, tileHeight, tileX0, tileY0, components;
     double samples;  // over all components, subsampled (no integer holds them all for any header)
+    std::vector<std::pair<quint64, quint64>> subsampling;  // of each component we show
 };
 
 std::optional<SizeSegment> readSizeSegment(const QByteArray& bytes, quint64 codestream) {
@@ -134,8 +135,8 @@ std::optional<SizeSegment> readSizeSegment(const QByteArray& bytes, quint64 code
         !components)
         return std::nullopt;
     if (*width <= *x0 || *height <= *y0) return std::nullopt;
-    SizeSegment segment{*width,      *height, *x0,     *y0,         *tileWidth,
-                        *tileHeight, *tileX0, *tileY0, *components, 0.0};
+    SizeSegment segment{*width,  *height, *x0,         *y0, *tileWidth, *tileHeight,
+                        *tileX0, *tileY0, *components, 0.0, {}};
     for (quint64 i = 0; i < segment.components; ++i) {
         const auto dx = view.bigEndian(codestream + 42 + 3 * i + 1, 1);
         const auto dy = view.bigEndian(codestream + 42 + 3 * i + 2, 1);
@@ -143,6 +144,7 @@ std::optional<SizeSegment> readSizeSegment(const QByteArray& bytes, quint64 code
         const quint64 columns = (segment.width + *dx - 1) / *dx - (segment.x0 + *dx - 1) / *dx;
         const quint64 rows = (segment.height + *dy - 1) / *dy - (segment.y0 + *dy - 1) / *dy;
         segment.samples += static_cast<double>(columns) * static_cast<double>(rows);
+        if (i < kMaxChannels) segment.subsampling.emplace_back(*dx, *dy);
     }
     return segment;
 }
@@ -151,7 +153,8 @@ std::optional<SizeSegment> readSizeSegment(const QByteArray& bytes, quint64 code
 // and the most wavelet levels, over the main header and every tile-part header: OpenJPEG keeps a
 // few hundred bytes for each code-block of the picture.
 struct CodingStyles {
-    quint64 smallestBlock = quint64{1} << 20;
+    quint64 narrowestBlock = quint64{1} << 10;
+    quint64 lowestBlock = quint64{1} << 10;
     quint64 mostLevels = 0;
 };
 
@@ -176,7 +179,8 @@ void readCodingStyle(const ByteView& view, quint64 parameters, bool precincts,
             width = std::min(width, quint64{1} << (px > shift ? px - shift : 0));
             height = std::min(height, quint64{1} << (py > shift ? py - shift : 0));
         }
-        styles.smallestBlock = std::min(styles.smallestBlock, width * height);
+        styles.narrowestBlock = std::min(styles.narrowestBlock, width);
+        styles.lowestBlock = std::min(styles.lowestBlock, height);
     }
 }
 
@@ -213,6 +217,28 @@ CodingStyles readCodingStyles(const QByteArray& bytes, quint64 codestream, quint
         at += *partLength;
     }
     return styles;
+}
+
+// The code-blocks of one component of one tile: each resolution's bands cut into blocks, the
+// last of a row or column clipped (a narrow or a low picture has many of those).
+double codeBlocksOfTile(double width, double height, const CodingStyles& styles) {
+    const quint64 levels = std::min<quint64>(styles.mostLevels, 32);
+    const double blockWidth = double(styles.narrowestBlock);
+    const double blockHeight = double(styles.lowestBlock);
+    double blocks = 0;
+    for (quint64 r = 0; r <= levels; ++r) {
+        const double scale = std::ldexp(1.0, static_cast<int>(levels - r));
+        double bandWidth = std::ceil(width / scale);
+        double bandHeight = std::ceil(height / scale);
+        double bands = 1;
+        if (r > 0) {
+            bandWidth = std::ceil(bandWidth / 2);
+            bandHeight = std::ceil(bandHeight / 2);
+            bands = 3;
+        }
+        blocks += bands * std::ceil(bandWidth / blockWidth) * std::ceil(bandHeight / blockHeight);
+    }
+    return blocks;
 }
 
 // OpenJPEG sets up state for every tile and component while reading the main header, and turns a
@@ -387,6 +413,9 @@ QImage toQImage(const opj_image_t& image) {
         planes.emplace_back(image.comps[i], image, width);
     const bool ycc = channels >= 3 && isYcc(image);
 
+    // Once for all lines: asking the image for each line checks for sharing each time.
+    uchar* const bits = result.bits();
+    const qsizetype bytesPerLine = result.bytesPerLine();
     std::array<const OPJ_INT32*, kMaxChannels> rows{};
     for (int y = 0; y < height; ++y) {
         bool sameSamples = y > 0;
@@ -395,10 +424,10 @@ QImage toQImage(const opj_image_t& image) {
             sameSamples = sameSamples && row == rows[i];
             rows[i] = row;
         }
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(bits + bytesPerLine * y);
         // Components sampled coarser than the grid give the same line several times over.
         if (sameSamples) {
-            std::memcpy(line, result.constScanLine(y - 1), sizeof(QRgb) * std::size_t(width));
+            std::memcpy(line, bits + bytesPerLine * (y - 1), sizeof(QRgb) * std::size_t(width));
             continue;
         }
         for (int x = 0; x < width; ++x) {
@@ -431,7 +460,8 @@ std::optional<Jpeg2000Demand> jpeg2000Demand(const QByteArray& bytes) {
     const std::optional<Codestream> codestream = findCodestream(bytes);
     if (!codestream) return std::nullopt;
     const std::optional<SizeSegment> siz = readSizeSegment(bytes, codestream->start);
-    if (!siz || siz->width - siz->x0 > quint64(std::numeric_limits<int>::max()) ||
+    if (!siz || siz->components > kMaxChannels ||
+        siz->width - siz->x0 > quint64(std::numeric_limits<int>::max()) ||
         siz->height - siz->y0 > quint64(std::numeric_limits<int>::max()))
         return std::nullopt;
     const double width = static_cast<double>(siz->width - siz->x0);
@@ -443,9 +473,13 @@ std::optional<Jpeg2000Demand> jpeg2000Demand(const QByteArray& bytes) {
         std::ceil(static_cast<double>(siz->height - siz->tileY0) / double(siz->tileHeight));
     const double tiles = tileColumns * tileRows;
     const CodingStyles styles = readCodingStyles(bytes, codestream->start, siz->components);
-    const double codeBlocks = siz->samples / static_cast<double>(styles.smallestBlock) +
-                              tiles * static_cast<double>(siz->components) *
-                                  static_cast<double>(3 * styles.mostLevels + 1);
+    // Every tile counted as a whole one: the edge tiles can only have fewer.
+    const double tileWidth = std::min(double(siz->tileWidth), width);
+    const double tileHeight = std::min(double(siz->tileHeight), height);
+    double codeBlocks = 0;
+    for (const auto& [dx, dy] : siz->subsampling)
+        codeBlocks += tiles * codeBlocksOfTile(std::ceil(tileWidth / double(dx)),
+                                               std::ceil(tileHeight / double(dy)), styles);
     // With several tiles, each is decoded in a buffer of its own before it goes into the picture.
     const double largestTile = tiles > 1
                                    ? siz->samples * std::min(1.0, double(siz->tileWidth) / width) *

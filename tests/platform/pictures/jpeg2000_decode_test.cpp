@@ -282,15 +282,18 @@ TEST(PictureDecoder, RefusesCodestreamsThatWouldNeedTooMuchMemory) {
         {"small", emptyCodestream(64, 64, 3, 5), {64, 64}, 0, false},
         {"colour, within", emptyCodestream(5000, 5000, 3, 5), {5000, 5000}, 390, false},
         {"colour, too much", emptyCodestream(6000, 6000, 3, 5), {6000, 6000}, 562, true},
-        {"colour, a gigabyte", emptyCodestream(8000, 8000, 3, 5), {8000, 8000}, 999, true},
-        {"gray, within", emptyCodestream(8000, 8000, 1, 5), {8000, 8000}, 495, false},
-        {"gray, too much", emptyCodestream(10000, 10000, 1, 5), {10000, 10000}, 774, true},
+        {"colour, a gigabyte", emptyCodestream(8000, 8000, 3, 5), {8000, 8000}, 1000, true},
+        {"gray, within", emptyCodestream(8000, 8000, 1, 5), {8000, 8000}, 496, false},
+        {"gray, too much", emptyCodestream(10000, 10000, 1, 5), {10000, 10000}, 775, true},
         // Found by the fuzzer: 4 x 4 code-blocks, 2.6 million of them, 1.3 GB.
         {"tiny code-blocks", emptyCodestream(4135, 10000, 1, 0, 0), {4135, 10000}, -1, true},
         {"the same with 64 x 64", emptyCodestream(4135, 10000, 1, 0), {4135, 10000}, -1, false},
         // Found by the fuzzer: two tiles, each decoded apart before it goes into the picture.
         {"two tiles", emptyCodestream(7500, 7500, 1, 5, 4, 7000), {7500, 7500}, -1, true},
         {"one tile", emptyCodestream(7500, 7500, 1, 5), {7500, 7500}, -1, false},
+        // Found by the fuzzer: a narrow picture cuts its bands into many clipped code-blocks.
+        {"narrow and tall", emptyCodestream(5, 12000000, 1, 5), {5, 12000000}, -1, true},
+        {"wide and low", emptyCodestream(12000000, 5, 1, 5), {12000000, 5}, -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
