@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -236,8 +238,14 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
         }
     }
     if (cut) outcome.notes << QStringLiteral("Texte über %1 Zeichen gekürzt").arg(kMaxSheetText);
-    if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
-        return failed(QString::fromUtf8(lxw_strerror(error)));
+    errno = 0;
+    if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR) {
+        // The library names its own step only; the system's reason says what the user can do.
+        if (errno != 0) return failed(fileErrorText(errno));
+        return failed(QStringLiteral("Die Arbeitsmappe konnte nicht geschrieben werden (%1)")
+                          .arg(QString::fromUtf8(lxw_strerror(error))
+                                   .remove(QRegularExpression(QStringLiteral("\\.+$")))));
+    }
     if (const std::optional<QString> defect = workbookDefect(file.temporaryPath()))
         return failed(*defect + QStringLiteral(" (ist der Datenträger voll?)"));
     if (!file.commit()) return failed(file.error());
