@@ -80,10 +80,15 @@ void ReplacingFile::fail(const QString& reason) {
 }
 
 bool ReplacingFile::open() {
+    // A link stays a link: the file it leads to is the one replaced.
+    if (const QFileInfo link(target_); link.isSymLink() && link.exists())
+        target_ = link.canonicalFilePath();
     const QByteArray target = QFile::encodeName(target_);
     struct stat older {};
     const bool olderExists = ::stat(target.constData(), &older) == 0;
     if (olderExists && S_ISDIR(older.st_mode)) return failWith(EISDIR);
+    // A file its owner made read-only is not replaced behind his back.
+    if (olderExists && ::access(target.constData(), W_OK) != 0) return failWith(errno);
     const QFileInfo info(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = temporaryName(info);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -330,6 +331,26 @@ TEST(Export, TextsThatStartLikeAFormulaGoOutAsTexts) {
                 xml.contains(QStringLiteral(">=cmd|&apos; /C calc&apos;!A0<")))
         << "the text itself, no apostrophe added";
     EXPECT_TRUE(xml.contains(QStringLiteral("<v>-0.5</v>")));
+}
+
+// An export to a link writes the file the link leads to; the link stays.
+TEST(Export, ALinkStaysALink) {
+    GridFixture app(fixture());
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("wirklich.csv"));
+    const QString link = folder.filePath(QStringLiteral("verweis.csv"));
+    {
+        QFile older(real);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("alt");
+    }
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(exportTo(app, link, ExportFormat::Csv).result, ExportOutcome::Result::Written);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile written(real);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("\xEF\xBB\xBFID;"));
+    EXPECT_EQ(filesIn(folder).size(), 2) << filesIn(folder).join(' ').toStdString();
 }
 
 }  // namespace
