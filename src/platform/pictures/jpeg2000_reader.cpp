@@ -460,7 +460,9 @@ std::optional<Jpeg2000Demand> jpeg2000Demand(const QByteArray& bytes) {
     const std::optional<Codestream> codestream = findCodestream(bytes);
     if (!codestream) return std::nullopt;
     const std::optional<SizeSegment> siz = readSizeSegment(bytes, codestream->start);
-    if (!siz || siz->components > kMaxChannels ||
+    // OpenJPEG refuses a header without tiles or with the tiles beside the picture; so does this.
+    if (!siz || siz->components > kMaxChannels || siz->tileWidth == 0 || siz->tileHeight == 0 ||
+        siz->tileX0 >= siz->width || siz->tileY0 >= siz->height ||
         siz->width - siz->x0 > quint64(std::numeric_limits<int>::max()) ||
         siz->height - siz->y0 > quint64(std::numeric_limits<int>::max()))
         return std::nullopt;
@@ -491,10 +493,11 @@ std::optional<Jpeg2000Demand> jpeg2000Demand(const QByteArray& bytes) {
     const double bytesNeeded = 4 * (siz->samples + largestTile +
                                     static_cast<double>(codestream->paletteColumns + 1) * pixels) +
                                kCodeBlockBytes * codeBlocks;
+    // No header may turn the sum into something a number cannot hold.
     constexpr double kMost = static_cast<double>(std::numeric_limits<qint64>::max() / 2);
     return Jpeg2000Demand{
         QSize(static_cast<int>(siz->width - siz->x0), static_cast<int>(siz->height - siz->y0)),
-        static_cast<qint64>(std::min(bytesNeeded, kMost))};
+        static_cast<qint64>(bytesNeeded < kMost ? bytesNeeded : kMost)};
 }
 
 QImage readJpeg2000(const QByteArray& bytes, qint64 maxPixels) {

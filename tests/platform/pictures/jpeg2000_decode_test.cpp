@@ -332,10 +332,18 @@ TEST(PictureDecoder, RefusesHostileCodestreams) {
         {"one-pixel tiles", codestreamHeader(255, 257, 1, 1, 1)},
         {"small tiles over a large picture", codestreamHeader(10000, 10000, 64, 64, 3)},
         {"more components than we show", codestreamHeader(64, 64, 64, 64, 5)},
+        // Found by the fuzzer: no tile width and no components made the memory estimate not a
+        // number (infinitely many tiles times none).
+        {"tiles of no width and no components", codestreamHeader(64, 64, 0, 64, 0)},
+        {"tiles of no width", codestreamHeader(64, 64, 0, 64, 1)},
+        {"tiles of no height", codestreamHeader(64, 64, 64, 0, 3)},
         // OpenJPEG sets up every component of every tile: seconds and hundreds of megabytes.
         {"the most components there can be", codestreamHeader(64, 64, 16, 16, 16384)},
     };
     for (const auto& c : cases) {
+        if (const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(c.bytes)) {
+            EXPECT_GE(demand->bytes, 0) << c.what;
+        }
         const MeasuredDecode result = decodeMeasured(c.bytes);
         EXPECT_TRUE(result.picture.image.isNull()) << c.what;
         EXPECT_LT(result.nanoseconds, quickLimitNs()) << c.what;
