@@ -56,8 +56,8 @@ void restorePlace(EventLoopState& state, const GridPlace& place) {
         currentRow(state.grid, state.view) >= 0)
         openEditor(state.grid, state.view, Arrival::Keyboard);
     if (auto* window = qobject_cast<MainWindow*>(state.view.window))
-        window->statusBar()->showMessage(QStringLiteral("Aktualisiert ") +
-                                         QTime::currentTime().toString(QStringLiteral("HH:mm")));
+        window->setNote(QStringLiteral("Aktualisiert ") +
+                        QTime::currentTime().toString(QStringLiteral("HH:mm")));
 }
 
 // An editor the user has not typed into holds nothing back: it is opened again on the record's

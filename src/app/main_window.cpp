@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/command_menus.h"
@@ -139,6 +140,10 @@ MainWindow::MainWindow(QWidget* parent)
         statusBar_->addWidget(label);
         statusFields_[field] = label;
     }
+    note_ = new QLabel(statusBar_);
+    note_->setObjectName(QStringLiteral("statusNote"));
+    note_->hide();
+    statusBar_->addWidget(note_, 1);
     // How many records a filter leaves; stays visible while a load reports its progress.
     recordCount_ = new QLabel(statusBar_);
     recordCount_->setObjectName(QStringLiteral("recordCount"));
@@ -244,6 +249,13 @@ void MainWindow::setRecordCount(const QString& text) {
     recordCount_->setVisible(!text.isEmpty());
 }
 
+void MainWindow::setNote(const QString& text) {
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+}
+
+QString MainWindow::note() const { return note_->text(); }
+
 void MainWindow::layoutBars() {
     toolbar_->setGeometry(0, 0, width(), toolbarHeight());
     const int editBarX = kSortBoxX + kSortBoxWidth + 8;
@@ -346,9 +358,14 @@ void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString&
     control->setFont(font);
     view.gridControl = control;
     grid.model = control->gridModel();
-    // Short notes stand in the status bar a few seconds, over nothing the user needs.
+    // A short note stands in the note field a few seconds, unless another one took its place.
     if (main)
-        view.note = [main](const QString& text) { main->statusBar()->showMessage(text, 5000); };
+        view.note = [main](const QString& text) {
+            main->setNote(text);
+            QTimer::singleShot(5000, main, [main, text] {
+                if (main->note() == text) main->setNote({});
+            });
+        };
     control->setToolTip(QStringLiteral("Edit: Click auf Listenelement"));
     if (main) {
         control->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -55,6 +55,10 @@ class MainWindow : public EventWindow {
     int findBarHeight() const;  // 0 while the bar is hidden
     // The record count a filter leaves, right in the status bar; empty hides it.
     void setRecordCount(const QString& text);
+    // A short note beside the fields ("Aktualisiert 14:03", a load's progress, a wait for a lock):
+    // it stands in a field of its own and never covers the fields; empty hides it.
+    void setNote(const QString& text);
+    QString note() const;
     QString recordCount() const;
     void setStatusField(int field, const QString& text);
     QString statusField(int field) const;
@@ -82,6 +86,7 @@ class MainWindow : public EventWindow {
     QMenu* commandMenu_ = nullptr;
     QMenu* contextMenu_ = nullptr;
     QLabel* recordCount_ = nullptr;
+    QLabel* note_ = nullptr;
 };
 
 // Creates and shows the main window with its controls and the grid over the table's rows; fills

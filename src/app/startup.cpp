@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <memory>
 
+#include "app/argument_password.h"
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/first_paint_report.h"
@@ -48,8 +49,7 @@ QString chosenDatabase() {
 // Opens the chosen database. False when the program cannot go on (reported): a database kind
 // other than SQLite, a server that cannot be reached, or a database whose catalogue cannot be read
 // (locked, damaged, no database at all).
-bool openConfiguredDatabase(DBInfo& database) {
-    const QString name = chosenDatabase();
+bool openConfiguredDatabase(const QString& name, DBInfo& database) {
     const OpenResult opened = openDB(name, database);
     switch (opened.outcome) {
         case OpenOutcome::Opened:
@@ -91,9 +91,14 @@ void startProgram(int argc, char** argv) {
 
     const QFont cellFont = makeCellFont();
 
+    // Read before the arguments lose their password; Qt reads them anew from that memory.
+    const QString database = chosenDatabase();
+    for (int i = 1; i < argc; ++i)
+        removePasswordInPlace(argv[i]);
+
     // The ends the configuration cannot get past: a database kind other than SQLite, a file whose
     // catalogue cannot be read, and a file without the bound table. Each has been reported.
-    if (!openConfiguredDatabase(p.database)) shutdownProgram();
+    if (!openConfiguredDatabase(database, p.database)) shutdownProgram();
     p.rows = std::make_unique<GridModel>();
     p.grid.model = p.rows.get();
     p.window = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,

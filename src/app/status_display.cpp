@@ -26,12 +26,11 @@ void showLockWait(const GridView& view, bool waiting, bool& shown) {
     if (waiting && !shown) {
         shown = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (window)
-            window->statusBar()->showMessage(QStringLiteral("Datenbank gesperrt – warte …"));
+        if (window) window->setNote(QStringLiteral("Datenbank gesperrt – warte …"));
     } else if (!waiting && shown) {
         shown = false;
         QApplication::restoreOverrideCursor();
-        if (window) window->statusBar()->clearMessage();
+        if (window) window->setNote({});
     }
 }
 

@@ -33,8 +33,7 @@ QString loadProgress(const TableLoad& load) {
 // The grid is no longer busy once the last row is in.
 void showReadingEnded(EventLoopState& state) {
     state.view.gridControl->viewport()->unsetCursor();
-    if (auto* window = qobject_cast<MainWindow*>(state.view.window))
-        window->statusBar()->clearMessage();
+    if (auto* window = qobject_cast<MainWindow*>(state.view.window)) window->setNote({});
 }
 
 // The end of a load: the rows in order, and the record the user works with where they put it.
@@ -57,7 +56,7 @@ void showLoadProgress(EventLoopState& state) {
     QString text = loadProgress(*state.load);
     if (const QString notes = afterLoadNotes(state); !notes.isEmpty())
         text += QStringLiteral(" – ") + notes;
-    window->statusBar()->showMessage(text);
+    window->setNote(text);
 }
 
 void startLoading(EventLoopState& state) {

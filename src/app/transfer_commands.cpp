@@ -83,9 +83,10 @@ void exportRecords(EventLoopState& state) {
     const QString name = QFileInfo(path).fileName();
     switch (outcome.result) {
         case ExportOutcome::Result::Failed:
-            showMessage(
-                QStringLiteral("Export gescheitert"),
-                QStringLiteral("'%1' wurde nicht geschrieben: %2").arg(path, outcome.error));
+            showMessage(QStringLiteral("Export fehlgeschlagen"),
+                        QStringLiteral("'%1' wurde nicht geschrieben: %2.\n\nEine ältere Datei "
+                                       "dieses Namens bleibt, wie sie war.")
+                            .arg(path, outcome.error));
             break;
         case ExportOutcome::Result::Cancelled:
             showMessage(QStringLiteral("Export abgebrochen"),

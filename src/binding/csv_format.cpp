@@ -26,6 +26,42 @@ void appendCsvField(std::string& out, std::string_view utf8, char separator) {
     out.push_back('"');
 }
 
+namespace {
+
+bool startsLikeFormula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+}  // namespace
+
+bool csvTextNeedsGuard(std::string_view utf8) {
+    const std::size_t first = utf8.find_first_not_of('\'');
+    return first != std::string_view::npos && startsLikeFormula(utf8[first]);
+}
+
+void appendCsvTextField(std::string& out, std::string_view utf8, char separator) {
+    if (!csvTextNeedsGuard(utf8)) {
+        appendCsvField(out, utf8, separator);
+        return;
+    }
+    out.append("\"'");
+    for (const char c : utf8) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+QString csvFieldWithoutGuard(QString quotedField) {
+    qsizetype first = 0;
+    while (first < quotedField.size() && quotedField.at(first) == QLatin1Char('\''))
+        ++first;
+    const QChar c = first < quotedField.size() ? quotedField.at(first) : QChar();
+    if (first > 0 && c.unicode() < 0x80 && startsLikeFormula(static_cast<char>(c.unicode())))
+        quotedField.remove(0, 1);
+    return quotedField;
+}
+
 QString encodingName(CsvEncoding encoding) {
     switch (encoding) {
         case CsvEncoding::Utf8:
@@ -166,14 +202,19 @@ std::vector<CsvRecord> parseCsv(const QString& text, QChar separator) {
     QString field;
     bool quoted = false;
     bool fieldStarted = false;
+    bool fieldQuoted = false;
     int line = 1;
     const qsizetype size = text.size();
-    const auto endRecord = [&] {
-        record.fields << field;
-        records.push_back(std::move(record));
-        record = CsvRecord{line, {}};
+    const auto endField = [&] {
+        record.fields << (fieldQuoted ? csvFieldWithoutGuard(field) : field);
         field.clear();
         fieldStarted = false;
+        fieldQuoted = false;
+    };
+    const auto endRecord = [&] {
+        endField();
+        records.push_back(std::move(record));
+        record = CsvRecord{line, {}};
     };
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
@@ -197,10 +238,9 @@ std::vector<CsvRecord> parseCsv(const QString& text, QChar separator) {
         if (c == QLatin1Char('"') && !fieldStarted) {
             quoted = true;
             fieldStarted = true;
+            fieldQuoted = true;
         } else if (c == separator) {
-            record.fields << field;
-            field.clear();
-            fieldStarted = false;
+            endField();
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n')) ++i;
             ++line;

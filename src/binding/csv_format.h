@@ -13,6 +13,15 @@
 
 // Appends one field, quoted where it must be.
 void appendCsvField(std::string& out, std::string_view utf8, char separator);
+
+// A spreadsheet runs a field that starts with "=", "+", "-", "@", a tab or a carriage return as a
+// formula. A text that does (after any apostrophes, so that the guard can be told from the text)
+// is written with a leading apostrophe inside its quotes, the form spreadsheets show as text;
+// numbers are written as they are.
+bool csvTextNeedsGuard(std::string_view utf8);
+void appendCsvTextField(std::string& out, std::string_view utf8, char separator);
+// A quoted field read back: the apostrophe that guarded such a text comes off again.
+QString csvFieldWithoutGuard(QString quotedField);
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 

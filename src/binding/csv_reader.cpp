@@ -44,7 +44,9 @@ bool CsvReader::field(CsvRecord& record, qsizetype start, qsizetype end, bool qu
                           .arg(column));
         return false;
     }
-    record.fields << QString::fromUtf8(text);
+    // A quoted text the export guarded against being read as a formula loses its apostrophe.
+    record.fields << (quoted ? csvFieldWithoutGuard(QString::fromUtf8(text))
+                             : QString::fromUtf8(text));
     return true;
 }
 

@@ -62,6 +62,12 @@ QString pictureDescription(const QString& format, const QSize& size) {
     return QStringLiteral("%1, %2 × %3 Pixel").arg(format).arg(size.width()).arg(size.height());
 }
 
+QString pictureDescription(const DecodedPicture& picture) {
+    if (picture.tooLarge.isValid()) return tooLargeText(picture.tooLarge);
+    const QString described = pictureDescription(picture.format, picture.image.size());
+    return picture.partial ? described + QStringLiteral(", unvollständig") : described;
+}
+
 PictureContentDialog::PictureContentDialog(GridTable& table, GridView& view, const RecordKey& key,
                                            int column)
     : ContentDialog(table, view, key, column),
@@ -134,18 +140,38 @@ void PictureContentDialog::show(const std::optional<ContentBuffer>& buffer) {
     DecodedPicture decoded;
     if (buffer) decoded = decodePicture(*buffer);
     workingIsPicture_ = !decoded.image.isNull();
+    workingIsPartial_ = decoded.partial;
+    workingTooLarge_ = decoded.tooLarge;
     pictureView_->setPicture(decoded.image);
-    description_->setText(pictureDescription(decoded.format, decoded.image.size()));
+    description_->setText(pictureDescription(decoded));
 }
 
 void PictureContentDialog::takeOver() {
     // Bytes that show no picture are never stored; taking over what was stored changes nothing.
     if (working_ && !workingIsPicture_ && working_ != initial_) {
+        if (workingTooLarge_.isValid()) {
+            showMessage(tooLargeText(workingTooLarge_),
+                        QStringLiteral("Die Datei ist ein Bild, aber zu groß: %1 × %2 Pixel; "
+                                       "höchstens %3 Millionen Pixel und %4 MB zum Anzeigen "
+                                       "gehen. Das gespeicherte Bild bleibt unverändert.")
+                            .arg(workingTooLarge_.width())
+                            .arg(workingTooLarge_.height())
+                            .arg(kMaxPicturePixels / 1'000'000)
+                            .arg(kMaxPictureBytes >> 20));
+            return;
+        }
         showMessage(QStringLiteral("Kein Bild"),
                     QStringLiteral("Die Datei ist kein Bild: Ihre Bytes lassen sich nicht als Bild "
                                    "anzeigen. Das gespeicherte Bild bleibt unverändert."));
         return;
     }
+    // A cut file shows its missing part grey; that is stored only when the user says so.
+    if (working_ && workingIsPartial_ && working_ != initial_ &&
+        askQuestion(QStringLiteral("Bild unvollständig"),
+                    QStringLiteral("Die Datei endet, bevor das Bild zu Ende ist: ein Teil des "
+                                   "Bildes fehlt. Trotzdem übernehmen?"),
+                    false, Answer::No) != Answer::Yes)
+        return;
     // No picture removes the content; the dialog stays open for another one.
     const bool removed = !working_;
     if (taken(takeOverContent(table_, key_, column_, working_)) && !removed) finish();

@@ -6,6 +6,7 @@
 
 #include "binding/grid_table.h"
 #include "dialogs/content_dialog.h"
+#include "platform/pictures/picture_decoder.h"
 
 class PictureView;
 class QAction;
@@ -29,6 +30,9 @@ QString pictureFileFilter();
 
 // What the dialog tells of a picture: "PNG, 320 × 240 Pixel", or "kein Bild".
 QString pictureDescription(const QString& format, const QSize& size);
+// The same for a decoded picture: "JPEG, 320 × 240 Pixel, unvollständig" when its bytes end before
+// the picture does, "Bild zu groß (12000 × 12000)" when it is refused as too large.
+QString pictureDescription(const DecodedPicture& picture);
 
 // One open picture dialog, answered one event at a time; pictureContentDialog runs it to its end.
 class PictureContentDialog : public ContentDialog {
@@ -53,6 +57,8 @@ class PictureContentDialog : public ContentDialog {
     QLabel* description_;
     std::optional<ContentBuffer> initial_;
     std::optional<ContentBuffer> working_;
-    // Whether the working copy shows as a picture.
+    // How the working copy decodes.
     bool workingIsPicture_ = false;
+    bool workingIsPartial_ = false;
+    QSize workingTooLarge_;
 };

@@ -15,6 +15,7 @@
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 #include "platform/desktop/icons.h"
+#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -57,8 +58,7 @@ WebAddressDialog::WebAddressDialog(GridTable& table, GridView& view, const Recor
     page_ = new BrowserPage(address.isEmpty() ? QString::fromLatin1(kBlankPage) : address, view_);
     view_->setPage(page_);
     setContent(view_, {kBrowserLeft, toolbarHeight + kBrowserTopGap});
-    view_->setUrl(address.isEmpty() ? QUrl(QString::fromLatin1(kBlankPage))
-                                    : addressToUrl(address));
+    if (address.isEmpty()) view_->setUrl(QUrl(QString::fromLatin1(kBlankPage)));
 
     QWidget* source = window();
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -80,6 +80,8 @@ WebAddressDialog::WebAddressDialog(GridTable& table, GridView& view, const Recor
     addressField_->show();
     addressField_->raise();
     addressField_->setFocus();
+    // Another desk may have written anything into the cell: only the web is loaded.
+    if (!address.isEmpty()) load(address);
     // The field shows where the view is, unless the user is typing an address into it.
     connections_.push_back(QObject::connect(page_, &BrowserPage::currentAddressChanged,
                                             addressField_, [this](const QString& current) {
@@ -120,7 +122,16 @@ void WebAddressDialog::enterAddress() {
     if (window()->focusWidget() != addressField_) return;
     const QString typed = addressField_->text().trimmed();
     if (typed.isEmpty()) return;
-    view_->setUrl(addressToUrl(typed));
+    load(typed);
+}
+
+void WebAddressDialog::load(const QString& address) {
+    const QUrl url = addressToUrl(address);
+    if (const QString refusal = refusalOf(url); !refusal.isEmpty()) {
+        showMessage(QStringLiteral("Adresse nicht geladen"), refusal);
+        return;
+    }
+    view_->setUrl(url);
 }
 
 void WebAddressDialog::showAddress(const QString& address) {

@@ -33,6 +33,8 @@ class WebAddressDialog : public ContentDialog {
 
   private:
     void enterAddress();
+    // Loads a web address; any other is refused with a message and nothing is loaded.
+    void load(const QString& address);
     void showAddress(const QString& address);
 
     QWebEngineView* view_;

@@ -10,8 +10,11 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "output/print_layout.h"
 #include "platform/desktop/user_dialogs.h"
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr double kCellPoints = 8.5;
+// Columns too wide for the page are drawn smaller, down to this, before they go on to further
+// pages.
+constexpr double kSmallestCellPoints = 6;
 constexpr double kHeaderPoints = 10;
 // The grid shows its cells in 8 pt: a column as wide on paper, in proportion, holds as much text.
 constexpr double kScreenCellPoints = 8;
@@ -58,6 +64,51 @@ QString firstLine(std::string_view bytes) {
 
 bool alignsRight(GridKind kind) { return kind == GridKind::Integer || kind == GridKind::Float; }
 
+// Numbers, keys and dates say which record a line is and what it holds: they are never cut.
+bool printedWhole(GridKind kind) {
+    return kind == GridKind::Integer || kind == GridKind::Float || kind == GridKind::Date;
+}
+
+// The width of a cell's first line as printed, from the widths of its characters: measuring every
+// cell of a large table as a whole would take longer than painting its pages. Kerning can make
+// the real line a little different, so the widest cell of each column is measured again whole.
+class LineWidths {
+  public:
+    explicit LineWidths(const QFontMetricsF& metrics) : metrics_(metrics) {
+        for (int c = 0; c < 128; ++c)
+            ascii_[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+        ascii_['\t'] = ascii_[' '];
+    }
+
+    double of(std::string_view bytes) {
+        double width = 0;
+        qsizetype characters = 0;
+        for (std::size_t i = 0; i < bytes.size() && characters < kMostCharacters; ++characters) {
+            const auto lead = static_cast<unsigned char>(bytes[i]);
+            if (lead == '\n') break;
+            if (lead < 0x80) {
+                width += ascii_[lead];
+                ++i;
+                continue;
+            }
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            const std::string_view sequence = bytes.substr(i, length);
+            i += length;
+            auto [known, added] = others_.try_emplace(std::string(sequence), 0.0);
+            if (added)
+                known->second = metrics_.horizontalAdvance(
+                    QString::fromUtf8(sequence.data(), static_cast<qsizetype>(sequence.size())));
+            width += known->second;
+        }
+        return width;
+    }
+
+  private:
+    const QFontMetricsF& metrics_;
+    std::array<double, 128> ascii_{};
+    std::unordered_map<std::string, double> others_;
+};
+
 std::vector<int> recordsToPrint(const GridTable& grid, const PrintSource& source,
                                 PrintRange range) {
     std::vector<int> rows;
@@ -83,7 +134,8 @@ struct PrintStyle {
     PrintColumns columns;
     PrintMetrics metrics;
 
-    PrintStyle(const QPrinter& printer, const GridTable& grid, const PrintSource& source) {
+    PrintStyle(const QPrinter& printer, const GridTable& grid, const PrintSource& source,
+               const std::vector<int>& rows) {
         const QFontMetricsF cellMetrics(cell, &printer);
         const QFontMetricsF titleMetrics(title, &printer);
         const QFontMetricsF headerMetrics(header, &printer);
@@ -96,7 +148,10 @@ struct PrintStyle {
                                                        : grid.columns[k].colWidth);
             columns.titleWidths.push_back(
                 std::max(titleMetrics.horizontalAdvance(grid.model->cellText(-1, k)), narrowest));
+            columns.whole.push_back(printedWhole(grid.columns[k].kind));
         }
+        columns.contentWidths = widestValues(grid, rows, cellMetrics);
+        if (grid.hasIdColumn()) columns.keyColumn = grid.idColumn();
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double screenDpi = screen ? screen->logicalDotsPerInchX() : 96.0;
         columns.unitsPerPixel = printer.logicalDpiX() / screenDpi * kCellPoints / kScreenCellPoints;
@@ -105,6 +160,32 @@ struct PrintStyle {
         metrics.rowHeight = line * 1.3;
         metrics.headerHeight = headerMetrics.height() + line * 0.6;
         metrics.footerHeight = line * 1.6;
+        metrics.smallestScale = kSmallestCellPoints / kCellPoints;
+    }
+
+  private:
+    // The widest first line of each column among the records printed.
+    static std::vector<double> widestValues(const GridTable& grid, const std::vector<int>& rows,
+                                            const QFontMetricsF& metrics) {
+        LineWidths widths(metrics);
+        std::vector<double> widest(static_cast<std::size_t>(grid.colCount), 0.0);
+        std::vector<int> widestRow(static_cast<std::size_t>(grid.colCount), -1);
+        CellChars room;
+        for (const int row : rows) {
+            for (int k = 0; k < grid.colCount; ++k) {
+                const double width = widths.of(grid.model->cells().utf8(row, k, room));
+                if (width > widest[k]) {
+                    widest[k] = width;
+                    widestRow[k] = row;
+                }
+            }
+        }
+        for (int k = 0; k < grid.colCount; ++k) {
+            if (widestRow[k] < 0) continue;
+            const QString line = firstLine(grid.model->cells().utf8(widestRow[k], k, room));
+            widest[k] = std::max(widest[k], metrics.horizontalAdvance(line));
+        }
+        return widest;
     }
 };
 
@@ -123,10 +204,13 @@ class PagePainter {
         gridPen_ = QPen(QColor(0xC8, 0xC8, 0xC8), painter.device()->logicalDpiY() / 144.0);
     }
 
+    // The page shows these columns.
+    void setPart(const PrintPart& part) { part_ = &part; }
+
     void header(const QString& left, const QString& middle, const QString& right) {
         painter_.setFont(style_.header);
         painter_.setPen(Qt::black);
-        const QRectF line(0, 0, layout_.tableWidth, headerMetrics_.height());
+        const QRectF line(0, 0, part_->tableWidth, headerMetrics_.height());
         painter_.drawText(line, Qt::AlignLeft | Qt::AlignTop, left);
         painter_.drawText(line, Qt::AlignHCenter | Qt::AlignTop, middle);
         painter_.drawText(line, Qt::AlignRight | Qt::AlignTop, right);
@@ -135,7 +219,7 @@ class PagePainter {
     void footer(const QString& text) {
         painter_.setFont(style_.cell);
         painter_.setPen(Qt::black);
-        painter_.drawText(QRectF(0, layout_.pageHeight - cellMetrics_.height(), layout_.tableWidth,
+        painter_.drawText(QRectF(0, layout_.pageHeight - cellMetrics_.height(), part_->tableWidth,
                                  cellMetrics_.height()),
                           Qt::AlignHCenter | Qt::AlignBottom, text);
     }
@@ -144,39 +228,44 @@ class PagePainter {
     void table(const std::vector<int>& rows, std::size_t first, std::size_t end) {
         const double top = style_.metrics.headerHeight;
         const double rowHeight = style_.metrics.rowHeight;
-        painter_.fillRect(QRectF(0, top, layout_.tableWidth, rowHeight), QColor(0xEB, 0xEB, 0xEB));
+        const std::size_t count = part_->columns.size();
+        painter_.fillRect(QRectF(0, top, part_->tableWidth, rowHeight), QColor(0xEB, 0xEB, 0xEB));
         painter_.setPen(Qt::black);
         painter_.setFont(style_.title);
-        for (int k = 0; k < grid_.colCount; ++k)
-            cell(grid_.model->cellText(-1, k), k, top, titleMetrics_, false);
+        for (std::size_t i = 0; i < count; ++i)
+            cell(grid_.model->cellText(-1, part_->columns[i]), i, top, titleMetrics_, false, false);
         painter_.setFont(style_.cell);
-        for (std::size_t i = first; i < end; ++i) {
-            const double y = top + rowHeight * static_cast<double>(i - first + 1);
-            for (int k = 0; k < grid_.colCount; ++k) {
+        for (std::size_t r = first; r < end; ++r) {
+            const double y = top + rowHeight * static_cast<double>(r - first + 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                const int k = part_->columns[i];
                 CellChars room;
-                const std::string_view bytes = grid_.model->cells().utf8(rows[i], k, room);
-                if (!bytes.empty())
-                    cell(firstLine(bytes), k, y, cellMetrics_, alignsRight(grid_.columns[k].kind));
+                const std::string_view bytes = grid_.model->cells().utf8(rows[r], k, room);
+                if (bytes.empty()) continue;
+                const GridKind kind = grid_.columns[k].kind;
+                cell(firstLine(bytes), i, y, cellMetrics_, alignsRight(kind), printedWhole(kind));
             }
         }
         painter_.setPen(gridPen_);
         const double bottom = top + rowHeight * static_cast<double>(end - first + 1);
-        for (std::size_t i = 0; i <= end - first + 1; ++i) {
-            const double y = top + rowHeight * static_cast<double>(i);
-            painter_.drawLine(QLineF(0, y, layout_.tableWidth, y));
+        for (std::size_t r = 0; r <= end - first + 1; ++r) {
+            const double y = top + rowHeight * static_cast<double>(r);
+            painter_.drawLine(QLineF(0, y, part_->tableWidth, y));
         }
-        for (const double x : layout_.columnX)
+        for (const double x : part_->columnX)
             painter_.drawLine(QLineF(x, top, x, bottom));
-        painter_.drawLine(QLineF(layout_.tableWidth, top, layout_.tableWidth, bottom));
+        painter_.drawLine(QLineF(part_->tableWidth, top, part_->tableWidth, bottom));
     }
 
   private:
-    void cell(const QString& text, int column, double top, const QFontMetricsF& metrics,
-              bool right) {
+    // A column that is never cut is as wide as its widest value; drawn whole, a rounding of its
+    // measure can at most touch the padding.
+    void cell(const QString& text, std::size_t index, double top, const QFontMetricsF& metrics,
+              bool right, bool whole) {
         const double padding = style_.metrics.cellPadding;
-        const double room = layout_.columnWidths[column] - 2 * padding;
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
-        double x = layout_.columnX[column] + padding;
+        const double room = part_->columnWidths[index] - 2 * padding;
+        const QString shown = whole ? text : metrics.elidedText(text, Qt::ElideRight, room);
+        double x = part_->columnX[index] + padding;
         if (right) x += room - metrics.horizontalAdvance(shown);
         const double baseline =
             top + (style_.metrics.rowHeight - metrics.height()) / 2 + metrics.ascent();
@@ -187,6 +276,7 @@ class PagePainter {
     const GridTable& grid_;
     const PrintStyle& style_;
     const PrintLayout& layout_;
+    const PrintPart* part_ = nullptr;
     QFontMetricsF cellMetrics_;
     QFontMetricsF titleMetrics_;
     QFontMetricsF headerMetrics_;
@@ -213,7 +303,7 @@ void paintWithProgress(QPrinter& printer, const GridTable& grid, const PrintSour
 bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& source,
                PrintRange range, const PrintProgress& progress, const QDate& printDate) {
     const std::vector<int> rows = recordsToPrint(grid, source, range);
-    const PrintStyle style(printer, grid, source);
+    const PrintStyle style(printer, grid, source, rows);
     // The page count is known before the first page is painted: every page holds as many rows.
     const PrintLayout layout = layOutPrint(style.columns, style.metrics, printer.width(),
                                            printer.height(), static_cast<int>(rows.size()));
@@ -225,6 +315,9 @@ bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& sour
     const QString date = printDate.toString(QStringLiteral("dd.MM.yyyy"));
     PagePainter pages(painter, grid, style, layout);
     const auto perPage = static_cast<std::size_t>(layout.rowsPerPage);
+    const int parts = static_cast<int>(layout.parts.size());
+    // Each slice of rows on every page of columns in turn, so that the sheets of one slice lie
+    // together.
     for (int page = 0; page < layout.pageCount; ++page) {
         if (progress && !progress(page + 1, layout.pageCount)) {
             // Aborting the preview's printer would delete the pages the preview still holds.
@@ -233,7 +326,8 @@ bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& sour
             return false;
         }
         if (page > 0) printer.newPage();
-        const std::size_t first = static_cast<std::size_t>(page) * perPage;
+        const std::size_t first = static_cast<std::size_t>(page / parts) * perPage;
+        pages.setPart(layout.parts[static_cast<std::size_t>(page % parts)]);
         pages.header(grid.table, count, date);
         pages.table(rows, first, std::min(rows.size(), first + perPage));
         pages.footer(QStringLiteral("Seite %1 von %2").arg(page + 1).arg(layout.pageCount));
@@ -248,7 +342,7 @@ void printGrid(const GridTable& grid, const PrintSource& source) {
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     QPageLayout portrait = printer.pageLayout();
     portrait.setOrientation(QPageLayout::Portrait);
-    const PrintStyle style(printer, grid, source);
+    const PrintStyle style(printer, grid, source, recordsToPrint(grid, source, PrintRange::Shown));
     printer.setPageOrientation(
         choosePageTurn(style.columns, style.metrics,
                        portrait.paintRectPixels(printer.resolution()).width()) ==

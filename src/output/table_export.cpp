@@ -3,10 +3,9 @@
 #include <xlsxwriter.h>
 
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -17,6 +16,8 @@
 #include "binding/grid_table.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
+#include "output/replacing_file.h"
+#include "output/workbook_check.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -83,16 +84,25 @@ bool goOn(const ExportProgress& progress, qint64 done, qint64 total) {
     return !progress || progress(done, total);
 }
 
+ExportOutcome failed(const QString& why) {
+    ExportOutcome outcome;
+    outcome.result = ExportOutcome::Result::Failed;
+    outcome.error = why;
+    return outcome;
+}
+
+ExportOutcome cancelled() {
+    ExportOutcome outcome;
+    outcome.result = ExportOutcome::Result::Cancelled;
+    return outcome;
+}
+
 ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest& request,
                        const ExportProgress& progress) {
     ExportOutcome outcome;
     std::vector<Exported> columns = exportedColumns(db, grid, outcome.notes);
-    QSaveFile file(request.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.result = ExportOutcome::Result::Failed;
-        outcome.error = file.errorString();
-        return outcome;
-    }
+    ReplacingFile file(request.path);
+    if (!file.open()) return failed(file.error());
     constexpr char kSeparator = ';';
     std::string out(kUtf8Bom);
     out.reserve(kWriteChunk + 64 * 1024);
@@ -101,7 +111,7 @@ ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest&
         out.push_back('\n');
     };
     for (const Exported& column : columns) {
-        appendCsvField(out, grid.column(column.column).ColName.toStdString(), kSeparator);
+        appendCsvTextField(out, grid.column(column.column).ColName.toStdString(), kSeparator);
         out.push_back(kSeparator);
     }
     endLine();
@@ -114,34 +124,29 @@ ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest&
         const int stored = model.storedRow(shown);
         cells.rowCells(stored, row);
         for (Exported& column : columns) {
-            const std::string_view cell =
-                cells.shownText(column.column, row[static_cast<std::size_t>(column.column)], room);
+            const CellValue& value = row[static_cast<std::size_t>(column.column)];
+            const std::string_view cell = cells.shownText(column.column, value, room);
             if (column.remarks && !cell.empty()) {
                 const QByteArray text = column.remarks->text(stored).toUtf8();
-                appendCsvField(out, {text.constData(), static_cast<std::size_t>(text.size())},
-                               kSeparator);
+                appendCsvTextField(out, {text.constData(), static_cast<std::size_t>(text.size())},
+                                   kSeparator);
+            } else if (value.type == CellValue::Type::Text) {
+                appendCsvTextField(out, cell, kSeparator);
             } else {
+                // A number goes as it is: -0,5 stays a number for the spreadsheet.
                 appendCsvField(out, cell, kSeparator);
             }
             out.push_back(kSeparator);
         }
         endLine();
         if (out.size() >= kWriteChunk) {
-            if (file.write(out.data(), static_cast<qint64>(out.size())) < 0) break;
+            if (!file.write(out.data(), out.size())) return failed(file.error());
             out.clear();
         }
-        if ((shown + 1) % kProgressEvery == 0 && !goOn(progress, shown + 1, total)) {
-            file.cancelWriting();
-            outcome.result = ExportOutcome::Result::Cancelled;
-            return outcome;
-        }
+        if ((shown + 1) % kProgressEvery == 0 && !goOn(progress, shown + 1, total))
+            return cancelled();
     }
-    file.write(out.data(), static_cast<qint64>(out.size()));
-    if (!file.commit()) {
-        outcome.result = ExportOutcome::Result::Failed;
-        outcome.error = file.errorString();
-        return outcome;
-    }
+    if (!file.write(out.data(), out.size()) || !file.commit()) return failed(file.error());
     outcome.records = total;
     return outcome;
 }
@@ -171,27 +176,19 @@ std::optional<double> sheetNumber(GridKind kind, const QString& text) {
 ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest& request,
                         const ExportProgress& progress) {
     ExportOutcome outcome;
-    const auto fail = [&](const QString& why) {
-        outcome.result = ExportOutcome::Result::Failed;
-        outcome.error = why;
-        return outcome;
-    };
     const GridModel& model = *grid.model;
     const qint64 total = model.rowCount();
     if (total > kMaxSheetRecords)
-        return fail(QStringLiteral("Eine XLSX-Tabelle fasst höchstens %1 Datensätze.")
-                        .arg(kMaxSheetRecords));
+        return failed(QStringLiteral("Eine XLSX-Tabelle fasst höchstens %1 Datensätze.")
+                          .arg(kMaxSheetRecords));
     std::vector<Exported> columns = exportedColumns(db, grid, outcome.notes);
-    const QFileInfo target(request.path);
-    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
-                                                         QStringLiteral(".XXXXXX")));
-    if (!partial.open()) return fail(partial.errorString());
-    partial.close();
-    const QByteArray partialName = QFile::encodeName(partial.fileName());
+    ReplacingFile file(request.path);
+    if (!file.open()) return failed(file.error());
+    const QByteArray partialName = QFile::encodeName(file.temporaryPath());
 
     lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_TRUE};
     lxw_workbook* book = workbook_new_opt(partialName.constData(), &options);
-    if (!book) return fail(QStringLiteral("Die Datei kann nicht angelegt werden."));
+    if (!book) return failed(QStringLiteral("Die Arbeitsmappe kann nicht angelegt werden"));
     lxw_worksheet* sheet = workbook_add_worksheet(book, grid.table.left(31).toUtf8().constData());
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
@@ -237,17 +234,21 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
         }
         if ((shown + 1) % kProgressEvery == 0 && !goOn(progress, shown + 1, total)) {
             workbook_close(book);
-            outcome.result = ExportOutcome::Result::Cancelled;
-            return outcome;
+            return cancelled();
         }
     }
     if (cut) outcome.notes << QStringLiteral("Texte über %1 Zeichen gekürzt").arg(kMaxSheetText);
-    if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(error)));
-    // Only the complete file takes the target's name, in one step.
-    if (std::rename(partialName.constData(), QFile::encodeName(request.path).constData()) != 0)
-        return fail(QStringLiteral("Die Datei kann nicht umbenannt werden."));
-    partial.setAutoRemove(false);
+    errno = 0;
+    if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR) {
+        // The library names its own step only; the system's reason says what the user can do.
+        if (errno != 0) return failed(fileErrorText(errno));
+        return failed(QStringLiteral("Die Arbeitsmappe konnte nicht geschrieben werden (%1)")
+                          .arg(QString::fromUtf8(lxw_strerror(error))
+                                   .remove(QRegularExpression(QStringLiteral("\\.+$")))));
+    }
+    if (const std::optional<QString> defect = workbookDefect(file.temporaryPath()))
+        return failed(*defect + QStringLiteral(" (ist der Datenträger voll?)"));
+    if (!file.commit()) return failed(file.error());
     outcome.records = total;
     return outcome;
 }

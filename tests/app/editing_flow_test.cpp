@@ -126,8 +126,7 @@ TEST(EditorPlacement, IdColumnMayNotBeChanged) {
     app.clickCell(1, 0);
     app.clickButton(CMD_EDIT);
     EXPECT_TRUE(app.messages.empty());
-    EXPECT_EQ(app.window->statusBar()->currentMessage(),
-              QStringLiteral("Spalte 'ID': Wertänderungen nicht erlaubt"));
+    EXPECT_EQ(app.window->note(), QStringLiteral("Spalte 'ID': Wertänderungen nicht erlaubt"));
     app.clickCell(1, 0);
     ASSERT_EQ(app.messages.messages().size(), 1u);
     EXPECT_EQ(app.messages.messages()[0],

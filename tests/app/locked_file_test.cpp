@@ -64,7 +64,7 @@ TEST(LockedFile, TheLoadWaitsForTheLockWhileTheWindowAnswers) {
     EXPECT_FALSE(waitsForTheLock([&] { app.clickButton(CMD_RELOAD); }));
     ASSERT_TRUE(app.loop.load && app.loop.load->reading());
     EXPECT_TRUE(app.loop.load->waitingForLock());
-    const QString status = app.window->statusBar()->currentMessage();
+    const QString status = app.window->note();
     EXPECT_TRUE(status.contains(QStringLiteral("gesperrt"))) << status.toStdString();
 
     // Slices give the window back at once, and the rows read before stay clickable.

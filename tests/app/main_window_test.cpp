@@ -117,7 +117,10 @@ TEST(MainWindow, ControlsAsCreated) {
     EXPECT_FALSE(sortBox->isEditable());
 
     QList<QLabel*> fields = window->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    fields.removeIf([](const QLabel* label) { return label->objectName() == "recordCount"; });
+    // The record count and the note stand beside the fields.
+    fields.removeIf([](const QLabel* label) {
+        return label->objectName() == "recordCount" || label->objectName() == "statusNote";
+    });
     ASSERT_EQ(fields.size(), 5);
     const int widths[] = {150, 150, 100, 100, 100};
     for (int i = 0; i < 5; ++i)

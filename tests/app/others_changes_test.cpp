@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QStatusBar>
+
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
@@ -76,9 +79,32 @@ TEST(OthersChanges, ShowWithoutTheUserLosingTheirPlace) {
     EXPECT_EQ(nowSelected, wanted);
     const int top = app.control()->gridModel()->storedRow(app.control()->topVisibleRow());
     EXPECT_EQ(app.control()->cellText(top, 0).toLongLong(), topId);
-    EXPECT_TRUE(
-        app.window->statusBar()->currentMessage().startsWith(QStringLiteral("Aktualisiert ")))
-        << app.window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(app.window->note().startsWith(QStringLiteral("Aktualisiert ")))
+        << app.window->note().toStdString();
+}
+
+// The note of others' changes stands in a field of its own: the fields the status bar always shows
+// stay there, with what they say, and follow the next click.
+TEST(OthersChanges, TheNoteLeavesTheStatusFieldsShown) {
+    AppFixture app(lagerRecords(20, 7));
+    app.clickCell(2, kArtikel);
+    app.window->show();
+    app.database.exec(QStringLiteral("UPDATE Lager SET Artikel = 'von drüben' WHERE ID = 5"));
+    lookNow(app);
+    ASSERT_TRUE(app.window->note().startsWith(QStringLiteral("Aktualisiert ")));
+    const auto* bar = app.window->statusBar();
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << "no message over the fields";
+    QStringList shown;
+    for (const QLabel* label : bar->findChildren<QLabel*>()) {
+        if (label->isVisible()) shown << label->text();
+    }
+    for (int field = 0; field < 3; ++field)
+        EXPECT_TRUE(shown.contains(app.status(field))) << app.status(field).toStdString();
+    EXPECT_TRUE(shown.contains(app.window->note()));
+    const QString before = app.status(0);
+    app.clickCell(4, kArtikel);
+    EXPECT_NE(app.status(0), before) << "the active cell's field follows the click";
+    EXPECT_TRUE(bar->findChild<QLabel*>(QStringLiteral("statusNote"))->isVisible());
 }
 
 // An editor the user has not typed into holds nothing back: the other program's change shows, in

@@ -259,7 +259,7 @@ TEST(LockWait, TheWindowSaysItWaits) {
     setBusyWaitObserver([&](bool waiting) {
         window(waiting);
         if (!waiting || !shownWhileWaiting.isEmpty()) return;
-        shownWhileWaiting = app.window->statusBar()->currentMessage();
+        shownWhileWaiting = app.window->note();
         if (QApplication::overrideCursor())
             cursorWhileWaiting = QApplication::overrideCursor()->shape();
         // The other program lets go while the window waits outside the statement.
@@ -272,7 +272,7 @@ TEST(LockWait, TheWindowSaysItWaits) {
     sqlite3_close(other);
     EXPECT_EQ(shownWhileWaiting, QStringLiteral("Datenbank gesperrt – warte …"));
     EXPECT_EQ(cursorWhileWaiting, Qt::WaitCursor);
-    EXPECT_EQ(app.window->statusBar()->currentMessage(), QString()) << "gone after the wait";
+    EXPECT_EQ(app.window->note(), QString()) << "gone after the wait";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

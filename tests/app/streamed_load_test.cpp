@@ -33,7 +33,7 @@ TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
     const int shown = app.control()->gridRowCount();
     EXPECT_GT(shown, 20);
     EXPECT_LT(shown, kRows);
-    const QString progress = app.window->statusBar()->currentMessage();
+    const QString progress = app.window->note();
     EXPECT_TRUE(progress.startsWith(QStringLiteral("Lade "))) << progress.toStdString();
     EXPECT_TRUE(progress.endsWith(QStringLiteral(" von 5.000 Datensätzen")))
         << progress.toStdString();
@@ -64,7 +64,7 @@ TEST(StreamedLoad, RowsArriveInOrderAndTheLoadedOnesCanBeEdited) {
     for (int row = 0; row < kRows; ++row)
         ASSERT_EQ(app.control()->cellText(row, 0), QString::number(row + 1));
     EXPECT_EQ(app.control()->cellText(10, 3), QStringLiteral("neu"));
-    EXPECT_EQ(app.window->statusBar()->currentMessage(), QString());
+    EXPECT_EQ(app.window->note(), QString());
     EXPECT_FALSE(app.control()->viewport()->testAttribute(Qt::WA_SetCursor));
 }
 
@@ -91,7 +91,7 @@ TEST(StreamedLoad, CommandsThatNeedEveryRowRunOnceAfterTheLoad) {
     }
     app.sendCommand(CMD_PRINT);
     ASSERT_TRUE(app.loop.load && app.loop.load->reading()) << "nothing waited for the rest";
-    const QString status = app.window->statusBar()->currentMessage();
+    const QString status = app.window->note();
     for (const char* note : {"Gelöscht, sobald", "Sortiert, sobald", "Gedruckt, sobald"})
         EXPECT_TRUE(status.contains(QString::fromUtf8(note))) << status.toStdString();
     EXPECT_EQ(status.count(QStringLiteral("Sortiert")), 1) << status.toStdString();
@@ -116,7 +116,7 @@ TEST(StreamedLoad, CommandsThatNeedEveryRowRunOnceAfterTheLoad) {
         ASSERT_LE(app.control()->cellText(row - 1, 8).toInt(),
                   app.control()->cellText(row, 8).toInt());
     }
-    EXPECT_EQ(app.window->statusBar()->currentMessage(), QString());
+    EXPECT_EQ(app.window->note(), QString());
     // The record clicked during the load is still the active one, wherever the sort put it.
     EXPECT_EQ(app.control()->cellText(app.activeRow(), 0), QStringLiteral("8"));
     setPrintPreviewHandler({});

@@ -160,6 +160,71 @@ TEST_F(PictureDialogTest, BytesThatAreNoPictureAreNeverTakenOver) {
     }
 }
 
+// A picture that is only too large is named with its size, and never taken over; the stored bytes
+// stay as they were.
+TEST_F(PictureDialogTest, APictureTooLargeIsNamedAndNeverTakenOver) {
+    const QByteArray stored = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
+    QImage mono(12000, 12000, QImage::Format_Mono);
+    mono.fill(1);
+    const QString path = writeFile(dir, "riesig.png", encodePicture(mono, PictureFormat::Png));
+    store(stored);
+    PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
+    OpenFileAnswer answer(path);
+    ASSERT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+    EXPECT_EQ(dialog.description(), QStringLiteral("Bild zu groß (12000 × 12000)"));
+    EXPECT_TRUE(dialog.view()->picture().isNull());
+    EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Bild zu groß (12000 × 12000)"));
+    EXPECT_EQ(column(kPictureColumn).blobMem, stored);
+    EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
+    EXPECT_TRUE(dialog.window()->isVisible());
+}
+
+// A file that ends before its picture does shows what is there and says so; it is taken over only
+// when the user says yes to a question that tells it.
+TEST_F(PictureDialogTest, ACutPictureIsTakenOverOnlyAfterAQuestion) {
+    const QByteArray stored = encodePicture(samplePicture(20, 10, 2), PictureFormat::Png);
+    for (const auto& [format, name] :
+         {std::pair{PictureFormat::Jpeg, "JPEG"}, std::pair{PictureFormat::Gif, "GIF"},
+          std::pair{PictureFormat::Bmp, "BMP"}}) {
+        const QByteArray whole = encodePicture(samplePicture(200, 100, 1), format);
+        const QByteArray cut = whole.left(whole.size() * 6 / 10);
+        for (const Answer reply : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(testing::Message() << name << (reply == Answer::Yes ? " yes" : " no"));
+            messages.clear();
+            openCell(kPictureColumn);
+            store(stored);
+            const QString path = writeFile(dir, "halb.bild", cut);
+            PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
+            OpenFileAnswer answer(path);
+            ASSERT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+            EXPECT_EQ(dialog.description(),
+                      QStringLiteral("%1, 200 × 100 Pixel, unvollständig").arg(name));
+            QuestionAnswer asked(reply);
+            EXPECT_EQ(dialog.answer(command(dialog, CMD_TAKE_OVER)), reply == Answer::No);
+            ASSERT_EQ(asked.asked().size(), 1u);
+            EXPECT_EQ(asked.asked()[0].title, QStringLiteral("Bild unvollständig"));
+            EXPECT_EQ(asked.asked()[0].defaultAnswer, Answer::No);
+            EXPECT_EQ(column(kPictureColumn).blobMem, reply == Answer::Yes ? cut : stored);
+            if (reply == Answer::No) {
+                EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
+            }
+            expectGridHandedBack();
+        }
+        // The whole file asks nothing.
+        openCell(kPictureColumn);
+        const QString path = writeFile(dir, "ganz.bild", whole);
+        PictureContentDialog dialog(grid, view, rowKey(), kPictureColumn);
+        OpenFileAnswer answer(path);
+        ASSERT_TRUE(dialog.answer(command(dialog, CMD_LOAD_FILE)));
+        QuestionAnswer asked(Answer::No);
+        EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
+        EXPECT_TRUE(asked.asked().empty());
+        EXPECT_EQ(column(kPictureColumn).blobMem, whole);
+    }
+}
+
 TEST_F(PictureDialogTest, LoadingAFileMakesExactlyItsBytesTheWorkingCopy) {
     const QByteArray jpeg = encodePicture(samplePicture(64, 48, 3), PictureFormat::Jpeg);
     const QString path = writeFile(dir, "bild.jpg", jpeg);

@@ -13,14 +13,18 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <optional>
 #include <vector>
 
 #include "dialogs/browser_page.h"
 #include "dialogs/dialog_fixture.h"
+#include "dialogs/local_page_server.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_window.h"
+#include "support/recorders.h"
 
 // The browser engine of the system frees some of its own objects with another size than it made
 // them with; AddressSanitizer would stop the program at the first page. The flag only affects
@@ -29,23 +33,50 @@ extern "C" const char* __asan_default_options() { return "new_delete_type_mismat
 
 namespace {
 
+// After a navigation the browser holds the new page's first paint, and drops the input meant for
+// it, until the page has painted or a moment has passed; a test's click right after the load would
+// fall into that moment. The browser reads its flags when it starts, after this.
+const bool kNoPaintHolding = [] {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --disable-features=PaintHolding";
+    return qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}();
+
 constexpr int kLoadTimeout = 20000;
 
-TEST(AddressToUrlTest, AddsHttpsWhereTheSchemeIsMissing) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"www.example.de", "https://www.example.de"},
-        {"  www.example.de/a?b=1  ", "https://www.example.de/a?b=1"},
-        {"example.de:8080/pfad", "https://example.de:8080/pfad"},
-        {"localhost:8080", "https://localhost:8080"},
-        {"http://example.de", "http://example.de"},
-        {"https://example.de/x", "https://example.de/x"},
-        {"file:///tmp/seite.html", "file:///tmp/seite.html"},
-        {"about:blank", "about:blank"},
-        {"/tmp/seite.html", "file:///tmp/seite.html"},
+// The URL for each address, and whether the dialog loads it: the web only.
+TEST(AddressToUrlTest, AddsHttpsWhereTheSchemeIsMissingAndLoadsOnlyTheWeb) {
+    const struct {
+        const char* typed;
+        const char* url;
+        const char* refusal;  // a part of the message; none when loaded
+    } cases[] = {
+        {"www.example.de", "https://www.example.de", nullptr},
+        {"  www.example.de/a?b=1  ", "https://www.example.de/a?b=1", nullptr},
+        {"example.de:8080/pfad", "https://example.de:8080/pfad", nullptr},
+        {"localhost:8080", "https://localhost:8080", nullptr},
+        {"http://example.de", "http://example.de", nullptr},
+        {"HTTPS://example.de/x", "https://example.de/x", nullptr},
+        {"https://example.de/x", "https://example.de/x", nullptr},
+        {"file:///tmp/seite.html", "file:///tmp/seite.html", "'/tmp/seite.html' ist eine lokale"},
+        {"/etc/passwd", "file:///etc/passwd", "'/etc/passwd' ist eine lokale Datei"},
+        {"javascript:alert(document.cookie)", "javascript:alert(document.cookie)", "'javascript:'"},
+        {"data:text/html,<b>x</b>", "data:text/html,<b>x</b>", "'data:'"},
+        {"about:blank", "about:blank", "'about:'"},
+        {"ftp://example.de/datei", "ftp://example.de/datei", "'ftp:'"},
+        {"chrome://settings", "chrome://settings", "'chrome:'"},
+        {"view-source:https://example.de", "view-source:https://example.de", "'view-source:'"},
+        {"http:///pfad", "http:///pfad", "nennt keinen Rechner"},
     };
-    for (const auto& [typed, url] : cases) {
-        SCOPED_TRACE(typed);
-        EXPECT_EQ(addressToUrl(QString::fromUtf8(typed)), QUrl(QString::fromUtf8(url)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QUrl url = addressToUrl(QString::fromUtf8(c.typed));
+        EXPECT_EQ(url, QUrl(QString::fromUtf8(c.url)));
+        const QString refusal = refusalOf(url);
+        if (c.refusal)
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+        else
+            EXPECT_EQ(refusal.toStdString(), "");
     }
 }
 
@@ -106,6 +137,8 @@ class WebDialogTest : public DialogGridTest {
     void SetUp() override {
         DialogGridTest::SetUp();
         ASSERT_TRUE(pages.isValid());
+        server.emplace(pages.path());
+        ASSERT_TRUE(server->isListening());
         first = page("erste.html",
                      "<a id='weiter' href='zweite.html' style='display:block;height:300px'>"
                      "weiter</a>");
@@ -115,11 +148,10 @@ class WebDialogTest : public DialogGridTest {
     }
 
     QUrl page(const char* name, const char* body) {
-        const QString path = writeFile(pages, QString::fromLatin1(name),
-                                       QByteArray("<!DOCTYPE html><html><head><title>") + name +
-                                           QByteArray("</title></head><body>") + body +
-                                           QByteArray("</body></html>"));
-        return QUrl::fromLocalFile(path);
+        writeFile(pages, QString::fromLatin1(name),
+                  QByteArray("<!DOCTYPE html><html><head><title>") + name +
+                      QByteArray("</title></head><body>") + body + QByteArray("</body></html>"));
+        return server->url(QString::fromLatin1(name));
     }
 
     static Event command(const WebAddressDialog& dialog, int number) {
@@ -143,6 +175,8 @@ class WebDialogTest : public DialogGridTest {
     }
 
     QTemporaryDir pages;
+    std::optional<LocalPageServer> server;
+    MessageRecorder messages;
     QUrl first;
     QUrl second;
     QUrl third;
@@ -219,7 +253,7 @@ TEST_F(WebDialogTest, TypingChangesNothingUntilReturnInTheField) {
     view.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
     WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
     ASSERT_TRUE(reached(dialog, first));
-    dialog.addressField()->setText(third.toLocalFile());
+    dialog.addressField()->setText(third.toString());
 
     // Return elsewhere in the dialog does not navigate.
     const LoadStarts starts(dialog.view());
@@ -301,6 +335,71 @@ TEST_F(WebDialogTest, RunsItsOwnLoopUntilTakeOver) {
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(cell(kUrlColumn), second.toString());
     expectGridHandedBack();
+}
+
+// An address from the cell (another desk may have written it) or typed into the field that is not
+// on the web is refused with a message naming it, and nothing is loaded.
+TEST_F(WebDialogTest, RefusesAddressesOutsideTheWeb) {
+    const QString local = writeFile(pages, QStringLiteral("lokal.html"), "<p>lokal</p>");
+    const struct {
+        QString address;
+        const char* named;
+    } cases[] = {
+        {QStringLiteral("javascript:document.title='ausgeführt'"), "'javascript:'"},
+        {QUrl::fromLocalFile(local).toString(), "ist eine lokale Datei"},
+        {local, "ist eine lokale Datei"},
+        {QStringLiteral("data:text/html,<title>ausgeführt</title>"), "'data:'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        messages.clear();
+        view.gridControl->setCellValue(kRow, kUrlColumn, c.address);
+        WebAddressDialog fromCell(grid, view, rowKey(), kUrlColumn);
+        const LoadStarts cellStarts(fromCell.view());
+        ASSERT_TRUE(pageAnswered(fromCell.view()));
+        EXPECT_EQ(cellStarts.urls, std::vector<QUrl>{});
+        EXPECT_TRUE(fromCell.view()->url().isEmpty())
+            << fromCell.view()->url().toString().toStdString();
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Adresse nicht geladen"));
+        EXPECT_TRUE(messages.messages()[0].second.contains(QString::fromUtf8(c.named)))
+            << messages.messages()[0].second.toStdString();
+        // Taking over what is shown keeps the cell's address.
+        EXPECT_FALSE(fromCell.answer(command(fromCell, CMD_TAKE_OVER)));
+        EXPECT_EQ(cell(kUrlColumn), c.address);
+        openCell(kUrlColumn);
+    }
+
+    view.gridControl->setCellValue(kRow, kUrlColumn, first.toString());
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
+    ASSERT_TRUE(reached(dialog, first));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        messages.clear();
+        const LoadStarts starts(dialog.view());
+        dialog.addressField()->setText(c.address);
+        dialog.addressField()->setFocus();
+        EXPECT_TRUE(dialog.answer(command(dialog, CMD_URL_ENTER)));
+        ASSERT_TRUE(pageAnswered(dialog.view()));
+        EXPECT_EQ(starts.urls, std::vector<QUrl>{});
+        EXPECT_EQ(dialog.view()->url(), first);
+        EXPECT_EQ(dialog.view()->title(), QStringLiteral("erste.html")) << "no script ran";
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_TRUE(messages.messages()[0].second.contains(QString::fromUtf8(c.named)));
+    }
+}
+
+// Pages may not read local files; scripts of ordinary pages run.
+TEST_F(WebDialogTest, PagesRunScriptsButReadNoLocalFiles) {
+    const QUrl script = page("skript.html", "<script>document.title = 'Skript lief'</script>");
+    view.gridControl->setCellValue(kRow, kUrlColumn, script.toString());
+    WebAddressDialog dialog(grid, view, rowKey(), kUrlColumn);
+    ASSERT_TRUE(reached(dialog, script));
+    EXPECT_TRUE(waitUntil([&] { return dialog.view()->title() == QStringLiteral("Skript lief"); }));
+    const QWebEngineSettings* settings = dialog.page()->settings();
+    EXPECT_FALSE(settings->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+    EXPECT_FALSE(settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

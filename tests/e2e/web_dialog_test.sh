@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web address dialog, loaded with its browser engine only when it first opens: a link followed
-# twice, back twice, forward once, and the address reached taken over into the record.
+# twice, back twice, forward once, and the address reached taken over into the record. The pages
+# come from a web server on 127.0.0.1: the dialog loads web addresses only.
 source "$(dirname "$0")/lib.sh" "$@"
 
 make_demo_database
@@ -12,7 +13,17 @@ for n in 1 2 3; do
 </body></html>
 HTML
 done
-sqlite3 "$DB" "UPDATE Lager SET WWW_Infos = 'file://$WORK/page1.html' WHERE ID = 1"
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$WORK" >"$WORK/server.log" 2>&1 &
+SERVER_PID=$!
+trap 'kill "$SERVER_PID" 2>/dev/null || true; cleanup' EXIT
+port=""
+until [ -n "$port" ]; do
+    process_running "$SERVER_PID" || fail "the web server did not start"
+    sleep 0.05
+    port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\).*/\1/p' "$WORK/server.log")
+done
+site="http://127.0.0.1:$port"
+sqlite3 "$DB" "UPDATE Lager SET WWW_Infos = '$site/page1.html' WHERE ID = 1"
 others=$(others_fingerprint 1)
 start_program
 window=$(main_window)
@@ -29,7 +40,7 @@ click_at "$dialog" 66 15                                 # forward: page 2
 click_at "$dialog" 16 15                                 # take over
 wait_for_window_gone "^Editor$" 60 || fail "the dialog is still open"
 click_cell "$window" 5 3                                 # leaving the record writes it
-wait_for_value "SELECT WWW_Infos FROM Lager WHERE ID = 1" "file://$WORK/page2.html"
+wait_for_value "SELECT WWW_Infos FROM Lager WHERE ID = 1" "$site/page2.html"
 close_window "$window"
 wait_program 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const DecodedPicture picture = decodePicture(bytes);
     if (picture.image.isNull() != picture.format.isEmpty()) __builtin_trap();
+    if (picture.tooLarge.isValid() && !picture.image.isNull()) __builtin_trap();
+    if (picture.partial && picture.image.isNull()) __builtin_trap();
     if (qint64(picture.image.width()) * picture.image.height() > kMaxPicturePixels)
         __builtin_trap();
     return 0;

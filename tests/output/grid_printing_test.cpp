@@ -160,9 +160,10 @@ TEST_F(ManyRowsPrinting, CellsPrintAsTheGridShowsThem) {
     const QStringList first = print_->pages().at(0);
     const auto line = [&](int id) { return first.value(id + 1).toStdString(); };
     EXPECT_EQ(line(1), "1 JA Teil 1 17.03.2018 gebraucht 1 2,5 NEIN www.teil.de");
-    // Cut where the column ends, marked.
-    EXPECT_TRUE(first.value(8).startsWith(QStringLiteral("7 JA Teil 7 mit "))) << line(7);
-    EXPECT_TRUE(first.value(8).contains(QStringLiteral("… 17.03.2018 gebraucht 7 "))) << line(7);
+    // A name wider than its column on screen takes the room the page has.
+    EXPECT_EQ(line(7),
+              "7 JA Teil 7 mit einem Namen, der in keine Spalte passt 17.03.2018 gebraucht 7 2,5 "
+              "NEIN www.teil.de");
     // A text of several lines shows its first.
     EXPECT_EQ(line(8), "8 JA Erste Zeile… 17.03.2018 gebraucht 8 2,5 NEIN www.teil.de");
     EXPECT_EQ(line(9), "9 [PIC] JA Teil 9 [TXT] 17.03.2018 gebraucht 9 2,5 NEIN www.teil.de");
@@ -260,20 +261,29 @@ TEST(GridPrinting, SelectionPrintsOnlyTheSelectedRecords) {
     }
 }
 
-TEST(GridPrinting, ColumnsShowAsMuchAsTheirWidthOnScreen) {
-    GridFixture app(records(8));
-    const struct {
-        int artikelWidth;
-        const char* artikel;
-    } cases[] = {{80, "Teil 7 mit"}, {400, "Teil 7 mit einem Namen, der in keine Spalte passt"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.artikelWidth);
+// A text gets the width the page has before it is cut, whatever its width on screen; one longer
+// than the page can hold is cut with "…" while the numbers and dates beside it stay whole.
+TEST(GridPrinting, TextsUseTheRoomThePageHasBeforeTheyAreCut) {
+    const QString longest = QStringLiteral(
+        "Teil 7 mit einem Namen, der so lang ist, dass er auch auf "
+        "einer ganzen Seite im Querformat nicht Platz hat, "
+        "selbst wenn alle anderen Spalten schmal bleiben");
+    QString sql = records(8);
+    sql += QStringLiteral("UPDATE Lager SET Artikel = '%1' WHERE ID = 6;").arg(longest);
+    GridFixture app(sql);
+    for (const int artikelWidth : {80, 400}) {
+        SCOPED_TRACE(artikelWidth);
         PdfPreview print;
-        printGrid(app.grid, {{20, 100, 80, c.artikelWidth, 100, 60, 80, 80, 60, 80, 70, 80}, {}});
-        const QString row = print.pages().at(0).value(8);
-        EXPECT_TRUE(row.contains(QString::fromUtf8(c.artikel))) << row.toStdString();
-        EXPECT_EQ(row.contains(QStringLiteral("… 17.03.2018")), c.artikelWidth == 80)
-            << row.toStdString();
+        printGrid(app.grid, {{20, 100, 80, artikelWidth, 100, 60, 80, 80, 60, 80, 70, 80}, {}});
+        const QStringList page = print.pages().at(0);
+        EXPECT_TRUE(page.value(8).contains(
+            QStringLiteral(" Teil 7 mit einem Namen, der in keine Spalte passt 17.03.2018 ")))
+            << page.value(8).toStdString();
+        const QString cut = page.value(7);
+        EXPECT_TRUE(cut.startsWith(QStringLiteral("6 JA Teil 7 mit einem Namen, der so lang")))
+            << cut.toStdString();
+        EXPECT_TRUE(cut.contains(QStringLiteral("… 17.03.2018 gebraucht 6 2,5 NEIN www.teil.de")))
+            << cut.toStdString();
     }
 }
 
@@ -333,6 +343,83 @@ TEST(GridPrinting, PreviewDialogOffersTheSelection) {
     EXPECT_GT(allPages, 1);
     EXPECT_EQ(selectedPages, 1);
     EXPECT_EQ(orientation, QPageLayout::Landscape);
+}
+
+// Keys 2^40 apart, large numbers and dates: the paper says which record a line is. Each is printed
+// whole, read back from the PDF the program's own print code writes; the names take the room the
+// landscape page has and are whole too.
+TEST(GridPrinting, KeysNumbersAndDatesArePrintedWhole) {
+    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
+    std::vector<qint64> keys;
+    for (int n = -12; n <= 12; ++n) {
+        const qint64 key = qint64(n) << 40;
+        keys.push_back(key);
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, ausgemustert, Artikel, ArtikelNr, Kaufdatum, Zustand, "
+                   "Bestand, Einzelpreis, WWW_Infos) VALUES (%1, 'NEIN', 'Akku-Bohrschrauber "
+                   "%2, zwei Akkus', %3, 253402214400, 'gebraucht', 12, -123456789.125, "
+                   "'www.teil.de');")
+                   .arg(key)
+                   .arg(n + 100)
+                   .arg(key + 1);
+    }
+    GridFixture app(sql + QStringLiteral("COMMIT;"));
+    PdfPreview print;
+    printGrid(app.grid, {{20, 100, 80, 80, 100, 60, 80, 80, 60, 80, 70, 80}, {}});
+    std::vector<QStringList> pages = print.pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(print.orientation, QPageLayout::Landscape);
+    const QStringList& page = pages[0];
+    ASSERT_EQ(page.size(), 2 + static_cast<int>(keys.size()) + 1);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QString line = page.value(2 + static_cast<qsizetype>(i));
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(line.section(QLatin1Char(' '), 0, 0).toLongLong(), keys[i]) << "the key whole";
+        EXPECT_TRUE(line.contains(
+            QStringLiteral(" %1 31.12.9999 gebraucht 12 -123456789,125 ").arg(keys[i] + 1)));
+        EXPECT_TRUE(
+            line.contains(QStringLiteral(" Akku-Bohrschrauber %1, zwei Akkus ").arg(int(i) + 88)))
+            << "the name whole, the page has room for it";
+        EXPECT_FALSE(line.contains(QChar(0x2026)));
+    }
+}
+
+// Columns that cannot fit even at the smallest font go on further pages of columns, each with
+// the key first, so that every sheet says which record a line is.
+TEST(GridPrinting, ColumnsBeyondThePageContinueOnPagesThatRepeatTheKey) {
+    QString sql = QString::fromLatin1(kLagerSchema) + QStringLiteral("BEGIN;");
+    for (int id = 1; id <= 3; ++id)
+        sql += QStringLiteral(
+                   "INSERT INTO Lager (ID, ArtikelNr, Bestand, Einzelpreis) VALUES (%1, %2, %2, "
+                   "%3);")
+                   .arg(qint64(id) << 50)
+                   .arg(QStringLiteral("-90071992547409%1").arg(id))
+                   .arg(QStringLiteral("-1.2345678901234567e+300"));
+    GridFixture app(sql + QStringLiteral("COMMIT;"));
+    PrintedPdf pdf;
+    QPrinter printer(QPrinter::HighResolution);
+    pdf.target(printer);
+    // A page far too narrow for the columns, even with the font at 6 pt.
+    printer.setPageSize(QPageSize(QSizeF(60, 200), QPageSize::Millimeter));
+    ASSERT_TRUE(paintGrid(printer, app.grid, {}, PrintRange::Shown));
+    const std::vector<QStringList> pages = pdf.pages();
+    ASSERT_GT(pages.size(), 1u);
+    QString allText;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p + 1);
+        ASSERT_GE(pages[p].size(), 6);
+        EXPECT_TRUE(pages[p][1].startsWith(QStringLiteral("ID"))) << pages[p][1].toStdString();
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_TRUE(pages[p][1 + id].startsWith(QString::number(qint64(id) << 50)))
+                << pages[p][1 + id].toStdString();
+        EXPECT_EQ(pages[p].back(), QStringLiteral("Seite %1 von %2").arg(p + 1).arg(pages.size()));
+        allText += pages[p].join(QLatin1Char('\n'));
+    }
+    for (int id = 1; id <= 3; ++id)
+        EXPECT_EQ(allText.count(QStringLiteral("-90071992547409%1").arg(id)), 2)
+            << "ArtikelNr and Bestand, each whole";
+    EXPECT_EQ(allText.count(QStringLiteral("-1,2345678901234567e+300")), 3);
+    EXPECT_FALSE(allText.contains(QChar(0x2026)));
 }
 
 }  // namespace

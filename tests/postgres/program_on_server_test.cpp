@@ -219,9 +219,8 @@ TEST_F(ProgramOnServer, AnotherDesksChangeShowsThroughItsNotification) {
     EXPECT_EQ(app.control()->cellText(rowOfId(app, 6), kArtikel), QStringLiteral("von drüben"));
     EXPECT_EQ(app.control()->cellText(rowOfId(app, 12), kArtikel), QStringLiteral("meins"));
     EXPECT_TRUE(app.grid.pending.hasChanges(RecordKey::fromInteger(12)));
-    EXPECT_TRUE(
-        app.window->statusBar()->currentMessage().startsWith(QStringLiteral("Aktualisiert ")))
-        << app.window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(app.window->note().startsWith(QStringLiteral("Aktualisiert ")))
+        << app.window->note().toStdString();
 
     // The program's own writes are no news to it.
     const std::optional<qint64> seen = app.db()->othersChangeCount();

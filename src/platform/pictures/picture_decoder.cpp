@@ -2,37 +2,65 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <optional>
 
 #include "platform/pictures/jpeg2000_reader.h"
+#include "platform/pictures/picture_completeness.h"
 #include "platform/pictures/tga_reader.h"
 
 namespace {
+
+// The size a header gives and the memory its decoding takes; none when the header does not say.
+struct Demand {
+    QSize size;
+    qint64 bytes;
+};
+
+std::optional<Demand> jpeg2000Header(const QByteArray& bytes) {
+    const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(bytes);
+    if (!demand) return std::nullopt;
+    return Demand{demand->size, demand->bytes};
+}
+
+std::optional<Demand> tgaHeader(const QByteArray& bytes) {
+    const QSize size = tgaDeclaredSize(bytes);
+    if (!size.isValid()) return std::nullopt;
+    return Demand{size, qint64(size.width()) * size.height() * 4};
+}
 
 struct Candidate {
     const char* qtFormat;  // null for the formats we decode ourselves
     const char* displayName;
     bool (*looksLike)(const QByteArray&) = nullptr;  // ours only
     QImage (*read)(const QByteArray&, qint64 maxPixels) = nullptr;
+    std::optional<Demand> (*header)(const QByteArray&) = nullptr;
+    // Qt's readers that show a cut picture as if it were whole.
+    bool (*endsEarly)(const QByteArray&) = nullptr;
 };
 
 // The order matters: formats with weak signatures (TGA has none) come after the ones that can
 // tell their own bytes apart.
 constexpr Candidate kCandidates[] = {
     {"ico", "ICO"},
-    {"bmp", "BMP"},
-    {"gif", "GIF"},
-    {nullptr, "JPEG 2000", looksLikeJpeg2000, readJpeg2000},
-    {"jpeg", "JPEG"},
+    {"bmp", "BMP", nullptr, nullptr, nullptr, bmpEndsEarly},
+    {"gif", "GIF", nullptr, nullptr, nullptr, gifEndsEarly},
+    {nullptr, "JPEG 2000", looksLikeJpeg2000, readJpeg2000, jpeg2000Header},
+    {"jpeg", "JPEG", nullptr, nullptr, nullptr, jpegEndsEarly},
     {"png", "PNG"},
-    {nullptr, "TGA", looksLikeTga, readTga},
+    {nullptr, "TGA", looksLikeTga, readTga, tgaHeader},
     {"tiff", "TIFF"},
 };
 
-// Enough for the largest picture we accept at 32 bits a pixel; Qt's own default is lower.
-constexpr int kAllocationLimitMegabytes =
-    static_cast<int>((kMaxPicturePixels * 4 + (1 << 20) - 1) >> 20);
+// Qt's own check, set to our limit: a reader that does not declare its size up front is stopped
+// when it allocates.
+constexpr int kAllocationLimitMegabytes = static_cast<int>(kMaxPictureBytes >> 20);
 
 enum class Outcome { NotThisFormat, TooLarge, Decoded };
+
+bool withinLimits(const Demand& demand) {
+    return qint64(demand.size.width()) * demand.size.height() <= kMaxPicturePixels &&
+           demand.bytes <= kMaxPictureBytes;
+}
 
 bool isGif(const QByteArray& bytes) {
     return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
@@ -40,19 +68,30 @@ bool isGif(const QByteArray& bytes) {
 
 // A GIF's frames are drawn onto a screen of the size its header gives, and the reader makes that
 // screen before it looks at any frame: a few bytes can ask for gigabytes.
-bool gifScreenTooLarge(const QByteArray& bytes) {
-    if (bytes.size() < 10) return false;
-    const auto byte = [&](int i) {
-        return static_cast<qint64>(static_cast<unsigned char>(bytes[i]));
-    };
-    return (byte(6) | byte(7) << 8) * (byte(8) | byte(9) << 8) > kMaxPicturePixels;
+std::optional<Demand> gifScreen(const QByteArray& bytes) {
+    if (bytes.size() < 10) return std::nullopt;
+    const auto byte = [&](int i) { return static_cast<int>(static_cast<unsigned char>(bytes[i])); };
+    const QSize screen(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
+    return Demand{screen, qint64(screen.width()) * screen.height() * 4};
 }
 
-Outcome readWithQt(const QByteArray& bytes, const Candidate& candidate, QImage& image) {
+int bytesPerPixel(QImage::Format format) {
+    if (format == QImage::Format_Invalid) return 4;
+    return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+Outcome readWithQt(const QByteArray& bytes, const Candidate& candidate, QImage& image,
+                   QSize& declared) {
     const bool gif = qstrcmp(candidate.qtFormat, "gif") == 0;
     // Qt's GIF reader takes bytes without the signature, sizing them as a GIF.
     if (gif && !isGif(bytes)) return Outcome::NotThisFormat;
-    if (gif && gifScreenTooLarge(bytes)) return Outcome::TooLarge;
+    if (gif) {
+        const std::optional<Demand> screen = gifScreen(bytes);
+        if (screen && !withinLimits(*screen)) {
+            declared = screen->size;
+            return Outcome::TooLarge;
+        }
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return Outcome::NotThisFormat;
@@ -60,12 +99,15 @@ Outcome readWithQt(const QByteArray& bytes, const Candidate& candidate, QImage& 
     // Otherwise a reader that rejects the bytes quietly hands them to whichever plugin claims them.
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead()) return Outcome::NotThisFormat;
-    const QSize declared = reader.size();
-    if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxPicturePixels)
+    declared = reader.size();
+    if (declared.isValid() &&
+        !withinLimits({declared, qint64(declared.width()) * declared.height() *
+                                     bytesPerPixel(reader.imageFormat())}))
         return Outcome::TooLarge;
     image = reader.read();
     if (image.isNull()) return Outcome::NotThisFormat;
     // Not every reader declares its size up front.
+    declared = image.size();
     if (qint64(image.width()) * image.height() > kMaxPicturePixels) {
         image = QImage();
         return Outcome::TooLarge;
@@ -75,6 +117,10 @@ Outcome readWithQt(const QByteArray& bytes, const Candidate& candidate, QImage& 
 
 }  // namespace
 
+QString tooLargeText(const QSize& size) {
+    return QStringLiteral("Bild zu groß (%1 × %2)").arg(size.width()).arg(size.height());
+}
+
 DecodedPicture decodePicture(const QByteArray& bytes) {
     if (bytes.isEmpty()) return {};
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
@@ -82,19 +128,32 @@ DecodedPicture decodePicture(const QByteArray& bytes) {
         QImage image;
         if (candidate.qtFormat == nullptr) {
             if (!candidate.looksLike(bytes)) continue;
+            // The bytes are this format, so reading them as another would only find noise.
+            if (const std::optional<Demand> demand = candidate.header(bytes);
+                demand && !withinLimits(*demand)) {
+                DecodedPicture refused;
+                refused.tooLarge = demand->size;
+                return refused;
+            }
             image = candidate.read(bytes, kMaxPicturePixels);
         } else {
-            switch (readWithQt(bytes, candidate, image)) {
+            QSize declared;
+            switch (readWithQt(bytes, candidate, image, declared)) {
                 case Outcome::NotThisFormat:
                     continue;
-                // The bytes are this format, so reading them as another would only find noise.
-                case Outcome::TooLarge:
-                    return {};
+                case Outcome::TooLarge: {
+                    DecodedPicture refused;
+                    refused.tooLarge = declared;
+                    return refused;
+                }
                 case Outcome::Decoded:
                     break;
             }
         }
-        if (!image.isNull()) return {image, QString::fromLatin1(candidate.displayName)};
+        if (image.isNull()) continue;
+        DecodedPicture picture{image, QString::fromLatin1(candidate.displayName), {}, false};
+        picture.partial = candidate.endsEarly && candidate.endsEarly(bytes);
+        return picture;
     }
     return {};
 }

@@ -256,24 +256,34 @@ bool readRunLength(const uchar* data, qsizetype at, qsizetype end, qint64 pixels
     return true;
 }
 
+// Whether the bytes can hold what the header claims, checked before the picture is allocated.
+bool canHoldPixels(const QByteArray& bytes, const Header& header) {
+    const qint64 pixels = qint64(header.width) * header.height;
+    const qsizetype end = pixelDataEnd(bytes, header.pixelStart);
+    const qint64 available = end - header.pixelStart;
+    const int step = bytesFor(header.depth);
+    const qint64 leastBytes = header.runLength
+                                  ? (pixels + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + step)
+                                  : pixels * step;
+    return available >= leastBytes;
+}
+
 }  // namespace
 
 bool looksLikeTga(const QByteArray& bytes) { return parseHeader(bytes).has_value(); }
+
+QSize tgaDeclaredSize(const QByteArray& bytes) {
+    const std::optional<Header> header = parseHeader(bytes);
+    if (!header || !canHoldPixels(bytes, *header)) return {};
+    return {header->width, header->height};
+}
 
 QImage readTga(const QByteArray& bytes, qint64 maxPixels) {
     const std::optional<Header> header = parseHeader(bytes);
     if (!header) return {};
     const qint64 pixels = qint64(header->width) * header->height;
-    if (pixels > maxPixels) return {};
-
-    // Check that the bytes can hold what the header claims before allocating the picture for it.
+    if (pixels > maxPixels || !canHoldPixels(bytes, *header)) return {};
     const qsizetype end = pixelDataEnd(bytes, header->pixelStart);
-    const qint64 available = end - header->pixelStart;
-    const int step = bytesFor(header->depth);
-    const qint64 leastBytes = header->runLength
-                                  ? (pixels + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + step)
-                                  : pixels * step;
-    if (available < leastBytes) return {};
 
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     const PixelReader reader(*header, data);

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "platform/pictures/jpeg2000_reader.h"
 #include "platform/pictures/picture_byte_surgery.h"
 #include "platform/pictures/picture_decoder.h"
 #include "platform/pictures/picture_test_formats.h"
@@ -241,6 +243,80 @@ QByteArray codestreamHeader(quint32 width, quint32 height, quint32 tileWidth, qu
     return out;
 }
 
+// A picture whose every packet is empty: a flat grey picture of any size from a hundred bytes,
+// which OpenJPEG decodes in full. Such streams took seconds and gigabytes. Code-blocks of
+// 2^(blockExponent + 2) pixels a side; tiles as wide as tileWidth (0: one tile).
+QByteArray emptyCodestream(quint32 width, quint32 height, int components, int levels,
+                           int blockExponent = 4, quint32 tileWidth = 0) {
+    QByteArray siz = bigEndianBytes(0, 2);
+    for (const quint32 field :
+         {width, height, 0u, 0u, tileWidth ? tileWidth : width, height, 0u, 0u})
+        siz += bigEndianBytes(field, 4);
+    siz += bigEndianBytes(components, 2);
+    for (int i = 0; i < components; ++i)
+        siz += QByteArray("\x07\x01\x01", 3);
+    QByteArray out("\xFF\x4F\xFF\x51", 4);
+    out += bigEndianBytes(siz.size() + 2, 2) + siz;
+    out += QByteArray("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00", 9) + char(levels) +
+           char(blockExponent) + char(blockExponent) + QByteArray("\x00\x01", 2);
+    out += QByteArray("\xFF\x5C\x00\x04\x40\x40", 6);
+    // One empty packet for each resolution of each component.
+    const QByteArray packets(components * (levels + 1), '\0');
+    out += QByteArray("\xFF\x90\x00\x0A\x00\x00", 6) + bigEndianBytes(14 + packets.size(), 4) +
+           QByteArray("\x00\x01\xFF\x93", 4) + packets + QByteArray("\xFF\xD9", 2);
+    return out;
+}
+
+// What decoding takes is known from the header: the planes OpenJPEG fills (32 bits a sample), a
+// tile's own buffer when there are several, its code-blocks (a few hundred bytes each) and the
+// image (32 bits a pixel). Beyond 512 MB the picture is refused with its size, before any of it is
+// allocated.
+TEST(PictureDecoder, RefusesCodestreamsThatWouldNeedTooMuchMemory) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QSize size;
+        qint64 megabytes;  // -1: only the refusal counts
+        bool refused;
+    } cases[] = {
+        {"small", emptyCodestream(64, 64, 3, 5), {64, 64}, 0, false},
+        {"colour, within", emptyCodestream(5000, 5000, 3, 5), {5000, 5000}, 390, false},
+        {"colour, too much", emptyCodestream(6000, 6000, 3, 5), {6000, 6000}, 562, true},
+        {"colour, a gigabyte", emptyCodestream(8000, 8000, 3, 5), {8000, 8000}, 1000, true},
+        {"gray, within", emptyCodestream(8000, 8000, 1, 5), {8000, 8000}, 496, false},
+        {"gray, too much", emptyCodestream(10000, 10000, 1, 5), {10000, 10000}, 775, true},
+        // Found by the fuzzer: 4 x 4 code-blocks, 2.6 million of them, 1.3 GB.
+        {"tiny code-blocks", emptyCodestream(4135, 10000, 1, 0, 0), {4135, 10000}, -1, true},
+        {"the same with 64 x 64", emptyCodestream(4135, 10000, 1, 0), {4135, 10000}, -1, false},
+        // Found by the fuzzer: two tiles, each decoded apart before it goes into the picture.
+        {"two tiles", emptyCodestream(7500, 7500, 1, 5, 4, 7000), {7500, 7500}, -1, true},
+        {"one tile", emptyCodestream(7500, 7500, 1, 5), {7500, 7500}, -1, false},
+        // Found by the fuzzer: a narrow picture cuts its bands into many clipped code-blocks.
+        {"narrow and tall", emptyCodestream(5, 12000000, 1, 5), {5, 12000000}, -1, true},
+        {"wide and low", emptyCodestream(12000000, 5, 1, 5), {12000000, 5}, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(c.bytes);
+        ASSERT_TRUE(demand);
+        EXPECT_EQ(demand->size, c.size);
+        if (c.megabytes >= 0) {
+            EXPECT_EQ(demand->bytes >> 20, c.megabytes);
+        }
+        EXPECT_EQ(demand->bytes > kMaxPictureBytes, c.refused) << (demand->bytes >> 20) << " MB";
+        if (!c.refused) continue;
+        const MeasuredDecode result = decodeMeasured(c.bytes);
+        EXPECT_TRUE(result.picture.image.isNull());
+        EXPECT_EQ(result.picture.tooLarge, c.size);
+        EXPECT_LT(result.nanoseconds, quickLimitNs());
+        EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb);
+    }
+    // A small one decodes: the stream is sound, only its claim is too large.
+    const DecodedPicture small = decodePicture(emptyCodestream(64, 64, 3, 5));
+    EXPECT_EQ(small.image.size(), QSize(64, 64));
+    EXPECT_EQ(small.format, QStringLiteral("JPEG 2000"));
+}
+
 TEST(PictureDecoder, RefusesHostileCodestreams) {
     const QByteArray jp2 = encodedSample(PictureFormat::Jpeg2000, 20, 10);
     const QByteArray codestream = jp2.mid(jp2.indexOf("jp2c") + 4);
@@ -256,10 +332,18 @@ TEST(PictureDecoder, RefusesHostileCodestreams) {
         {"one-pixel tiles", codestreamHeader(255, 257, 1, 1, 1)},
         {"small tiles over a large picture", codestreamHeader(10000, 10000, 64, 64, 3)},
         {"more components than we show", codestreamHeader(64, 64, 64, 64, 5)},
+        // Found by the fuzzer: no tile width and no components made the memory estimate not a
+        // number (infinitely many tiles times none).
+        {"tiles of no width and no components", codestreamHeader(64, 64, 0, 64, 0)},
+        {"tiles of no width", codestreamHeader(64, 64, 0, 64, 1)},
+        {"tiles of no height", codestreamHeader(64, 64, 64, 0, 3)},
         // OpenJPEG sets up every component of every tile: seconds and hundreds of megabytes.
         {"the most components there can be", codestreamHeader(64, 64, 16, 16, 16384)},
     };
     for (const auto& c : cases) {
+        if (const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(c.bytes)) {
+            EXPECT_GE(demand->bytes, 0) << c.what;
+        }
         const MeasuredDecode result = decodeMeasured(c.bytes);
         EXPECT_TRUE(result.picture.image.isNull()) << c.what;
         EXPECT_LT(result.nanoseconds, quickLimitNs()) << c.what;

@@ -65,6 +65,18 @@ TEST_P(PictureDamage, HugeDeclaredSizeIsRefusedQuickly) {
     EXPECT_LT(result.peakGrowthKb, kSmallGrowthKb);
 }
 
+// A file cut in its pixel data is refused, or decodes with what was there and says so: Qt's JPEG,
+// GIF and BMP readers fill the rest grey or black.
+TEST_P(PictureDamage, ACutPictureIsRefusedOrKnownAsPartial) {
+    const QByteArray whole = encodedSample(GetParam().format, 200, 100, 1);
+    for (const double kept : {0.5, 0.9}) {
+        SCOPED_TRACE(kept);
+        const DecodedPicture cut = decodePicture(whole.left(qsizetype(whole.size() * kept)));
+        EXPECT_TRUE(cut.image.isNull() || cut.partial) << cut.format.toStdString();
+    }
+    EXPECT_FALSE(decodePicture(whole).partial);
+}
+
 INSTANTIATE_TEST_SUITE_P(PictureFormats, PictureDamage, testing::ValuesIn(kFormats), caseName);
 
 TEST(PictureDecoder, TgaMustHoldThePixelsItDeclares) {

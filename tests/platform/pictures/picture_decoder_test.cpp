@@ -25,6 +25,8 @@ TEST_P(PictureRoundTrip, KeepsSizeFormatAndColours) {
         const DecodedPicture picture = decodePicture(encodePicture(original, c.format));
         ASSERT_FALSE(picture.image.isNull());
         EXPECT_EQ(picture.format, c.name);
+        EXPECT_FALSE(picture.partial) << "a whole file is no cut one";
+        EXPECT_FALSE(picture.tooLarge.isValid());
         ASSERT_EQ(picture.image.size(), size);
         const QImage decoded = picture.image.convertToFormat(QImage::Format_ARGB32);
         int worst = 0;
@@ -83,10 +85,15 @@ TEST(PictureDecoder, PixelLimitIsExact) {
         QImage mono(c.width, c.height, QImage::Format_Mono);
         mono.fill(1);
         const DecodedPicture picture = decodePicture(encodePicture(mono, PictureFormat::Png));
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(picture.image.size(), mono.size());
-        else
+        } else {
             EXPECT_TRUE(picture.image.isNull());
+            // A picture, only too large: its size is named, not "no picture".
+            EXPECT_EQ(picture.tooLarge, mono.size());
+            EXPECT_EQ(tooLargeText(picture.tooLarge),
+                      QStringLiteral("Bild zu groß (10001 × 10000)"));
+        }
     }
 }
 
