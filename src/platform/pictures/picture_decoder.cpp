@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <optional>
 
 #include "platform/pictures/jpeg2000_reader.h"
@@ -16,9 +17,17 @@ struct Demand {
     qint64 bytes;
 };
 
+// No encoder makes a picture of more than this many pixels a byte of its stream, even of one
+// colour (a blank picture of 100 megapixels takes kilobytes); a few dozen bytes that claim tens of
+// megapixels would only cost the second it takes to build them.
+constexpr qint64 kMostPixelsPerStreamByte = 100'000;
+
 std::optional<Demand> jpeg2000Header(const QByteArray& bytes) {
     const std::optional<Jpeg2000Demand> demand = jpeg2000Demand(bytes);
     if (!demand) return std::nullopt;
+    const qint64 pixels = qint64(demand->size.width()) * demand->size.height();
+    if (pixels > kMostPixelsPerStreamByte * std::max<qint64>(bytes.size(), 1))
+        return Demand{demand->size, kMaxPictureBytes + 1};
     return Demand{demand->size, demand->bytes};
 }
 

@@ -317,6 +317,25 @@ TEST(PictureDecoder, RefusesCodestreamsThatWouldNeedTooMuchMemory) {
     EXPECT_EQ(small.format, QStringLiteral("JPEG 2000"));
 }
 
+// A stream of a few dozen bytes that claims megapixels is no picture an encoder made: it is refused
+// at once rather than built for a second. A picture of one colour that an encoder made, however
+// small its stream, decodes.
+TEST(PictureDecoder, AStreamFarTooShortForItsPictureIsRefused) {
+    const QByteArray bomb = emptyCodestream(5000, 5000, 3, 5);
+    ASSERT_LT(bomb.size(), 250);
+    const MeasuredDecode refused = decodeMeasured(bomb);
+    EXPECT_TRUE(refused.picture.image.isNull());
+    EXPECT_EQ(refused.picture.tooLarge, QSize(5000, 5000));
+    EXPECT_LT(refused.nanoseconds, quickLimitNs());
+
+    QImage blank(2000, 1500, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const QByteArray encoded = encodePicture(blank, PictureFormat::Jpeg2000);
+    const DecodedPicture picture = decodePicture(encoded);
+    EXPECT_EQ(picture.image.size(), QSize(2000, 1500)) << encoded.size() << " bytes";
+    EXPECT_EQ(picture.format, QStringLiteral("JPEG 2000"));
+}
+
 TEST(PictureDecoder, RefusesHostileCodestreams) {
     const QByteArray jp2 = encodedSample(PictureFormat::Jpeg2000, 20, 10);
     const QByteArray codestream = jp2.mid(jp2.indexOf("jp2c") + 4);
