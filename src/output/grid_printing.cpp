@@ -286,7 +286,7 @@ class PagePainter {
 void paintWithProgress(QPrinter& printer, const GridTable& grid, const PrintSource& source,
                        PrintRange range) {
     QProgressDialog progress(QString(), QStringLiteral("Abbrechen"), 0, 1,
-                             QApplication::activeWindow());
+                             dialogOwner());
     progress.setWindowTitle(QStringLiteral("Drucken"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(800);
