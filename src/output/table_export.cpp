@@ -40,24 +40,45 @@ class RemarkReader {
                          grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?"));
     }
 
-    QString text(int row) {
+    // The text, or none when it could not be read (error() says why): a remark that cannot be
+    // read is never exported as an empty one.
+    std::optional<QString> text(int row) {
         const RecordKey key = recordKeyOfRow(grid_, row);
         if (const PendingRecord* pending = grid_.pending.find(key);
             pending && pending->changesContent(column_)) {
             const auto& content = pending->contents.at(column_);
             return content ? bufferToText(*content) : QString();
         }
-        if (!statement_) return {};
+        if (!statement_) {
+            error_ = statement_.error().message;
+            return std::nullopt;
+        }
         statement_.reset();
-        if (!statement_.bind(0, key.value()) || statement_.step() != Statement::Step::Row)
-            return {};
-        return bufferToText(statement_.bytes(0));
+        if (!statement_.bind(0, key.value())) {
+            error_ = statement_.error().message;
+            return std::nullopt;
+        }
+        switch (statement_.step()) {
+            case Statement::Step::Row:
+                return bufferToText(statement_.bytes(0));
+            case Statement::Step::Done:
+                // Deleted by another program since the rows were read: as the grid shows it.
+                return QString();
+            case Statement::Step::Error:
+                break;
+        }
+        error_ = statement_.error().message;
+        return std::nullopt;
+    }
+    QString error() const {
+        return QStringLiteral("Die Bemerkung eines Datensatzes lässt sich nicht lesen: ") + error_;
     }
 
   private:
     const GridTable& grid_;
     int column_;
     Statement statement_;
+    QString error_;
 };
 
 struct Exported {
@@ -127,7 +148,9 @@ ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest&
             const CellValue& value = row[static_cast<std::size_t>(column.column)];
             const std::string_view cell = cells.shownText(column.column, value, room);
             if (column.remarks && !cell.empty()) {
-                const QByteArray text = column.remarks->text(stored).toUtf8();
+                const std::optional<QString> remark = column.remarks->text(stored);
+                if (!remark) return failed(column.remarks->error());
+                const QByteArray text = remark->toUtf8();
                 appendCsvTextField(out, {text.constData(), static_cast<std::size_t>(text.size())},
                                    kSeparator);
             } else if (value.type == CellValue::Type::Text) {
@@ -213,7 +236,14 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
             QString text = model.cellText(row, column.column);
             if (text.isEmpty()) continue;
             const auto index = static_cast<lxw_col_t>(c);
-            if (column.remarks) text = column.remarks->text(row);
+            if (column.remarks) {
+                const std::optional<QString> remark = column.remarks->text(row);
+                if (!remark) {
+                    workbook_close(book);
+                    return failed(column.remarks->error());
+                }
+                text = *remark;
+            }
             if (kind == GridKind::Date) {
                 if (const auto day = sheetDate(text)) {
                     worksheet_write_number(sheet, line, index, *day, dateFormat);

@@ -1,6 +1,7 @@
 #include "output/table_export.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include "binding/csv_format.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
+#include "binding/sqlite_database.h"
 #include "support/grid_fixture.h"
 
 namespace {
@@ -351,6 +353,44 @@ TEST(Export, ALinkStaysALink) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("\xEF\xBB\xBFID;"));
     EXPECT_EQ(filesIn(folder).size(), 2) << filesIn(folder).join(' ').toStdString();
+}
+
+// A remark that cannot be read while the export runs fails the export: it never goes out as an
+// empty remark, and an older file stays.
+TEST(Export, ARemarkThatCannotBeReadFailsTheExport) {
+    GridFixture app(fixture());
+    auto* handle = static_cast<SqliteDatabase*>(app.db())->handle();
+    for (const auto& [name, format] :
+         {std::pair{QStringLiteral("lager.csv"), ExportFormat::Csv},
+          std::pair{QStringLiteral("lager.xlsx"), ExportFormat::Xlsx}}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        {
+            QFile older(path);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("alt");
+        }
+        sqlite3_set_authorizer(
+            handle,
+            [](void*, int action, const char* table, const char* column, const char*, const char*) {
+                return action == SQLITE_READ && table && column &&
+                               std::string_view(table) == "Lager" &&
+                               std::string_view(column) == "Bemerkung"
+                           ? SQLITE_DENY
+                           : SQLITE_OK;
+            },
+            nullptr);
+        const ExportOutcome outcome = exportTo(app, path, format);
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+        EXPECT_EQ(outcome.result, ExportOutcome::Result::Failed);
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("Bemerkung")))
+            << outcome.error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "alt");
+        EXPECT_EQ(filesIn(folder).size(), 1) << filesIn(folder).join(' ').toStdString();
+    }
 }
 
 }  // namespace
