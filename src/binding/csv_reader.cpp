@@ -18,11 +18,41 @@ CsvReader::CsvReader(QByteArray utf8, QChar separator, bool complete)
         position_ = static_cast<qsizetype>(kUtf8Bom.size());
 }
 
+CsvReader::CsvReader(const QByteArray& owner, QByteArrayView part, char separator, int line)
+    : owner_(owner), bytes_(part), separator_(separator), complete_(true), line_(line) {}
+
 void CsvReader::failAt(int line, const QString& reason) {
+    if (skimming_) {
+        skimStopped_ = true;
+        return;
+    }
     if (fault_.isEmpty()) fault_ = QStringLiteral("Zeile %1: ").arg(line) + reason;
 }
 
+std::unique_ptr<RecordSource> CsvReader::takePart(qint64 bytes) {
+    if (!complete_ || !fault_.isEmpty() || position_ >= bytes_.size()) return nullptr;
+    const qsizetype start = position_;
+    const int startLine = line_;
+    skimming_ = true;
+    skimStopped_ = false;
+    while (position_ < bytes_.size() && position_ - start < bytes) {
+        const qsizetype recordStart = position_;
+        const int recordLine = line_;
+        if (!readRecord() || skimStopped_) {
+            // Read again by next(), which names the fault.
+            position_ = recordStart;
+            line_ = recordLine;
+            break;
+        }
+    }
+    skimming_ = false;
+    if (position_ == start) return nullptr;
+    return std::unique_ptr<RecordSource>(
+        new CsvReader(owner_, bytes_.sliced(start, position_ - start), separator_, startLine));
+}
+
 bool CsvReader::field(CsvRecord& record, qsizetype start, qsizetype end, bool quoted) {
+    if (skimming_) return true;
     const QByteArrayView text =
         quoted ? QByteArrayView(unquoted_) : bytes_.sliced(start, end - start);
     const int column = static_cast<int>(record.fields.size()) + 1;
@@ -87,16 +117,25 @@ std::optional<CsvRecord> CsvReader::readRecord() {
                     tooLong();
                     return std::nullopt;
                 }
-                for (qsizetype k = i; k < end; ++k) {
-                    // A line break inside quotes belongs to the field, as a line feed.
-                    if (data[k] == '\r') {
-                        if (k + 1 < end && data[k + 1] == '\n') continue;
-                        ++line_;
-                        unquoted_ += '\n';
-                        continue;
+                if (skimming_) {
+                    // The lines only, counted as below.
+                    for (qsizetype k = i; k < end; ++k) {
+                        if (data[k] == '\n' ||
+                            (data[k] == '\r' && (k + 1 == end || data[k + 1] != '\n')))
+                            ++line_;
                     }
-                    if (data[k] == '\n') ++line_;
-                    unquoted_ += data[k];
+                } else {
+                    for (qsizetype k = i; k < end; ++k) {
+                        // A line break inside quotes belongs to the field, as a line feed.
+                        if (data[k] == '\r') {
+                            if (k + 1 < end && data[k + 1] == '\n') continue;
+                            ++line_;
+                            unquoted_ += '\n';
+                            continue;
+                        }
+                        if (data[k] == '\n') ++line_;
+                        unquoted_ += data[k];
+                    }
                 }
                 i = end;
                 if (!quote) {
@@ -112,7 +151,7 @@ std::optional<CsvRecord> CsvReader::readRecord() {
                 }
                 ++i;
                 if (i < size && data[i] == '"') {
-                    unquoted_ += '"';
+                    if (!skimming_) unquoted_ += '"';
                     ++i;
                     continue;
                 }
@@ -122,7 +161,7 @@ std::optional<CsvRecord> CsvReader::readRecord() {
             const qsizetype rest = i;
             while (i < size && data[i] != separator_ && data[i] != '\r' && data[i] != '\n')
                 ++i;
-            unquoted_.append(data + rest, i - rest);
+            if (!skimming_) unquoted_.append(data + rest, i - rest);
             if (tooLong()) return std::nullopt;
             if (!field(record, 0, 0, true)) return std::nullopt;
         } else {

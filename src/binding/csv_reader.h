@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "binding/csv_format.h"
@@ -25,6 +26,10 @@ class CsvReader : public RecordSource {
 
     // The next record, or none at the end or at a fault.
     std::optional<CsvRecord> next() override;
+    // The whole records of about the next `bytes` as a reader of their own, to be read on another
+    // thread; this reader goes on after them. None at the end, in bytes that are only a file's
+    // beginning, and before a record whose form is faulty: next() then reads on and names it.
+    std::unique_ptr<RecordSource> takePart(qint64 bytes) override;
     const QString& fault() const override { return fault_; }
     // The bytes were the beginning of a file and ended inside a record.
     bool cut() const { return cut_; }
@@ -32,6 +37,8 @@ class CsvReader : public RecordSource {
     qint64 size() const override { return bytes_.size(); }
 
   private:
+    // A part of the bytes, starting on a record of the given line.
+    CsvReader(const QByteArray& owner, QByteArrayView part, char separator, int line);
     std::optional<CsvRecord> readRecord();
     bool field(CsvRecord& record, qsizetype start, qsizetype end, bool quoted);
     void failAt(int line, const QString& reason);
@@ -44,6 +51,10 @@ class CsvReader : public RecordSource {
     int line_ = 1;
     QString fault_;
     bool cut_ = false;
+    // Finding where records end without reading their fields (takePart): a fault stops it
+    // unnamed.
+    bool skimming_ = false;
+    bool skimStopped_ = false;
     // The bytes of a quoted field with its doubled quotes made single.
     QByteArray unquoted_;
 };
