@@ -67,10 +67,22 @@ QString columnNumbers(const std::vector<int>& columns) {
     return numbers.join(QStringLiteral(", "));
 }
 
-// What typing gives for the forms a file of many lines mostly holds, at a fraction of the cost:
-// a plain whole number, a list entry, a one-line text. None: the field takes the typed check.
+// An ID of digits alone, as most files give it; none for any other form.
+std::optional<qint64> plainKey(const QString& field) {
+    const qsizetype first = field.startsWith(u'-') ? 1 : 0;
+    if (field.size() == first || field.size() - first > 18) return std::nullopt;
+    qint64 value = 0;
+    for (qsizetype i = first; i < field.size(); ++i) {
+        if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+        value = value * 10 + (field[i].unicode() - u'0');
+    }
+    return first == 1 ? -value : value;
+}
+
 }  // namespace
 
+// What typing gives for the forms a file of many lines mostly holds, at a fraction of the cost:
+// a plain whole number, a list entry, a text. None: the field takes the typed check.
 std::optional<QString> ImportLineCheck::plainValue(int k, const QString& field) const {
     const GridColumn& column = columns_[static_cast<std::size_t>(k)];
     switch (column.kind) {
@@ -108,6 +120,11 @@ std::optional<QString> ImportLineCheck::plainValue(int k, const QString& field) 
             if (digits > 15 || (start == 1 && !nonZero)) return std::nullopt;
             return field;
         }
+        case GridKind::String:
+        case GridKind::Url:
+        case GridKind::Edit:
+            // As a text with a line break, which a file this program wrote may hold.
+            return field;
         case GridKind::Enum:
         case GridKind::Boolean:
             for (const QString& item : lists_[static_cast<std::size_t>(k)]) {
@@ -155,6 +172,10 @@ std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
             refused = true;
         };
         if (column == idColumn_) {
+            if (std::optional<qint64> plain = plainKey(field)) {
+                record.key = RecordKey::fromInteger(*plain);
+                continue;
+            }
             if (field.trimmed().isEmpty()) continue;
             const std::optional<QString> id = pastedInteger(field);
             bool fits = false;

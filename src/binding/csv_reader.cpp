@@ -91,6 +91,8 @@ std::optional<CsvRecord> CsvReader::next() {
 
 std::optional<CsvRecord> CsvReader::readRecord() {
     CsvRecord record{line_, {}};
+    // Most records have as many fields as the one before.
+    if (!skimming_) record.fields.reserve(fieldsBefore_);
     const char* data = bytes_.data();
     const qsizetype size = bytes_.size();
     const qsizetype recordStart = position_;
@@ -177,6 +179,7 @@ std::optional<CsvRecord> CsvReader::readRecord() {
                 return std::nullopt;
             }
             position_ = i;
+            fieldsBefore_ = record.fields.size();
             return record;
         }
         if (data[i] == separator_) {
@@ -188,6 +191,7 @@ std::optional<CsvRecord> CsvReader::readRecord() {
         ++i;
         ++line_;
         position_ = i;
+        fieldsBefore_ = record.fields.size();
         return record;
     }
 }

@@ -55,6 +55,7 @@ class CsvReader : public RecordSource {
     // unnamed.
     bool skimming_ = false;
     bool skimStopped_ = false;
+    qsizetype fieldsBefore_ = 0;
     // The bytes of a quoted field with its doubled quotes made single.
     QByteArray unquoted_;
 };

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "binding/grid_table.h"
@@ -14,7 +15,8 @@
 namespace {
 
 // A number as a file of many lines holds it, without the patterns numberValue tries in turn: an
-// integer literal, or in a decimal column one with a decimal comma. None for any other form.
+// integer literal, or in a decimal column one with a decimal comma. None for any other form. Read
+// as numberValue reads it (both round to the nearest double), without a copy of the text.
 std::optional<DbValue> plainNumber(const QString& text, GridKind kind) {
     qsizetype i = 0;
     const qsizetype size = text.size();
@@ -22,18 +24,34 @@ std::optional<DbValue> plainNumber(const QString& text, GridKind kind) {
     const qsizetype digits = i;
     while (i < size && text[i] >= u'0' && text[i] <= u'9')
         ++i;
-    if (i == size && i > digits) {
+    const bool integer = i == size && i > digits;
+    if (!integer) {
+        if (kind != GridKind::Float || i == digits || i == size || text[i] != u',')
+            return std::nullopt;
+        for (++i; i < size; ++i) {
+            if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+        }
+    }
+    char narrow[64];
+    if (size >= static_cast<qsizetype>(sizeof narrow)) {
+        QString point = text;
+        point.replace(QLatin1Char(','), QLatin1Char('.'));
         bool fits = false;
-        const qint64 value = text.toLongLong(&fits);
-        return fits ? DbValue::fromInteger(value) : DbValue::fromReal(text.toDouble());
+        const qint64 value = integer ? point.toLongLong(&fits) : 0;
+        return fits ? DbValue::fromInteger(value) : DbValue::fromReal(point.toDouble());
     }
-    if (kind != GridKind::Float || i == digits || i == size || text[i] != u',') return std::nullopt;
-    for (++i; i < size; ++i) {
-        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+    // from_chars takes no plus sign.
+    qsizetype length = 0;
+    for (qsizetype k = text.startsWith(u'+') ? 1 : 0; k < size; ++k)
+        narrow[length++] = text[k] == u',' ? '.' : static_cast<char>(text[k].unicode());
+    if (integer) {
+        qint64 value = 0;
+        if (std::from_chars(narrow, narrow + length, value).ec == std::errc())
+            return DbValue::fromInteger(value);
     }
-    QString point = text;
-    point.replace(QLatin1Char(','), QLatin1Char('.'));
-    return DbValue::fromReal(point.toDouble());
+    double value = 0;
+    std::from_chars(narrow, narrow + length, value);
+    return DbValue::fromReal(value);
 }
 
 // The value a checked text is stored as: a remark's text as its content, others as an edit would.

@@ -218,8 +218,8 @@ TEST(Transfer, LinesWithoutAnyValueAddNothing) {
 // gives what typing it (or reading it as this program shows it) gives, or refuses it as well.
 TEST(Transfer, TheCheckGivesWhatTypingGives) {
     AppFixture app(kSchema);
-    const char* const columns[] = {"Bestand", "Einzelpreis", "Zustand", "ausgemustert",
-                                   "Kaufdatum"};
+    const char* const columns[] = {"Bestand",   "Einzelpreis", "Zustand",  "ausgemustert",
+                                   "Kaufdatum", "Artikel",     "WWW_Infos"};
     const char* const fields[] = {"0",
                                   "5",
                                   "-12",
@@ -261,7 +261,10 @@ TEST(Transfer, TheCheckGivesWhatTypingGives) {
                                   "31.02.2019",
                                   "01.01.0050",
                                   "14.03.19",
-                                  "2019-03-14"};
+                                  "2019-03-14",
+                                  "zwei\nZeilen",
+                                  "Ende\r",
+                                  " Zange "};
     for (const char* name : columns) {
         int column = -1;
         for (int k = 0; k < app.grid.colCount; ++k) {
