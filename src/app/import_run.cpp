@@ -53,8 +53,9 @@ class ImportProgress {
 
 // A line without any value (a spreadsheet's empty row, a line of separators) adds nothing.
 bool blankLine(const CsvRecord& line) {
-    return std::all_of(line.fields.begin(), line.fields.end(),
-                       [](const QString& field) { return field.trimmed().isEmpty(); });
+    return std::all_of(line.fields.begin(), line.fields.end(), [](const QString& field) {
+        return std::all_of(field.begin(), field.end(), [](QChar c) { return c.isSpace(); });
+    });
 }
 
 // Asks the progress report only every so many lines: a line costs microseconds.
@@ -158,6 +159,7 @@ std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
                                                      const std::vector<int>& mapping,
                                                      QStringList& problems) const {
     ImportedRecord record{line.line, std::nullopt, {}, -1};
+    record.texts.reserve(mapping.size());
     bool refused = false;
     for (std::size_t k = 0; k < mapping.size() && k < static_cast<std::size_t>(line.fields.size());
          ++k) {
@@ -269,6 +271,7 @@ struct CheckedPart {
     // The lines taken: those that add a record as their values; those whose ID the table holds as
     // their texts, sorted against the table afterwards.
     ImportedRecords records{ImportedRecords::kBlockBytes / 8};
+    bool onlyInserts = true;
     QString fault;
 };
 
@@ -290,6 +293,7 @@ class PartCheck {
                 part.keys.emplace_back(record->key->integer, record->line);
                 if (known_.knownRow(*record->key) >= 0) {
                     part.records.add(*record, ImportAction::Update);
+                    part.onlyInserts = false;
                     return;
                 }
             }
@@ -354,6 +358,12 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
     // The parts' findings in the order of their lines: a line's refusals, or what it does. Once a
     // problem is found the lines are still checked, but no longer kept.
     const auto merge = [&](CheckedPart& part) {
+        keys.insert(keys.end(), part.keys.begin(), part.keys.end());
+        if (count.problemCount == 0 && part.refusals.empty() && part.onlyInserts) {
+            count.inserts += static_cast<qint64>(part.records.size());
+            count.records.adopt(std::move(part.records));
+            return;
+        }
         std::size_t refusal = 0;
         const auto refusalsBefore = [&](int line) {
             for (; refusal < part.refusals.size() && part.refusals[refusal].first < line; ++refusal)
@@ -374,7 +384,6 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
             count.records.add(record, action);
         }
         refusalsBefore(INT_MAX);
-        keys.insert(keys.end(), part.keys.begin(), part.keys.end());
     };
 
     bool read = false;  // the source gave its last line

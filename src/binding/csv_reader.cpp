@@ -1,6 +1,7 @@
 #include "binding/csv_reader.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,7 +36,27 @@ std::unique_ptr<RecordSource> CsvReader::takePart(qint64 bytes) {
     const int startLine = line_;
     skimming_ = true;
     skimStopped_ = false;
-    while (position_ < bytes_.size() && position_ - start < bytes) {
+    const char* data = bytes_.data();
+    const qsizetype size = bytes_.size();
+    while (position_ < size && position_ - start < bytes) {
+        // A line without a quote is a record that ends with the line: found at the speed of
+        // memchr. The near end of the line only: a file of lines ended by CR alone must not be
+        // searched to its end for a line feed on every line.
+        const char* from = data + position_;
+        const auto near = static_cast<std::size_t>(std::min<qsizetype>(size - position_, 4096));
+        const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', near));
+        const char* carriageReturn = static_cast<const char*>(
+            std::memchr(from, '\r', lineFeed ? static_cast<std::size_t>(lineFeed - from) : near));
+        const char* end = carriageReturn ? carriageReturn : lineFeed;
+        if (!end && near == static_cast<std::size_t>(size - position_)) end = data + size;
+        if (end && !std::memchr(from, '"', static_cast<std::size_t>(end - from))) {
+            position_ = end - data;
+            if (position_ == size) break;
+            if (*end == '\r' && position_ + 1 < size && end[1] == '\n') ++position_;
+            ++position_;
+            ++line_;
+            continue;
+        }
         const qsizetype recordStart = position_;
         const int recordLine = line_;
         if (!readRecord() || skimStopped_) {

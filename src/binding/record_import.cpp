@@ -1,5 +1,6 @@
 #include "binding/record_import.h"
 
+#include <QStringEncoder>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -121,6 +122,21 @@ void putBytes(std::string& out, const char* bytes, std::size_t size) {
     out.append(bytes, size);
 }
 
+// A text as UTF-8 with its length, converted in place.
+void putUtf8(std::string& out, const QString& text) {
+    // Three bytes at most for each UTF-16 unit, and room for the longest length.
+    const std::size_t at = out.size();
+    out.resize(at + 10 + 3 * static_cast<std::size_t>(text.size()));
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* start = out.data() + at + 10;
+    const auto size = static_cast<std::size_t>(encoder.appendToBuffer(start, text) - start);
+    std::string length;
+    putCount(length, size);
+    std::memmove(out.data() + at + length.size(), start, size);
+    std::memcpy(out.data() + at, length.data(), length.size());
+    out.resize(at + length.size() + size);
+}
+
 // Bytes of the store as a value's bytes, without a copy. An empty text points somewhere all the
 // same: a null pointer would bind NULL.
 QByteArray storedBytes(const char* bytes, std::size_t size) {
@@ -194,11 +210,9 @@ void ImportedRecords::addInsert(const ImportedRecord& record, const ImportValues
             case DbValue::Kind::Real:
                 put<double>(entry_, value.real);
                 break;
-            case DbValue::Kind::Text: {
-                const QByteArray utf8 = value.text.toUtf8();
-                putBytes(entry_, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            case DbValue::Kind::Text:
+                putUtf8(entry_, value.text);
                 break;
-            }
             case DbValue::Kind::Utf8:
             case DbValue::Kind::Bytes:
                 putBytes(entry_, value.bytes.constData(),
@@ -218,9 +232,8 @@ void ImportedRecords::add(const ImportedRecord& record, ImportAction action) {
     putHead(entry_, record, action);
     putCount(entry_, record.texts.size());
     for (const auto& [column, text] : record.texts) {
-        const QByteArray utf8 = text.toUtf8();
         putCount(entry_, static_cast<std::uint64_t>(column));
-        putBytes(entry_, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        putUtf8(entry_, text);
     }
     append(entry_.data(), entry_.size());
 }
@@ -238,6 +251,18 @@ std::size_t ImportedRecords::entrySize(std::size_t index) const {
 
 void ImportedRecords::copy(const ImportedRecords& from, std::size_t index) {
     append(from.entry(index), from.entrySize(index));
+}
+
+void ImportedRecords::adopt(ImportedRecords&& from) {
+    const auto first = static_cast<std::uint32_t>(blocks_.size());
+    if (!from.blocks_.empty()) from.blocks_.back().shrink_to_fit();
+    for (std::string& block : from.blocks_)
+        blocks_.push_back(std::move(block));
+    starts_.reserve(starts_.size() + from.starts_.size());
+    for (const auto& [block, offset] : from.starts_)
+        starts_.emplace_back(block + first, offset);
+    from.blocks_.clear();
+    from.starts_.clear();
 }
 
 ImportAction ImportedRecords::action(std::size_t index) const {

@@ -64,6 +64,8 @@ class ImportedRecords {
     void add(const ImportedRecord& record, ImportAction action);
     // Line `index` of another store, after these.
     void copy(const ImportedRecords& from, std::size_t index);
+    // All lines of another store, after these, without a copy.
+    void adopt(ImportedRecords&& from);
     std::size_t size() const { return starts_.size(); }
     ImportAction action(std::size_t index) const;
     int line(std::size_t index) const;
