@@ -68,6 +68,17 @@ QString columnNumbers(const std::vector<int>& columns) {
     return numbers.join(QStringLiteral(", "));
 }
 
+// Whether a date text is the form this program shows the day in.
+bool shownAs(const QString& field, qint64 day) {
+    char shown[kDateCharsCapacity];
+    const int size = dateToChars(day, shown);
+    if (size != field.size()) return false;
+    for (int k = 0; k < size; ++k) {
+        if (field[k] != QLatin1Char(shown[k])) return false;
+    }
+    return true;
+}
+
 // An ID of digits alone, as most files give it; none for any other form.
 std::optional<qint64> plainKey(const QString& field) {
     const qsizetype first = field.startsWith(u'-') ? 1 : 0;
@@ -129,7 +140,9 @@ std::optional<QString> ImportLineCheck::plainValue(int k, const QString& field) 
         case GridKind::Enum:
         case GridKind::Boolean:
             for (const QString& item : lists_[static_cast<std::size_t>(k)]) {
-                if (item.compare(field, Qt::CaseInsensitive) == 0) return item;
+                // Case folds unit by unit: texts of other lengths never match.
+                if (item.size() == field.size() && item.compare(field, Qt::CaseInsensitive) == 0)
+                    return item;
             }
             return std::nullopt;
         default:
@@ -197,7 +210,7 @@ std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
         // stands: typing would give the same text, at many times the cost for a large file.
         if (target.kind == GridKind::Date && field.size() == 10) {
             const qint64 day = textToDate(field);
-            if (day != kNoDate && dateToText(day) == field) {
+            if (day != kNoDate && shownAs(field, day)) {
                 record.texts.emplace_back(column, field);
                 continue;
             }

@@ -122,21 +122,6 @@ void putBytes(std::string& out, const char* bytes, std::size_t size) {
     out.append(bytes, size);
 }
 
-// A text as UTF-8 with its length, converted in place.
-void putUtf8(std::string& out, const QString& text) {
-    // Three bytes at most for each UTF-16 unit, and room for the longest length.
-    const std::size_t at = out.size();
-    out.resize(at + 10 + 3 * static_cast<std::size_t>(text.size()));
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    char* start = out.data() + at + 10;
-    const auto size = static_cast<std::size_t>(encoder.appendToBuffer(start, text) - start);
-    std::string length;
-    putCount(length, size);
-    std::memmove(out.data() + at + length.size(), start, size);
-    std::memcpy(out.data() + at, length.data(), length.size());
-    out.resize(at + length.size() + size);
-}
-
 // Bytes of the store as a value's bytes, without a copy. An empty text points somewhere all the
 // same: a null pointer would bind NULL.
 QByteArray storedBytes(const char* bytes, std::size_t size) {
@@ -188,6 +173,15 @@ void ImportedRecords::append(const char* bytes, std::size_t size) {
     blocks_.back().append(bytes, size);
 }
 
+void ImportedRecords::putUtf8(const QString& text) {
+    // Three bytes at most for each UTF-16 unit; the room stays for the next texts.
+    const auto most = 3 * static_cast<std::size_t>(text.size());
+    if (utf8_.size() < most) utf8_.resize(std::max(most, utf8_.size() * 2));
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char* end = encoder.appendToBuffer(utf8_.data(), text);
+    putBytes(entry_, utf8_.data(), static_cast<std::size_t>(end - utf8_.data()));
+}
+
 void ImportedRecords::addInsert(const ImportedRecord& record, const ImportValues& values) {
     entry_.clear();
     putHead(entry_, record, ImportAction::Insert);
@@ -211,7 +205,7 @@ void ImportedRecords::addInsert(const ImportedRecord& record, const ImportValues
                 put<double>(entry_, value.real);
                 break;
             case DbValue::Kind::Text:
-                putUtf8(entry_, value.text);
+                putUtf8(value.text);
                 break;
             case DbValue::Kind::Utf8:
             case DbValue::Kind::Bytes:
@@ -233,7 +227,7 @@ void ImportedRecords::add(const ImportedRecord& record, ImportAction action) {
     putCount(entry_, record.texts.size());
     for (const auto& [column, text] : record.texts) {
         putCount(entry_, static_cast<std::uint64_t>(column));
-        putUtf8(entry_, text);
+        putUtf8(text);
     }
     append(entry_.data(), entry_.size());
 }
@@ -258,7 +252,6 @@ void ImportedRecords::adopt(ImportedRecords&& from) {
     if (!from.blocks_.empty()) from.blocks_.back().shrink_to_fit();
     for (std::string& block : from.blocks_)
         blocks_.push_back(std::move(block));
-    starts_.reserve(starts_.size() + from.starts_.size());
     for (const auto& [block, offset] : from.starts_)
         starts_.emplace_back(block + first, offset);
     from.blocks_.clear();

@@ -78,12 +78,15 @@ class ImportedRecords {
     const char* entry(std::size_t index) const;
     std::size_t entrySize(std::size_t index) const;
     void append(const char* bytes, std::size_t size);
+    // A text with its length into the entry being made.
+    void putUtf8(const QString& text);
 
     std::size_t blockBytes_;
     // Blocks of a fixed size, never moved once written: the store grows without a copy of itself.
     std::vector<std::string> blocks_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> starts_;  // block, offset
     std::string entry_;                                            // the entry being made
+    std::string utf8_;                                             // a text converted for it
 };
 
 // Sorts the lines of a file one at a time against the table: a line with an ID the table holds
