@@ -72,6 +72,29 @@ std::unique_ptr<RecordSource> CsvReader::takePart(qint64 bytes) {
         new CsvReader(owner_, bytes_.sliced(start, position_ - start), separator_, startLine));
 }
 
+bool CsvReader::knownValid(qsizetype start, qsizetype end) {
+    if (end <= checkedUntil_) return true;
+    if (checkEachField_) return false;
+    // Up to a line end within the next bytes: no UTF-8 sequence holds a line feed.
+    const qsizetype limit = std::min(bytes_.size(), start + kCheckedBytes);
+    qsizetype until = bytes_.size();
+    if (limit < bytes_.size()) {
+        const QByteArrayView ahead = bytes_.sliced(start, limit - start);
+        const qsizetype lineFeed = ahead.lastIndexOf('\n');
+        if (lineFeed < 0) return false;
+        until = start + lineFeed + 1;
+    }
+    const QByteArrayView ahead = bytes_.sliced(start, until - start);
+    if (std::memchr(ahead.data(), 0, static_cast<std::size_t>(ahead.size())) != nullptr ||
+        !ahead.isValidUtf8()) {
+        // A fault ahead: each field is checked on its own, so that the first one is named.
+        checkEachField_ = true;
+        return false;
+    }
+    checkedUntil_ = until;
+    return end <= checkedUntil_;
+}
+
 bool CsvReader::field(CsvRecord& record, qsizetype start, qsizetype end, bool quoted) {
     if (skimming_) return true;
     const QByteArrayView text =
@@ -82,6 +105,11 @@ bool CsvReader::field(CsvRecord& record, qsizetype start, qsizetype end, bool qu
                                            "gelesen.")
                                 .arg(number(kMaxFields)));
         return false;
+    }
+    // Bytes between separators of bytes that are valid UTF-8 without a NUL are so too.
+    if (!quoted && knownValid(start, end)) {
+        record.fields << QString::fromUtf8(text);
+        return true;
     }
     if (std::memchr(text.data(), 0, static_cast<std::size_t>(text.size())) != nullptr) {
         failAt(line_, QStringLiteral("Spalte %1 enthält ein NUL-Zeichen (Byte 0), das kein Text "

@@ -41,6 +41,9 @@ class CsvReader : public RecordSource {
     CsvReader(const QByteArray& owner, QByteArrayView part, char separator, int line);
     std::optional<CsvRecord> readRecord();
     bool field(CsvRecord& record, qsizetype start, qsizetype end, bool quoted);
+    // Whether the bytes from start to end are known to be UTF-8 without a NUL: checked for many
+    // fields at once, which costs a fraction of checking each.
+    bool knownValid(qsizetype start, qsizetype end);
     void failAt(int line, const QString& reason);
 
     QByteArray owner_;
@@ -56,6 +59,9 @@ class CsvReader : public RecordSource {
     bool skimming_ = false;
     bool skimStopped_ = false;
     qsizetype fieldsBefore_ = 0;
+    static constexpr qsizetype kCheckedBytes = 64 * 1024;
+    qsizetype checkedUntil_ = 0;
+    bool checkEachField_ = false;
     // The bytes of a quoted field with its doubled quotes made single.
     QByteArray unquoted_;
 };

@@ -174,12 +174,20 @@ void ImportedRecords::append(const char* bytes, std::size_t size) {
 }
 
 void ImportedRecords::putUtf8(const QString& text) {
+    const auto units = static_cast<std::size_t>(text.size());
     // Three bytes at most for each UTF-16 unit; the room stays for the next texts.
-    const auto most = 3 * static_cast<std::size_t>(text.size());
-    if (utf8_.size() < most) utf8_.resize(std::max(most, utf8_.size() * 2));
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const char* end = encoder.appendToBuffer(utf8_.data(), text);
-    putBytes(entry_, utf8_.data(), static_cast<std::size_t>(end - utf8_.data()));
+    if (utf8_.size() < 3 * units) utf8_.resize(std::max(3 * units, utf8_.size() * 2));
+    char* out = utf8_.data();
+    // Most texts are ASCII, which needs no converter.
+    std::size_t k = 0;
+    const QChar* in = text.constData();
+    for (; k < units && in[k].unicode() < 0x80; ++k)
+        out[k] = static_cast<char>(in[k].unicode());
+    if (k < units) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        k = static_cast<std::size_t>(encoder.appendToBuffer(out, text) - out);
+    }
+    putBytes(entry_, out, k);
 }
 
 void ImportedRecords::addInsert(const ImportedRecord& record, const ImportValues& values) {
