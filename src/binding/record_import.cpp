@@ -376,50 +376,125 @@ ImportWriter::ImportWriter(Database* db, GridTable& grid) : db_(db), grid_(grid)
 
 void ImportWriter::reserve(std::size_t records) { step_.records.reserve(records); }
 
-std::optional<DbError> ImportWriter::insert(const ImportedInsert& record) {
-    if (error_) return error_;
-    if (lastShape_ >= inserts_.size() || inserts_[lastShape_].first != record.columns) {
-        const auto shape = std::find_if(inserts_.begin(), inserts_.end(), [&](const auto& known) {
-            return known.first == record.columns;
-        });
-        lastShape_ = static_cast<std::size_t>(shape - inserts_.begin());
-        if (shape == inserts_.end()) {
+Statement* ImportWriter::statement(const std::vector<int>& columns, bool keyed, int records,
+                                   std::optional<DbError>& error) {
+    const auto fits = [&](const Shape& shape) {
+        return shape.records == records && shape.columns == columns;
+    };
+    if (lastShape_ >= shapes_.size() || !fits(shapes_[lastShape_])) {
+        const auto known = std::find_if(shapes_.begin(), shapes_.end(), fits);
+        lastShape_ = static_cast<std::size_t>(known - shapes_.begin());
+        if (known == shapes_.end()) {
             QStringList names;
-            for (const int column : record.columns)
+            for (const int column : columns)
                 names << grid_.quotedColumn(column);
-            // The key is asked for only when the file gives none.
             QString sql = insertStatement(grid_, names);
-            if (!record.key)
-                sql += QStringLiteral(" RETURNING ") + grid_.quotedColumn(grid_.idColumn());
-            inserts_.emplace_back(record.columns, Statement(*db_, sql));
-            if (!inserts_.back().second) return inserts_.back().second.error();
+            const QString values = QStringLiteral(",(") +
+                                   QStringList(names.size(), QStringLiteral("?")).join(u',') +
+                                   QLatin1Char(')');
+            for (int k = 1; k < records; ++k)
+                sql += values;
+            // The key is asked for only when the file gives none.
+            if (!keyed) sql += QStringLiteral(" RETURNING ") + grid_.quotedColumn(grid_.idColumn());
+            shapes_.push_back({columns, records, Statement(*db_, sql)});
         }
     }
-    Statement& insert = inserts_[lastShape_].second;
-    insert.reset();
+    Statement& found = shapes_[lastShape_].statement;
+    if (!found) {
+        error = found.error();
+        return nullptr;
+    }
+    return &found;
+}
+
+std::optional<DbError> ImportWriter::insertOne(const std::vector<int>& columns,
+                                               const std::vector<DbValue>& values,
+                                               const std::optional<RecordKey>& given, int line) {
+    std::optional<DbError> failed;
+    Statement* insert = statement(columns, given.has_value(), 1, failed);
+    if (!insert) return failed;
+    insert->reset();
     const bool inserted =
-        insert.bindAll(record.values) && (record.key ? insert.step() == Statement::Step::Done
-                                                     : insert.step() == Statement::Step::Row);
+        insert->bindAll(values) &&
+        (given ? insert->step() == Statement::Step::Done : insert->step() == Statement::Step::Row);
     const RecordKey key =
-        record.key ? *record.key : (inserted ? RecordKey::fromColumn(insert, 0) : RecordKey{});
+        given ? *given : (inserted ? RecordKey::fromColumn(*insert, 0) : RecordKey{});
     // The statement's end is checked too: a failure there is no record imported.
-    if (!inserted || (!record.key && !insert.run())) {
-        DbError error = insert.error();
+    if (!inserted || (!given && !insert->run())) {
+        DbError error = insert->error();
         // The user is told of the insert, not of how its key was asked for.
         if (const qsizetype end = error.statement.lastIndexOf(QLatin1String(" RETURNING "));
             end > 0)
             error.statement.truncate(end);
-        return onLine(std::move(error), record.line);
+        return onLine(std::move(error), line);
     }
+    kept(key);
+    return std::nullopt;
+}
+
+void ImportWriter::kept(const RecordKey& key) {
     // The record whole is kept for a redo only once an undo has taken it away again (the undo
     // reads it then): a large import holds no second copy of its values.
-    step_.records.push_back({RecordChange::Kind::Inserted, key, {}, {}, -1});
+    RecordChange& change = step_.records.emplace_back();
+    change.kind = RecordChange::Kind::Inserted;
+    change.key = key;
     ++inserted_;
+}
+
+std::optional<DbError> ImportWriter::insert(const ImportedInsert& record) {
+    if (error_) return error_;
+    // On a server a refused statement spoils the whole transaction, so that the records of one
+    // could not be tried one by one: there each goes on its own.
+    if (!record.key || !db_->hasRowids()) {
+        if (auto error = flush()) return error;
+        return insertOne(record.columns, record.values, record.key, record.line);
+    }
+    if (!waiting_.empty() && waitingColumns_ != record.columns) {
+        if (auto error = flush()) return error;
+    }
+    if (waiting_.empty()) waitingColumns_ = record.columns;
+    waitingValues_.insert(waitingValues_.end(), record.values.begin(), record.values.end());
+    waiting_.emplace_back(*record.key, record.line);
+    if (waiting_.size() == kRecordsPerStatement) return flush();
     return std::nullopt;
+}
+
+std::optional<DbError> ImportWriter::flush() {
+    if (waiting_.empty()) return std::nullopt;
+    std::optional<DbError> error;
+    if (waiting_.size() == kRecordsPerStatement) {
+        std::optional<DbError> unprepared;
+        Statement* many = statement(waitingColumns_, true, kRecordsPerStatement, unprepared);
+        if (many) {
+            many->reset();
+            if (many->bindAll(waitingValues_) && many->step() == Statement::Step::Done) {
+                for (const auto& [key, line] : waiting_)
+                    kept(key);
+                waiting_.clear();
+                waitingValues_.clear();
+                return std::nullopt;
+            }
+            // A refused statement is undone whole. Where the file undid the transaction with it
+            // (a full disk), nothing more may be written.
+            if (!db_->inTransaction()) error = onLine(many->error(), waiting_.front().second);
+        }
+    }
+    // One by one: a record the statement of many refused is named with its line.
+    const std::size_t width = waitingColumns_.size();
+    std::vector<DbValue> values;
+    for (std::size_t n = 0; n < waiting_.size() && !error; ++n) {
+        const auto first = waitingValues_.begin() + static_cast<std::ptrdiff_t>(n * width);
+        values.assign(first, first + static_cast<std::ptrdiff_t>(width));
+        error = insertOne(waitingColumns_, values, waiting_[n].first, waiting_[n].second);
+    }
+    waiting_.clear();
+    waitingValues_.clear();
+    return error;
 }
 
 std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
     if (error_) return error_;
+    if (auto error = flush()) return error;
     std::map<int, DbValue> assignments;
     RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
     for (const auto& [column, text] : record.texts) {
@@ -447,7 +522,8 @@ std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
 
 std::optional<DbError> ImportWriter::commit() {
     if (error_) return error_;
-    inserts_.clear();
+    if (auto error = flush()) return error;
+    shapes_.clear();
     if (!transaction_->commit()) return transaction_->error();
     step_.label = QStringLiteral("Import (%1 neu, %2 geändert)").arg(inserted_).arg(updated_);
     if (!step_.records.empty()) grid_.history.recordStep(std::move(step_));

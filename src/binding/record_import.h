@@ -129,15 +129,38 @@ class ImportWriter {
     std::optional<DbError> commit();
 
   private:
+    // New records that give their key, of one shape, are written many in one statement: a
+    // statement costs about as much again as the record it writes.
+    static constexpr std::size_t kRecordsPerStatement = 32;
+
+    // The statement that inserts so many records of a shape (with or without their ID), prepared
+    // once; none when it cannot be (`error` says why).
+    Statement* statement(const std::vector<int>& columns, bool keyed, int records,
+                         std::optional<DbError>& error);
+    std::optional<DbError> insertOne(const std::vector<int>& columns,
+                                     const std::vector<DbValue>& values,
+                                     const std::optional<RecordKey>& key, int line);
+    // Writes the records waiting.
+    std::optional<DbError> flush();
+    // A record inserted, for the undo step.
+    void kept(const RecordKey& key);
+
     Database* db_;
     GridTable& grid_;
     std::optional<Transaction> transaction_;
     std::optional<DbError> error_;
     ImportValues values_;
-    // One statement for all new records of the same shape (with or without their ID); most lines
-    // of a file have the shape of the line before.
-    std::vector<std::pair<std::vector<int>, Statement>> inserts_;
+    struct Shape {
+        std::vector<int> columns;
+        int records;
+        Statement statement;
+    };
+    // Most lines of a file have the shape of the line before.
+    std::vector<Shape> shapes_;
     std::size_t lastShape_ = 0;
+    std::vector<int> waitingColumns_;
+    std::vector<DbValue> waitingValues_;
+    std::vector<std::pair<RecordKey, int>> waiting_;  // key and line
     ChangeStep step_;
     qint64 inserted_ = 0;
     qint64 updated_ = 0;

@@ -319,6 +319,37 @@ TEST(Transfer, ACancelledImportChangesNothing) {
     EXPECT_FALSE(app.grid.history.canUndo());
 }
 
+// A record the file refuses (here a second article number where the table keeps them unique) is
+// named by its line, wherever it stands among many new records; nothing is written then.
+TEST(Transfer, ARecordTheFileRefusesIsNamedByItsLine) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("viele.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema +
+                   QStringLiteral("CREATE UNIQUE INDEX artikelnummern ON Lager(ArtikelNr);") +
+                   records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    for (const int refused : {2, 40, 71, 101}) {
+        SCOPED_TRACE(refused);
+        QByteArray bytes("ID;Artikel;ArtikelNr\r\n");
+        for (int line = 2; line <= 101; ++line)
+            bytes += QByteArray::number(1000 + line) + ";Teil;" +
+                     QByteArray::number(line == refused ? 7 : 5000 + line) + "\r\n";
+        writeFile(path, bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_EQ(app.messages.messages()[0].first,
+                  QStringLiteral("Import gescheitert, nichts wurde geändert"));
+        EXPECT_TRUE(app.messages.messages()[0].second.contains(
+            QStringLiteral("Zeile %1: UNIQUE constraint failed").arg(refused)))
+            << app.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(dump(app), before);
+        EXPECT_FALSE(app.grid.history.canUndo());
+    }
+}
+
 // The program's own XLSX export read into an empty copy: numbers, dates (also before 1900, which
 // the sheet holds as texts), texts with quotes and line breaks, remarks, 1e300, NULLs.
 TEST(Transfer, AnXlsxExportReadIntoAnEmptyCopyGivesEveryValueBack) {
