@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "binding/cell_comparison.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/row_reader.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
 #include "platform/grid/grid_model.h"
@@ -41,6 +43,13 @@ class StepRun {
 
     void cells(const RecordChange& change);
     void remove(RecordChange& change);
+    // remove() for many records of a file: one statement reads both what the grid shows of a
+    // record and the record whole.
+    void removeMany(RecordChange& change);
+    // Does what waits: the removals of many records, read many at once.
+    void settle();
+    // Deletes the record of the key; false (and the step failed) when that is not one record.
+    bool deleteByKey(const RecordKey& key);
     void restore(const RecordChange& change);
 
     StepResult result;
@@ -87,9 +96,39 @@ class StepRun {
     std::optional<std::unordered_map<std::string, int>> index_;
     std::optional<StoredReads> reads_;
     std::optional<Statement> delete_;
+    // Records of many to be removed, read so many at once: one statement costs as much again
+    // as the record it reads.
+    static constexpr std::size_t kRecordsPerRead = 32;
+    struct Removal {
+        RecordChange* change;
+        bool twice;
+        std::optional<StoredRecord> stored;  // as the file holds it; none when it holds none
+        int row;
+        std::vector<StepConflict> conflicts;
+    };
+    std::vector<Removal> waiting_;
+    std::optional<Statement> read_;
+    std::optional<RowReader> shown_;
+    QStringList storedNames_;
+    std::vector<CellValue> gridCells_;
 };
 
+// Whether two cells hold the same value the same way: then they show the same text.
+bool sameCell(const CellValue& a, const CellValue& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case CellValue::Type::Text:
+            return a.text == b.text;
+        case CellValue::Type::Integer:
+            return a.integer == b.integer;
+        case CellValue::Type::Real:
+            return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+    }
+    return false;
+}
+
 void StepRun::cells(const RecordChange& change) {
+    settle();
     if (failed()) return;
     const RecordKey& key = change.key;
     const PendingRecord* pending = grid_.pending.find(key);
@@ -171,9 +210,111 @@ void StepRun::cells(const RecordChange& change) {
     });
 }
 
+void StepRun::removeMany(RecordChange& change) {
+    waiting_.push_back({&change, false, {}, {}, {}});
+    if (waiting_.size() == kRecordsPerRead) settle();
+}
+
+void StepRun::settle() {
+    if (waiting_.empty() || failed()) {
+        waiting_.clear();
+        return;
+    }
+    if (!read_ || !*read_) {
+        // The list is filled up with the last key when fewer records wait: a key twice in it
+        // gives its record once.
+        read_.emplace(*db_, QStringLiteral("SELECT ") + grid_.colList + QStringLiteral(",* FROM ") +
+                                grid_.quotedTable() + QStringLiteral(" WHERE ") +
+                                grid_.quotedColumn(grid_.idColumn()) + QStringLiteral(" IN (") +
+                                QStringList(kRecordsPerRead, QStringLiteral("?")).join(u',') +
+                                QLatin1Char(')'));
+        shown_.emplace(grid_, false);
+    } else {
+        read_->reset();
+    }
+    std::vector<std::string> keys;
+    bool bound = static_cast<bool>(*read_);
+    for (std::size_t n = 0; n < kRecordsPerRead && bound; ++n) {
+        const RecordKey& key = waiting_[std::min(n, waiting_.size() - 1)].change->key;
+        bound = read_->bind(static_cast<int>(n), key.value());
+        if (n < waiting_.size()) key.encode(keys.emplace_back());
+    }
+    if (!bound) {
+        waiting_.clear();
+        return fail(read_->error());
+    }
+    Statement::Step step;
+    while ((step = read_->step()) == Statement::Step::Row) {
+        shown_->read(*read_);
+        const auto found = std::find(keys.begin(), keys.end(), shown_->key());
+        if (found == keys.end()) continue;
+        Removal& removal = waiting_[static_cast<std::size_t>(found - keys.begin())];
+        // A key of more than one record is no key to delete by.
+        removal.twice = removal.twice || removal.stored.has_value();
+        const RecordKey& key = removal.change->key;
+        // The record must still be what the grid shows of it: another program's change is asked
+        // about, not deleted unseen.
+        removal.row = rowBeforeShows(key);
+        if (removal.row >= 0) {
+            grid_.model->cells().rowCells(removal.row, gridCells_);
+            const PendingRecord* pending = grid_.pending.find(key);
+            for (int k = 0; k < grid_.colCount; ++k) {
+                if (pending && pending->changesText(k)) continue;
+                const auto at = static_cast<std::size_t>(k);
+                if (sameCell(gridCells_[at], shown_->cells()[at])) continue;
+                const QString shownText = grid_.model->cellText(removal.row, k);
+                const QString fileText = shown_->shownText(k);
+                if (!sameCellValue(grid_.column(k), shownText, fileText))
+                    removal.conflicts.push_back({cellLabel(grid_, key, k), shownText, fileText});
+            }
+        }
+        removal.stored = storedRecordOf(*read_, grid_.colCount, storedNames_);
+    }
+    if (step == Statement::Step::Error) {
+        waiting_.clear();
+        return fail(read_->error());
+    }
+    read_->reset();
+    for (Removal& removal : waiting_) {
+        const RecordKey& key = removal.change->key;
+        if (removal.twice) return fail(recordGone(grid_, key), true);
+        for (StepConflict& conflict : removal.conflicts)
+            result.conflicts.push_back(std::move(conflict));
+        if (!result.conflicts.empty() && !overwrite_) continue;
+        if (removal.stored) {
+            if (!deleteByKey(key)) break;
+            // A redo brings back what the file held at the last moment, where it stood.
+            removal.change->stored = std::move(*removal.stored);
+            removal.change->row = removal.row;
+        }
+        removed.push_back(key);
+    }
+    waiting_.clear();
+}
+
+bool StepRun::deleteByKey(const RecordKey& key) {
+    if (!delete_ || !*delete_) {
+        delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
+                                  QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) +
+                                  QStringLiteral("=?"));
+    } else {
+        delete_->reset();
+    }
+    if (!*delete_ || !delete_->bind(0, key.value()) || !delete_->run()) {
+        fail(delete_->error());
+        return false;
+    }
+    if (db_->changes() != 1) {
+        fail(recordGone(grid_, key), true);
+        return false;
+    }
+    return true;
+}
+
 void StepRun::remove(RecordChange& change) {
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
+    if (many_ && db_->hasRowids()) return removeMany(change);
     const RecordKey key = change.key;
     // The reads and the delete of many records go through statements prepared once.
     if (!reads_) reads_.emplace(*db_, grid_);
@@ -194,16 +335,7 @@ void StepRun::remove(RecordChange& change) {
                     {cellLabel(grid_, key, k), shownText, texts.texts->at(k)});
         }
         if (!result.conflicts.empty() && !overwrite_) return;
-        if (!delete_ || !*delete_) {
-            delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
-                                      QStringLiteral(" WHERE ") +
-                                      grid_.quotedColumn(grid_.idColumn()) + QStringLiteral("=?"));
-        } else {
-            delete_->reset();
-        }
-        if (!*delete_ || !delete_->bind(0, key.value()) || !delete_->run())
-            return fail(delete_->error());
-        if (db_->changes() != 1) return fail(recordGone(grid_, key), true);
+        if (!deleteByKey(key)) return;
         // A redo brings back what the file held at the last moment, where it stood.
         change.stored = std::move(*held.record);
         change.row = rowBeforeShows(key);
@@ -212,6 +344,7 @@ void StepRun::remove(RecordChange& change) {
 }
 
 void StepRun::restore(const RecordChange& change) {
+    settle();
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
     const RecordKey key = change.key;
@@ -270,6 +403,7 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
                 break;
         }
     }
+    run.settle();
     if (run.result.error) {
         run.result.outcome = StepResult::Outcome::Failed;
         return run.result;

@@ -13,24 +13,6 @@ QString byKey(const GridTable& grid) {
            grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
 }
 
-DbValue storedValue(const Statement& row, int column) {
-    switch (row.type(column)) {
-        case DbType::Integer:
-            return DbValue::fromInteger(row.int64(column));
-        case DbType::Real:
-            return DbValue::fromReal(row.real(column));
-        case DbType::Text: {
-            const std::string_view text = row.utf8(column);
-            return DbValue::fromUtf8(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-        }
-        case DbType::Blob:
-            return DbValue::fromBytes(row.bytes(column));
-        case DbType::Null:
-            break;
-    }
-    return DbValue::null();
-}
-
 }  // namespace
 
 namespace {
@@ -54,19 +36,7 @@ StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Dat
         row, db, [&grid] { return QStringLiteral("SELECT *") + byKey(grid); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
-    if (names.size() != row->columnCount()) {
-        names.clear();
-        for (int k = 0; k < row->columnCount(); ++k)
-            names << quoteIdentifier(row->name(k));
-    }
-    std::vector<DbValue> values;
-    values.reserve(static_cast<std::size_t>(row->columnCount()));
-    for (int k = 0; k < row->columnCount(); ++k)
-        values.push_back(storedValue(*row, k));
-    StoredRecord record;
-    record.names = names;
-    record.setValues(values);
-    return {std::move(record), std::nullopt};
+    return {storedRecordOf(*row, 0, names), std::nullopt};
 }
 
 ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
@@ -136,6 +106,50 @@ void StoredRecord::setValues(const std::vector<DbValue>& values) {
         }
     }
     packed.squeeze();
+}
+
+StoredRecord storedRecordOf(const Statement& row, int first, QStringList& names) {
+    const int count = row.columnCount();
+    if (names.size() != count - first) {
+        names.clear();
+        for (int k = first; k < count; ++k)
+            names << quoteIdentifier(row.name(k));
+    }
+    // Packed as setValues packs the values the statement gives, without making them first.
+    QByteArray packed;
+    for (int k = first; k < count; ++k) {
+        switch (row.type(k)) {
+            case DbType::Integer: {
+                const qint64 value = row.int64(k);
+                packed.append(static_cast<char>(DbValue::Kind::Integer));
+                packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+                break;
+            }
+            case DbType::Real: {
+                const double value = row.real(k);
+                packed.append(static_cast<char>(DbValue::Kind::Real));
+                packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+                break;
+            }
+            case DbType::Text: {
+                const std::string_view text = row.utf8(k);
+                packed.append(static_cast<char>(DbValue::Kind::Utf8));
+                putBytes(packed, text.data(), static_cast<qsizetype>(text.size()));
+                break;
+            }
+            case DbType::Blob: {
+                const QByteArray bytes = row.bytes(k);
+                packed.append(static_cast<char>(DbValue::Kind::Bytes));
+                putBytes(packed, bytes.constData(), bytes.size());
+                break;
+            }
+            case DbType::Null:
+                packed.append(static_cast<char>(DbValue::Kind::Null));
+                break;
+        }
+    }
+    packed.squeeze();
+    return {names, std::move(packed)};
 }
 
 std::vector<DbValue> StoredRecord::values() const {

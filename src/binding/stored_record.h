@@ -21,6 +21,10 @@ struct StoredRecord {
     std::vector<DbValue> values() const;
 };
 
+// The record a statement stands on, from its result column `first` on (all the table's columns,
+// as SELECT * gives them). `names` keeps the columns' names between calls: made on the first.
+StoredRecord storedRecordOf(const Statement& row, int first, QStringList& names);
+
 struct StoredRead {
     std::optional<StoredRecord> record;  // none when the file holds no record of that key
     std::optional<DbError> error;
