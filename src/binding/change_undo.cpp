@@ -48,6 +48,9 @@ class StepRun {
     void removeMany(RecordChange& change);
     // Does what waits: the removals of many records, read many at once.
     void settle();
+    // A statement on the grid's table: `head` before its name, `condition` after its key.
+    Statement& prepared(std::optional<Statement>& statement, const QString& head,
+                        const QString& condition);
     // Deletes the record of the key; false (and the step failed) when that is not one record.
     bool deleteByKey(const RecordKey& key);
     void restore(const RecordChange& change);
@@ -76,15 +79,24 @@ class StepRun {
     // records are looked up in an index made once.
     int rowBeforeShows(const RecordKey& key) {
         if (!many_) return rowOfKey(grid_, key);
-        if (!index_) {
-            index_.emplace();
-            for (int row = 0; row < grid_.model->publishedRows(); ++row)
-                index_->emplace(grid_.model->rowKey(row), row);
-        }
         std::string wanted;
         key.encode(wanted);
+        // The rows of a step's records mostly follow each other (an import read in the order of
+        // its file): the neighbours of the row found last are looked at before the index.
+        const int rows = grid_.model->publishedRows();
+        for (const int guess : {lastRow_ - 1, lastRow_ + 1}) {
+            if (guess >= 0 && guess < rows && grid_.model->rowKey(guess) == wanted)
+                return lastRow_ = guess;
+        }
+        if (!index_) {
+            index_.emplace();
+            index_->reserve(static_cast<std::size_t>(rows));
+            for (int row = 0; row < rows; ++row)
+                index_->emplace(grid_.model->rowKey(row), row);
+        }
         const auto found = index_->find(wanted);
-        return found == index_->end() ? -1 : found->second;
+        if (found == index_->end()) return -1;
+        return lastRow_ = found->second;
     }
 
     Database* db_;
@@ -94,6 +106,7 @@ class StepRun {
     // A step of many records: the table is read again afterwards instead of each row changed.
     bool many_;
     std::optional<std::unordered_map<std::string, int>> index_;
+    int lastRow_ = -2;
     std::optional<StoredReads> reads_;
     std::optional<Statement> delete_;
     // Records of many to be removed, read so many at once: one statement costs as much again
@@ -107,7 +120,9 @@ class StepRun {
         std::vector<StepConflict> conflicts;
     };
     std::vector<Removal> waiting_;
-    std::optional<Statement> read_;
+    std::optional<Statement> readList_;
+    std::optional<Statement> readRun_;
+    std::optional<Statement> deleteRun_;
     std::optional<RowReader> shown_;
     QStringList storedNames_;
     std::vector<CellValue> gridCells_;
@@ -215,40 +230,78 @@ void StepRun::removeMany(RecordChange& change) {
     if (waiting_.size() == kRecordsPerRead) settle();
 }
 
-void StepRun::settle() {
-    if (waiting_.empty() || failed()) {
-        waiting_.clear();
-        return;
+namespace {
+
+// The keys of the records as a run of whole numbers without a gap, when they are one.
+std::optional<std::pair<qint64, qint64>> keyRun(const std::vector<RecordKey>& keys) {
+    std::vector<qint64> values;
+    for (const RecordKey& key : keys) {
+        if (key.type != RecordKey::Type::Integer) return std::nullopt;
+        values.push_back(key.integer);
     }
-    if (!read_ || !*read_) {
-        // The list is filled up with the last key when fewer records wait: a key twice in it
-        // gives its record once.
-        read_.emplace(*db_, QStringLiteral("SELECT ") + grid_.colList + QStringLiteral(",* FROM ") +
-                                grid_.quotedTable() + QStringLiteral(" WHERE ") +
-                                grid_.quotedColumn(grid_.idColumn()) + QStringLiteral(" IN (") +
-                                QStringList(kRecordsPerRead, QStringLiteral("?")).join(u',') +
-                                QLatin1Char(')'));
-        shown_.emplace(grid_, false);
+    std::sort(values.begin(), values.end());
+    for (std::size_t n = 1; n < values.size(); ++n) {
+        if (values[n] != values[n - 1] + 1) return std::nullopt;
+    }
+    return std::make_pair(values.front(), values.back());
+}
+
+}  // namespace
+
+Statement& StepRun::prepared(std::optional<Statement>& statement, const QString& head,
+                             const QString& condition) {
+    if (statement && *statement) {
+        statement->reset();
     } else {
-        read_->reset();
+        statement.emplace(*db_, head + grid_.quotedTable() + QStringLiteral(" WHERE ") +
+                                    grid_.quotedColumn(grid_.idColumn()) + condition);
     }
-    std::vector<std::string> keys;
-    bool bound = static_cast<bool>(*read_);
-    for (std::size_t n = 0; n < kRecordsPerRead && bound; ++n) {
-        const RecordKey& key = waiting_[std::min(n, waiting_.size() - 1)].change->key;
-        bound = read_->bind(static_cast<int>(n), key.value());
-        if (n < waiting_.size()) key.encode(keys.emplace_back());
+    return *statement;
+}
+
+void StepRun::settle() {
+    std::vector<Removal> removals = std::move(waiting_);
+    waiting_.clear();
+    if (removals.empty() || failed()) return;
+    std::vector<RecordKey> keys;
+    std::vector<std::string> encoded;
+    for (const Removal& removal : removals) {
+        keys.push_back(removal.change->key);
+        keys.back().encode(encoded.emplace_back());
     }
-    if (!bound) {
-        waiting_.clear();
-        return fail(read_->error());
+    if (!shown_) shown_.emplace(grid_, false);
+    const QString head = QStringLiteral("SELECT ") + grid_.colList + QStringLiteral(",* FROM ");
+    // A run of keys is read, and deleted, as a range: the file does that at a fraction of the
+    // cost of a list. A list is filled up with the last key: a key twice in it gives one record.
+    const std::optional<std::pair<qint64, qint64>> run = keyRun(keys);
+    Statement& read =
+        run ? prepared(readRun_, head, QStringLiteral(" BETWEEN ? AND ?"))
+            : prepared(readList_, head,
+                       QStringLiteral(" IN (") +
+                           QStringList(kRecordsPerRead, QStringLiteral("?")).join(u',') +
+                           QLatin1Char(')'));
+    bool bound = static_cast<bool>(read);
+    if (run) {
+        bound = bound && read.bind(0, DbValue::fromInteger(run->first)) &&
+                read.bind(1, DbValue::fromInteger(run->second));
+    } else {
+        for (std::size_t n = 0; n < kRecordsPerRead && bound; ++n)
+            bound = read.bind(static_cast<int>(n), keys[std::min(n, keys.size() - 1)].value());
     }
+    if (!bound) return fail(read.error());
+    // Whether the range holds only records that are to go.
+    bool onlyThese = true;
+    int records = 0;
     Statement::Step step;
-    while ((step = read_->step()) == Statement::Step::Row) {
-        shown_->read(*read_);
-        const auto found = std::find(keys.begin(), keys.end(), shown_->key());
-        if (found == keys.end()) continue;
-        Removal& removal = waiting_[static_cast<std::size_t>(found - keys.begin())];
+    while ((step = read.step()) == Statement::Step::Row) {
+        shown_->read(read);
+        ++records;
+        const auto found = std::find(encoded.begin(), encoded.end(), shown_->key());
+        if (found == encoded.end()) {
+            onlyThese = false;
+            continue;
+        }
+        Removal& removal = removals[static_cast<std::size_t>(found - encoded.begin())];
         // A key of more than one record is no key to delete by.
         removal.twice = removal.twice || removal.stored.has_value();
         const RecordKey& key = removal.change->key;
@@ -268,28 +321,32 @@ void StepRun::settle() {
                     removal.conflicts.push_back({cellLabel(grid_, key, k), shownText, fileText});
             }
         }
-        removal.stored = storedRecordOf(*read_, grid_.colCount, storedNames_);
+        removal.stored = storedRecordOf(read, grid_.colCount, storedNames_);
     }
-    if (step == Statement::Step::Error) {
-        waiting_.clear();
-        return fail(read_->error());
-    }
-    read_->reset();
-    for (Removal& removal : waiting_) {
+    if (step == Statement::Step::Error) return fail(read.error());
+    read.reset();
+    const bool asRange = run && onlyThese;
+    for (Removal& removal : removals) {
         const RecordKey& key = removal.change->key;
         if (removal.twice) return fail(recordGone(grid_, key), true);
         for (StepConflict& conflict : removal.conflicts)
             result.conflicts.push_back(std::move(conflict));
         if (!result.conflicts.empty() && !overwrite_) continue;
         if (removal.stored) {
-            if (!deleteByKey(key)) break;
+            if (!asRange && !deleteByKey(key)) return;
             // A redo brings back what the file held at the last moment, where it stood.
             removal.change->stored = std::move(*removal.stored);
             removal.change->row = removal.row;
         }
         removed.push_back(key);
     }
-    waiting_.clear();
+    if (!asRange || records == 0 || (!result.conflicts.empty() && !overwrite_)) return;
+    Statement& remove =
+        prepared(deleteRun_, QStringLiteral("DELETE FROM "), QStringLiteral(" BETWEEN ? AND ?"));
+    if (!remove || !remove.bind(0, DbValue::fromInteger(run->first)) ||
+        !remove.bind(1, DbValue::fromInteger(run->second)) || !remove.run())
+        return fail(remove.error());
+    if (db_->changes() != records) fail(recordGone(grid_, keys.front()), true);
 }
 
 bool StepRun::deleteByKey(const RecordKey& key) {

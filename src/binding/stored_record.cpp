@@ -115,8 +115,22 @@ StoredRecord storedRecordOf(const Statement& row, int first, QStringList& names)
         for (int k = first; k < count; ++k)
             names << quoteIdentifier(row.name(k));
     }
-    // Packed as setValues packs the values the statement gives, without making them first.
+    // Packed as setValues packs the values the statement gives, without making them first, into
+    // room of the size they take.
+    qsizetype size = 0;
+    for (int k = first; k < count; ++k) {
+        size += 1;
+        const DbType type = row.type(k);
+        if (type == DbType::Integer || type == DbType::Real) size += 8;
+        if (type == DbType::Text || type == DbType::Blob) {
+            const qint64 bytes = row.size(k);
+            size += bytes + 1;
+            for (quint64 rest = static_cast<quint64>(bytes) >> 7; rest > 0; rest >>= 7)
+                ++size;
+        }
+    }
     QByteArray packed;
+    packed.reserve(size);
     for (int k = first; k < count; ++k) {
         switch (row.type(k)) {
             case DbType::Integer: {

@@ -350,53 +350,65 @@ TEST(Transfer, ARecordTheFileRefusesIsNamedByItsLine) {
     }
 }
 
-// The undo of an import of many records reads them many at once: another program's change to
-// any of them is asked about (Nein leaves everything, Ja takes them away all the same), and a
-// redo brings back each record as the file held it then, a picture added meanwhile too.
+// The undo of an import of many records reads them many at once (keys without a gap as a
+// range): another program's change to any of them is asked about (Nein leaves everything, Ja
+// takes them away all the same), and a redo brings back each record as the file held it then, a
+// picture added meanwhile too.
 TEST(Transfer, AnUndoOfManyRecordsAsksAboutOthersChangesAndARedoGivesThemBack) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("viele.csv"));
     FileAnswers answers(path);
-    AppFixture app(kSchema + records());
-    const QString before = dump(app);
-    QByteArray bytes("ID;Artikel;Bestand;Einzelpreis;Kaufdatum;Bemerkung;ausgemustert\r\n");
-    for (int id = 1001; id <= 1300; ++id)
-        bytes += QByteArray::number(id) + ";Teil \xC3\xA4 " + QByteArray::number(id) + ";" +
-                 (id % 3 ? QByteArray::number(id % 17) : QByteArray()) + ";" +
-                 QByteArray::number(id % 7) + ",25;" + (id % 5 ? "14.03.2019" : "") + ";" +
-                 (id % 4 ? "" : "\"Zeile 1\nZeile 2\"") + ";" + (id % 2 ? "JA" : "NEIN") + "\r\n";
-    writeFile(path, bytes);
-    QuestionAnswer no(Answer::Yes);
-    app.sendCommand(CMD_IMPORT);
-    ASSERT_EQ(no.asked().size(), 1u);
-    ASSERT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
-    app.database.exec(QStringLiteral("UPDATE Lager SET Bestand=999 WHERE ID=1150"));
-    app.database.exec(QStringLiteral("UPDATE Lager SET Abbildung=x'0001FF' WHERE ID=1200"));
-    const QString imported = dump(app);
-    const auto picture = [&app] {
-        return app.database
-            .scalar(QStringLiteral("SELECT quote(Abbildung) FROM Lager WHERE ID=1200"))
-            .toString();
-    };
-    no.setAnswer(Answer::No);
-    app.sendCommand(CMD_UNDO);
-    ASSERT_EQ(no.asked().size(), 2u);
-    const QString& question = no.asked()[1].text;
-    const qsizetype bestand = question.indexOf(QStringLiteral("Bestand von ID 1150: jetzt '999'"));
-    const qsizetype abbildung = question.indexOf(QStringLiteral("Abbildung von ID 1200"));
-    EXPECT_GE(bestand, 0) << question.toStdString();
-    EXPECT_GE(abbildung, 0) << question.toStdString();
-    EXPECT_LT(abbildung, bestand) << "in the order the undo meets them, the last line first";
-    EXPECT_EQ(dump(app), imported);
-    EXPECT_TRUE(app.grid.history.canUndo());
+    for (const int gap : {1, 3}) {
+        SCOPED_TRACE(gap == 1 ? "keys without a gap" : "keys with gaps");
+        AppFixture app(kSchema + records());
+        const QString before = dump(app);
+        QByteArray bytes("ID;Artikel;Bestand;Einzelpreis;Kaufdatum;Bemerkung;ausgemustert\r\n");
+        for (int n = 0; n < 300; ++n) {
+            const int id = 1001 + gap * n;
+            bytes += QByteArray::number(id) + ";Teil \xC3\xA4 " + QByteArray::number(id) + ";" +
+                     (id % 3 ? QByteArray::number(id % 17) : QByteArray()) + ";" +
+                     QByteArray::number(id % 7) + ",25;" + (id % 5 ? "14.03.2019" : "") + ";" +
+                     (id % 4 ? "" : "\"Zeile 1\nZeile 2\"") + ";" + (id % 2 ? "JA" : "NEIN") +
+                     "\r\n";
+        }
+        writeFile(path, bytes);
+        const int changed = 1001 + gap * 150;
+        const int pictured = 1001 + gap * 200;
+        QuestionAnswer no(Answer::Yes);
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(no.asked().size(), 1u);
+        ASSERT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+        app.database.exec(QStringLiteral("UPDATE Lager SET Bestand=999 WHERE ID=%1").arg(changed));
+        app.database.exec(
+            QStringLiteral("UPDATE Lager SET Abbildung=x'0001FF' WHERE ID=%1").arg(pictured));
+        const QString imported = dump(app);
+        no.setAnswer(Answer::No);
+        app.sendCommand(CMD_UNDO);
+        ASSERT_EQ(no.asked().size(), 2u);
+        const QString& question = no.asked()[1].text;
+        const qsizetype bestand =
+            question.indexOf(QStringLiteral("Bestand von ID %1: jetzt '999'").arg(changed));
+        const qsizetype abbildung =
+            question.indexOf(QStringLiteral("Abbildung von ID %1").arg(pictured));
+        EXPECT_GE(bestand, 0) << question.toStdString();
+        EXPECT_GE(abbildung, 0) << question.toStdString();
+        EXPECT_LT(abbildung, bestand) << "in the order the undo meets them, the last line first";
+        EXPECT_EQ(dump(app), imported);
+        EXPECT_TRUE(app.grid.history.canUndo());
 
-    no.setAnswer(Answer::Yes);
-    app.sendCommand(CMD_UNDO);
-    EXPECT_EQ(dump(app), before);
-    app.sendCommand(CMD_REDO);
-    EXPECT_EQ(dump(app), imported);
-    EXPECT_EQ(picture(), QStringLiteral("X'0001FF'"));
-    EXPECT_EQ(app.control()->gridRowCount(), 304);
+        no.setAnswer(Answer::Yes);
+        app.sendCommand(CMD_UNDO);
+        EXPECT_EQ(dump(app), before);
+        app.sendCommand(CMD_REDO);
+        EXPECT_EQ(dump(app), imported);
+        EXPECT_EQ(
+            app.database
+                .scalar(
+                    QStringLiteral("SELECT quote(Abbildung) FROM Lager WHERE ID=%1").arg(pictured))
+                .toString(),
+            QStringLiteral("X'0001FF'"));
+        EXPECT_EQ(app.control()->gridRowCount(), 304);
+    }
 }
 
 // The program's own XLSX export read into an empty copy: numbers, dates (also before 1900, which
