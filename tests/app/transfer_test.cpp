@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/import_dialog.h"
 #include "app/import_run.h"
@@ -317,6 +318,143 @@ TEST(Transfer, ACancelledImportChangesNothing) {
     EXPECT_EQ(reports, 3);
     EXPECT_EQ(dump(app), before);
     EXPECT_FALSE(app.grid.history.canUndo());
+}
+
+// What a check kept of each line, to compare two checks by.
+QStringList keptLines(const ImportedRecords& records) {
+    QStringList kept;
+    ImportedInsert insert;
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        if (records.action(n) != ImportAction::Insert) {
+            const ImportedRecord record = records.record(n);
+            QString line = QStringLiteral("%1 ändert").arg(record.line);
+            for (const auto& [column, text] : record.texts)
+                line += QStringLiteral(" %1=%2").arg(column).arg(text);
+            kept << line;
+            continue;
+        }
+        records.insert(n, insert);
+        QString line = QStringLiteral("%1 neu").arg(insert.line);
+        for (std::size_t k = 0; k < insert.columns.size(); ++k) {
+            const DbValue& value = insert.values[k];
+            line += QStringLiteral(" %1=%2:%3|%4|%5")
+                        .arg(insert.columns[k])
+                        .arg(static_cast<int>(value.kind))
+                        .arg(value.integer)
+                        .arg(value.real)
+                        .arg(QString::fromLatin1(value.bytes.toHex()));
+        }
+        kept << line;
+    }
+    return kept;
+}
+
+// The check cuts a file into parts for its threads. Cut into parts of a few lines, or of a few
+// bytes, whatever the file (refusals in many parts, an ID given twice far apart, more problems
+// than are named, a fault of the file's form after refusals, quoted line breaks, lines ended by
+// CR alone, blank lines, changes and lines that change nothing), it finds what it finds in the
+// file in one part: the same problems in the same order, and the same lines kept.
+TEST(Transfer, TheCheckInPartsFindsWhatTheCheckInOnePartFinds) {
+    AppFixture app(kSchema + records());
+    const auto lines = [](int count, const std::function<QByteArray(int)>& line) {
+        QByteArray bytes("ID;Artikel;Bestand;Bemerkung\r\n");
+        for (int n = 2; n <= count + 1; ++n)
+            bytes += line(n) + "\r\n";
+        return bytes;
+    };
+    const auto plain = [](int n) {
+        return QByteArray::number(100 + n) + ";Teil " + QByteArray::number(n) + ";" +
+               QByteArray::number(n % 9) + ";";
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"refusals in many parts, an ID given twice apart",
+         lines(120,
+               [&](int n) {
+                   if (n == 90) return QByteArray("112;Zweimal;1;");
+                   return n % 37 == 0 ? QByteArray::number(100 + n) + ";X;sechs;" : plain(n);
+               })},
+        {"more problems than are named",
+         lines(60,
+               [&](int n) {
+                   return n % 2 ? QByteArray::number(100 + n) + ";X;" + QByteArray::number(n) + "x;"
+                                : plain(n);
+               })},
+        {"a NUL byte after refusals", lines(80,
+                                            [&](int n) {
+                                                if (n == 60)
+                                                    return QByteArray("160;Ham\0mer;1;", 14);
+                                                return n % 25 == 0 || n == 70
+                                                           ? QByteArray::number(100 + n) +
+                                                                 ";X;sieben;"
+                                                           : plain(n);
+                                            })},
+        {"a quote never closed", lines(80,
+                                       [&](int n) {
+                                           if (n == 5) return QByteArray("5;X;elf;");
+                                           return n == 50 ? QByteArray("150;\"offen;1;") : plain(n);
+                                       })},
+        {"invalid UTF-8",
+         lines(80, [&](int n) { return n == 30 ? QByteArray("130;Gr\xFC\xDF;1;") : plain(n); })},
+        {"quoted line breaks and quotes", lines(80,
+                                                [&](int n) {
+                                                    return n % 3 ? plain(n)
+                                                                 : QByteArray::number(100 + n) +
+                                                                       ";\"A;\"\"B\"\"\r\nC\";" +
+                                                                       QByteArray::number(n % 9) +
+                                                                       ";\"Zeile 1\nZeile 2\"";
+                                                })},
+        {"changes, lines that change nothing, blank lines",
+         lines(80,
+               [&](int n) {
+                   if (n == 20) return QByteArray("5;Äpfel;0;");
+                   if (n == 40) return QByteArray("2;Zwei;4;");
+                   return n % 11 == 0 ? QByteArray(";;;") : plain(n);
+               })},
+    };
+    for (const Case& c : cases) {
+        for (const bool crAlone : {false, true}) {
+            QByteArray bytes = c.bytes;
+            if (crAlone) bytes.replace("\r\n", "\r");
+            SCOPED_TRACE(std::string(c.name) + (crAlone ? ", lines ended by CR alone" : ""));
+            CsvReader whole(bytes, QLatin1Char(';'));
+            const ImportCount one = countImport(app.db(), app.grid, whole, {}, {}, bytes.size());
+            const QStringList kept = keptLines(one.records);
+            for (const qint64 partBytes : {1, 40, 300}) {
+                SCOPED_TRACE(partBytes);
+                CsvReader cut(bytes, QLatin1Char(';'));
+                const ImportCount parts = countImport(app.db(), app.grid, cut, {}, {}, partBytes);
+                EXPECT_EQ(parts.problems, one.problems);
+                EXPECT_EQ(parts.problemCount, one.problemCount);
+                EXPECT_EQ(parts.inserts, one.inserts);
+                EXPECT_EQ(parts.updates, one.updates);
+                EXPECT_EQ(keptLines(parts.records), kept);
+            }
+        }
+    }
+}
+
+// A cancel during the check stops it before the end of the file.
+TEST(Transfer, ACancelledCheckCountsNothing) {
+    AppFixture app(kSchema + records());
+    QByteArray bytes("ID;Artikel;Bestand\r\n");
+    for (int k = 0; k < 2000; ++k)
+        bytes += QByteArray::number(1000 + k) + ";Teil " + QByteArray::number(k) + ";3\r\n";
+    CsvReader check(bytes, QLatin1Char(';'));
+    int reports = 0;
+    const ImportCount count = countImport(
+        app.db(), app.grid, check, {},
+        [&reports](qint64 done, qint64 total) {
+            EXPECT_LE(done, total);
+            return ++reports < 2;
+        },
+        1024);
+    EXPECT_TRUE(count.cancelled);
+    EXPECT_EQ(reports, 2);
+    EXPECT_LT(count.inserts, 2000);
 }
 
 // A record the file refuses (here a second article number where the table keeps them unique) is
