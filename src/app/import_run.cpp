@@ -377,6 +377,10 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
             count.records.adopt(std::move(part.records));
             return;
         }
+        // The lines of records the table holds are compared with what the file holds, each part
+        // under one read lock instead of one for each record.
+        std::optional<ReadSnapshot> reading;
+        if (db && !part.onlyInserts && count.problemCount == 0) reading.emplace(*db);
         std::size_t refusal = 0;
         const auto refusalsBefore = [&](int line) {
             for (; refusal < part.refusals.size() && part.refusals[refusal].first < line; ++refusal)

@@ -356,8 +356,8 @@ ImportAction ImportSorter::sort(ImportedRecord& record) {
         if (column == grid_.idColumn()) return true;
         if (grid_.column(column).kind != GridKind::Edit1)
             return grid_.model->cellText(row, column) == text;
-        const ContentRead held =
-            db_ ? readStoredContent(*db_, grid_, *record.key, column) : ContentRead{};
+        if (db_ && !contents_) contents_.emplace(*db_, grid_);
+        const ContentRead held = db_ ? contents_->read(*record.key, column) : ContentRead{};
         return (held.content ? bufferToText(*held.content) : QString()) == text;
     });
     if (record.texts.empty()) return ImportAction::Same;
@@ -501,7 +501,8 @@ std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
         const GridColumn& target = grid_.column(column);
         assignments[column] = values_.value(column, text);
         if (target.kind == GridKind::Edit1) {
-            const ContentRead held = readStoredContent(*db_, grid_, *record.key, column);
+            if (!contents_) contents_.emplace(*db_, grid_);
+            const ContentRead held = contents_->read(*record.key, column);
             change.cells.push_back({column, true, {}, {}, held.content, importedContent(text)});
         } else {
             change.cells.push_back(
@@ -513,7 +514,8 @@ std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
                  {}});
         }
     }
-    if (auto error = updateRecord(*db_, grid_, *record.key, assignments))
+    if (!updates_) updates_.emplace(*db_, grid_);
+    if (auto error = updates_->update(*record.key, assignments))
         return onLine(std::move(*error), record.line);
     step_.records.push_back(std::move(change));
     ++updated_;

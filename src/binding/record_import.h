@@ -12,6 +12,8 @@
 #include "binding/database.h"
 #include "binding/grid_table.h"
 #include "binding/record_key.h"
+#include "binding/row_writing.h"
+#include "binding/stored_record.h"
 
 // One line of an imported file, its values checked already: cell texts as typing gives them (a
 // remark column's text becomes its content).
@@ -108,6 +110,7 @@ class ImportSorter {
     Database* db_;
     const GridTable& grid_;
     std::optional<std::unordered_map<std::string, int>> rows_;
+    std::optional<StoredContents> contents_;
 };
 
 // Writes the lines of one import in one transaction, all or nothing; commit() makes them one step
@@ -161,6 +164,8 @@ class ImportWriter {
     std::vector<int> waitingColumns_;
     std::vector<DbValue> waitingValues_;
     std::vector<std::pair<RecordKey, int>> waiting_;  // key and line
+    std::optional<StoredContents> contents_;
+    std::optional<RecordUpdates> updates_;
     ChangeStep step_;
     qint64 inserted_ = 0;
     qint64 updated_ = 0;

@@ -4,6 +4,7 @@
 #include "binding/record_key.h"
 #include "binding/row_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -221,9 +222,13 @@ StoredRead StoredReads::record(const RecordKey& key) {
 
 ShownRead StoredReads::shown(const RecordKey& key) { return shownTextsAt(shown_, db_, grid_, key); }
 
-ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
-                              int column) {
-    Statement row(db, QStringLiteral("SELECT ") + grid.quotedColumn(column) + byKey(grid));
+namespace {
+
+QString contentQuery(const GridTable& grid, int column) {
+    return QStringLiteral("SELECT ") + grid.quotedColumn(column) + byKey(grid);
+}
+
+ContentRead contentAt(Statement& row, const RecordKey& key) {
     if (!row.bind(0, key.value())) return {false, std::nullopt, row.error()};
     const Statement::Step step = row.step();
     if (step == Statement::Step::Error) return {false, std::nullopt, row.error()};
@@ -231,6 +236,31 @@ ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordK
     QByteArray bytes = row.bytes(0);
     if (bytes.isEmpty()) return {true, std::nullopt, std::nullopt};
     return {true, std::move(bytes), std::nullopt};
+}
+
+}  // namespace
+
+ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
+                              int column) {
+    Statement row(db, contentQuery(grid, column));
+    return contentAt(row, key);
+}
+
+ContentRead StoredContents::read(const RecordKey& key, int column) {
+    auto known = std::find_if(reads_.begin(), reads_.end(),
+                              [column](const auto& read) { return read.first == column; });
+    if (known == reads_.end() || !known->second) {
+        if (known != reads_.end()) reads_.erase(known);
+        reads_.emplace_back(column, Statement(db_, contentQuery(grid_, column)));
+        known = std::prev(reads_.end());
+    } else {
+        known->second.reset();
+    }
+    ContentRead read = contentAt(known->second, key);
+    // Ready for the next record at once: a statement left on a row keeps the file locked for
+    // reading.
+    known->second.reset();
+    return read;
 }
 
 QString insertStatement(const GridTable& grid, const QStringList& names) {

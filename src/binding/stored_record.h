@@ -63,6 +63,18 @@ struct ContentRead {
 ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
                               int column);
 
+// The same read for many records in a row, through a statement prepared once for each column.
+class StoredContents {
+  public:
+    StoredContents(Database& db, const GridTable& grid) : db_(db), grid_(grid) {}
+    ContentRead read(const RecordKey& key, int column);
+
+  private:
+    Database& db_;
+    const GridTable& grid_;
+    std::vector<std::pair<int, Statement>> reads_;  // by column
+};
+
 // INSERT INTO the grid's table with the given (quoted) columns, each bound to a parameter; DEFAULT
 // VALUES without any.
 QString insertStatement(const GridTable& grid, const QStringList& names);
