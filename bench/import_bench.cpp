@@ -2,7 +2,9 @@
 // CSV export of the same records in the same run: the preview, the check, the write, the table
 // read again, and the undo of the whole import, with time and resident memory of each step. The
 // goals: the import at most five times the export, its undo at most twice the import, the
-// import's memory at most three times the file's size.
+// import's memory at most three times the file's size. --again imports the same file once more
+// into the table that holds it (every line finds its record and changes nothing), and then the
+// same records with every Bestand changed (a million changes).
 
 #include <QApplication>
 #include <QFile>
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     int runs = 3;
     bool undo = true;
     bool xlsx = false;
+    bool again = false;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--rows") && i + 1 < arguments.size()) {
@@ -46,9 +49,12 @@ int main(int argc, char** argv) {
             undo = false;
         } else if (arguments[i] == QLatin1String("--xlsx")) {
             xlsx = true;
+        } else if (arguments[i] == QLatin1String("--again")) {
+            again = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: import_bench [--rows N] [--runs N] [--no-undo] [--xlsx]\n");
+            std::fprintf(
+                stderr,
+                "usage: import_bench [--rows N] [--runs N] [--no-undo] [--xlsx] [--again]\n");
             return 2;
         }
     }
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
     const QString csv = folder.filePath(QStringLiteral("lager.csv"));
     const QString target = folder.filePath(QStringLiteral("leer.sqlite3"));
     const QString sheet = folder.filePath(QStringLiteral("lager.xlsx"));
+    const QString changedCsv = folder.filePath(QStringLiteral("geaendert.csv"));
     double exportTime = 0;
     double sheetExportTime = 0;
     {
@@ -83,6 +90,15 @@ int main(int argc, char** argv) {
                 exportShownRecords(loaded->info.db.get(), loaded->grid,
                                    {sheet, ExportFormat::Xlsx, std::vector<int>(12, 80)});
             sheetExportTime = seconds(timer);
+            if (outcome.result != ExportOutcome::Result::Written) return 1;
+        }
+        if (again) {
+            Database* source = loaded->info.db.get();
+            if (dbExecute(*source, QStringLiteral("UPDATE Lager SET Bestand=Bestand+1"), {}).error)
+                return 1;
+            if (DB_to_GRID(source, loaded->grid)) return 1;
+            const ExportOutcome outcome = exportShownRecords(
+                source, loaded->grid, {changedCsv, ExportFormat::Csv, std::vector<int>(12, 80)});
             if (outcome.result != ExportOutcome::Result::Written) return 1;
         }
         // The empty copy: the same table without its records.
@@ -192,6 +208,43 @@ int main(int argc, char** argv) {
             "%d records left; %.0f MB resident above the start (what a redo brings back)\n",
             undoTime, undoWrite, undoTime - undoWrite, undoTime / importTime,
             grid.model->rowCount(), megabytes(statusKb("VmRSS:") - residentBefore));
+    }
+    if (again) {
+        // A file read and checked as the program does it, its figures printed; the write too
+        // when `write`.
+        const auto importFile = [&](const QString& path, const char* name, bool write) {
+            QElapsedTimer timer;
+            timer.start();
+            QFile input(path);
+            if (!input.open(QIODevice::ReadOnly)) return false;
+            const QByteArray start = input.read(kImportPreviewBytes);
+            const ImportChoice proposed = proposeImport(grid, start, input.atEnd());
+            input.seek(0);
+            auto reader = std::make_unique<CsvReader>(csvAsUtf8(input.readAll(), proposed.encoding),
+                                                      proposed.separator);
+            ImportCount checked = countImport(db, grid, *reader, proposed.mapping);
+            reader.reset();
+            const double checkSeconds = seconds(timer);
+            if (checked.problemCount > 0) return false;
+            timer.restart();
+            bool stopped = false;
+            if (write && writeImportedRecords(db, grid, checked.records, stopped)) return false;
+            const double writeSeconds = seconds(timer);
+            timer.restart();
+            if (write && DB_to_GRID(db, grid)) return false;
+            const double readSeconds = seconds(timer);
+            if (name)
+                std::printf(
+                    "%s: check %.3f s (%lld new, %lld changed), write %.3f s, table read again "
+                    "%.3f s = %.2f x the export\n",
+                    name, checkSeconds, static_cast<long long>(checked.inserts),
+                    static_cast<long long>(checked.updates), writeSeconds, readSeconds,
+                    (checkSeconds + writeSeconds + readSeconds) / exportTime);
+            return true;
+        };
+        if (grid.model->rowCount() == 0 && !importFile(csv, nullptr, true)) return 1;
+        if (!importFile(csv, "the same file again", false)) return 1;
+        if (!importFile(changedCsv, "every Bestand changed", true)) return 1;
     }
     if (!xlsx) return 0;
 

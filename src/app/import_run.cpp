@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <map>
 
 #include "app/change_writing.h"
@@ -13,6 +16,7 @@
 #include "app/table_loading.h"
 #include "binding/dates.h"
 #include "binding/grid_table.h"
+#include "binding/ordered_work.h"
 #include "editing/number_entries.h"
 #include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
@@ -49,8 +53,9 @@ class ImportProgress {
 
 // A line without any value (a spreadsheet's empty row, a line of separators) adds nothing.
 bool blankLine(const CsvRecord& line) {
-    return std::all_of(line.fields.begin(), line.fields.end(),
-                       [](const QString& field) { return field.trimmed().isEmpty(); });
+    return std::all_of(line.fields.begin(), line.fields.end(), [](const QString& field) {
+        return std::all_of(field.begin(), field.end(), [](QChar c) { return c.isSpace(); });
+    });
 }
 
 // Asks the progress report only every so many lines: a line costs microseconds.
@@ -63,23 +68,35 @@ QString columnNumbers(const std::vector<int>& columns) {
     return numbers.join(QStringLiteral(", "));
 }
 
-// The entries of a list column, split once for all the lines of a file.
-const QStringList& listItems(const GridColumn& column) {
-    static std::vector<std::pair<QString, QStringList>> known;
-    const QString& list =
-        column.kind == GridKind::Boolean ? QStringLiteral("JA,NEIN") : column.TypeParam;
-    for (const auto& [param, items] : known) {
-        if (param == list) return items;
+// Whether a date text is the form this program shows the day in.
+bool shownAs(const QString& field, qint64 day) {
+    char shown[kDateCharsCapacity];
+    const int size = dateToChars(day, shown);
+    if (size != field.size()) return false;
+    for (int k = 0; k < size; ++k) {
+        if (field[k] != QLatin1Char(shown[k])) return false;
     }
-    known.emplace_back(list, column.kind == GridKind::Boolean
-                                 ? QStringList{QStringLiteral("JA"), QStringLiteral("NEIN")}
-                                 : enumItems(list));
-    return known.back().second;
+    return true;
 }
 
+// An ID of digits alone, as most files give it; none for any other form.
+std::optional<qint64> plainKey(const QString& field) {
+    const qsizetype first = field.startsWith(u'-') ? 1 : 0;
+    if (field.size() == first || field.size() - first > 18) return std::nullopt;
+    qint64 value = 0;
+    for (qsizetype i = first; i < field.size(); ++i) {
+        if (field[i] < u'0' || field[i] > u'9') return std::nullopt;
+        value = value * 10 + (field[i].unicode() - u'0');
+    }
+    return first == 1 ? -value : value;
+}
+
+}  // namespace
+
 // What typing gives for the forms a file of many lines mostly holds, at a fraction of the cost:
-// a plain whole number, a list entry, a one-line text. None: the field takes the typed check.
-std::optional<QString> plainValue(const GridColumn& column, const QString& field) {
+// a plain whole number, a list entry, a text. None: the field takes the typed check.
+std::optional<QString> ImportLineCheck::plainValue(int k, const QString& field) const {
+    const GridColumn& column = columns_[static_cast<std::size_t>(k)];
     switch (column.kind) {
         case GridKind::Integer: {
             qsizetype i = field.startsWith(QLatin1Char('-')) ? 1 : 0;
@@ -115,10 +132,17 @@ std::optional<QString> plainValue(const GridColumn& column, const QString& field
             if (digits > 15 || (start == 1 && !nonZero)) return std::nullopt;
             return field;
         }
+        case GridKind::String:
+        case GridKind::Url:
+        case GridKind::Edit:
+            // As a text with a line break, which a file this program wrote may hold.
+            return field;
         case GridKind::Enum:
         case GridKind::Boolean:
-            for (const QString& item : listItems(column)) {
-                if (item.compare(field, Qt::CaseInsensitive) == 0) return item;
+            for (const QString& item : lists_[static_cast<std::size_t>(k)]) {
+                // Case folds unit by unit: texts of other lengths never match.
+                if (item.size() == field.size() && item.compare(field, Qt::CaseInsensitive) == 0)
+                    return item;
             }
             return std::nullopt;
         default:
@@ -126,18 +150,35 @@ std::optional<QString> plainValue(const GridColumn& column, const QString& field
     }
 }
 
-}  // namespace
+ImportLineCheck::ImportLineCheck(const GridTable& grid) : idColumn_(grid.idColumn()) {
+    for (int k = 0; k < grid.colCount; ++k) {
+        columns_.push_back(grid.column(k));
+        GridColumn& column = columns_.back();
+        column.blobMem.reset();
+        lists_.push_back(column.kind == GridKind::Boolean
+                             ? QStringList{QStringLiteral("JA"), QStringLiteral("NEIN")}
+                         : column.kind == GridKind::Enum ? enumItems(column.TypeParam)
+                                                         : QStringList());
+    }
+}
 
 std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
                                               const std::vector<int>& mapping,
                                               QStringList& problems) {
+    return ImportLineCheck(grid).check(line, mapping, problems);
+}
+
+std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
+                                                     const std::vector<int>& mapping,
+                                                     QStringList& problems) const {
     ImportedRecord record{line.line, std::nullopt, {}, -1};
+    record.texts.reserve(mapping.size());
     bool refused = false;
     for (std::size_t k = 0; k < mapping.size() && k < static_cast<std::size_t>(line.fields.size());
          ++k) {
         const int column = mapping[k];
         if (column < 0) continue;
-        const GridColumn& target = grid.column(column);
+        const GridColumn& target = columns_[static_cast<std::size_t>(column)];
         const QString& field = line.fields.at(static_cast<qsizetype>(k));
         const auto refuse = [&](const QString& reason) {
             problems << QStringLiteral("Zeile %1, Spalte '%2': %3")
@@ -145,7 +186,11 @@ std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRe
                             .arg(target.ColName, reason);
             refused = true;
         };
-        if (column == grid.idColumn()) {
+        if (column == idColumn_) {
+            if (std::optional<qint64> plain = plainKey(field)) {
+                record.key = RecordKey::fromInteger(*plain);
+                continue;
+            }
             if (field.trimmed().isEmpty()) continue;
             const std::optional<QString> id = pastedInteger(field);
             bool fits = false;
@@ -165,12 +210,12 @@ std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRe
         // stands: typing would give the same text, at many times the cost for a large file.
         if (target.kind == GridKind::Date && field.size() == 10) {
             const qint64 day = textToDate(field);
-            if (day != kNoDate && dateToText(day) == field) {
+            if (day != kNoDate && shownAs(field, day)) {
                 record.texts.emplace_back(column, field);
                 continue;
             }
         }
-        if (std::optional<QString> plain = plainValue(target, field)) {
+        if (std::optional<QString> plain = plainValue(column, field)) {
             record.texts.emplace_back(column, std::move(*plain));
             continue;
         }
@@ -219,8 +264,82 @@ QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
     return problems;
 }
 
+namespace {
+
+// Lines read here for a part when the source cannot be cut (a workbook).
+constexpr std::size_t kLinesPerPart = 1024;
+// Parts in work at once for each thread, and how long the window waits for one at most before it
+// answers again.
+constexpr std::size_t kPartsPerThread = 2;
+constexpr std::chrono::milliseconds kPartWait{50};
+
+// A part of the file and what its check found, in the order of its lines.
+struct CheckedPart {
+    std::unique_ptr<RecordSource> source;  // the part, to be read by the thread that checks it
+    std::vector<CsvRecord> lines;          // or its lines, read already
+    qint64 position = 0;                   // how far the file is read once the part is taken
+
+    std::vector<std::pair<int, QString>> refusals;  // by line
+    std::vector<std::pair<qint64, int>> keys;       // each ID given with its line
+    // The lines taken: those that add a record as their values; those whose ID the table holds as
+    // their texts, sorted against the table afterwards.
+    ImportedRecords records{ImportedRecords::kBlockBytes / 8};
+    bool onlyInserts = true;
+    QString fault;
+};
+
+class PartCheck {
+  public:
+    PartCheck(const GridTable& grid, const std::vector<int>& mapping, const ImportSorter& known)
+        : check_(grid), values_(grid), mapping_(mapping), known_(known) {}
+
+    void run(CheckedPart& part, const std::atomic<bool>& stopping) const {
+        QStringList refusals;
+        const auto take = [&](const CsvRecord& line) {
+            if (blankLine(line)) return;
+            refusals.clear();
+            const std::optional<ImportedRecord> record = check_.check(line, mapping_, refusals);
+            for (QString& text : refusals)
+                part.refusals.emplace_back(line.line, std::move(text));
+            if (!record) return;
+            if (record->key) {
+                part.keys.emplace_back(record->key->integer, record->line);
+                if (known_.knownRow(*record->key) >= 0) {
+                    part.records.add(*record, ImportAction::Update);
+                    part.onlyInserts = false;
+                    return;
+                }
+            }
+            part.records.addInsert(*record, values_);
+        };
+        if (part.source) {
+            while (!stopping) {
+                const std::optional<CsvRecord> line = part.source->next();
+                if (!line) break;
+                take(*line);
+            }
+            part.fault = part.source->fault();
+            part.source.reset();
+        }
+        for (const CsvRecord& line : part.lines) {
+            if (stopping) break;
+            take(line);
+        }
+        part.lines.clear();
+    }
+
+  private:
+    ImportLineCheck check_;
+    ImportValues values_;
+    const std::vector<int>& mapping_;
+    const ImportSorter& known_;
+};
+
+}  // namespace
+
 ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
-                        std::vector<int> mapping, const ImportProgressReport& progress) {
+                        std::vector<int> mapping, const ImportProgressReport& progress,
+                        qint64 partBytes) {
     ImportCount count;
     const auto problem = [&count](const QString& text) {
         if (count.problems.size() < kReportedImportProblems) count.problems << text;
@@ -240,32 +359,90 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
     if (count.problemCount > 0) return count;
 
     ImportSorter sorter(db, grid);
+    // The threads ask the index of the table's keys; it is made here, before them.
+    if (std::find(mapping.begin(), mapping.end(), grid.idColumn()) != mapping.end()) sorter.index();
+    const PartCheck check(grid, mapping, sorter);
+    std::atomic<bool> stopping = false;
+    OrderedWork<CheckedPart> work([&](CheckedPart& part) { check.run(part, stopping); });
+    const std::size_t partsAtOnce = kPartsPerThread * static_cast<std::size_t>(work.threads()) + 1;
+
     // Each ID with its line, to find one given twice once all are read.
     std::vector<std::pair<qint64, int>> keys;
-    QStringList refusals;
-    qint64 lines = 0;
-    while (std::optional<CsvRecord> line = source.next()) {
-        if (++lines % kLinesPerReport == 0 && progress &&
-            !progress(source.position(), source.size())) {
+    // The parts' findings in the order of their lines: a line's refusals, or what it does. Once a
+    // problem is found the lines are still checked, but no longer kept.
+    const auto merge = [&](CheckedPart& part) {
+        keys.insert(keys.end(), part.keys.begin(), part.keys.end());
+        if (count.problemCount == 0 && part.refusals.empty() && part.onlyInserts) {
+            count.inserts += static_cast<qint64>(part.records.size());
+            count.records.adopt(std::move(part.records));
+            return;
+        }
+        // The lines of records the table holds are compared with what the file holds, each part
+        // under one read lock instead of one for each record.
+        std::optional<ReadSnapshot> reading;
+        if (db && !part.onlyInserts && count.problemCount == 0) reading.emplace(*db);
+        std::size_t refusal = 0;
+        const auto refusalsBefore = [&](int line) {
+            for (; refusal < part.refusals.size() && part.refusals[refusal].first < line; ++refusal)
+                problem(part.refusals[refusal].second);
+        };
+        for (std::size_t n = 0; n < part.records.size(); ++n) {
+            refusalsBefore(part.records.line(n));
+            if (count.problemCount > 0) continue;
+            if (part.records.action(n) == ImportAction::Insert) {
+                ++count.inserts;
+                count.records.copy(part.records, n);
+                continue;
+            }
+            ImportedRecord record = part.records.record(n);
+            const ImportAction action = sorter.sort(record);
+            if (action == ImportAction::Same) continue;
+            ++(action == ImportAction::Insert ? count.inserts : count.updates);
+            count.records.add(record, action);
+        }
+        refusalsBefore(INT_MAX);
+    };
+
+    bool read = false;  // the source gave its last line
+    qint64 merged = source.position();
+    QString fault;
+    for (;;) {
+        while (!read && work.pending() < partsAtOnce) {
+            auto part = std::make_unique<CheckedPart>();
+            part->source = source.takePart(partBytes);
+            while (!part->source && part->lines.size() < kLinesPerPart) {
+                std::optional<CsvRecord> line = source.next();
+                if (!line) {
+                    read = true;
+                    break;
+                }
+                part->lines.push_back(std::move(*line));
+            }
+            part->position = source.position();
+            if (part->source || !part->lines.empty()) work.give(std::move(part));
+        }
+        if (work.pending() == 0) break;
+        std::unique_ptr<CheckedPart> part = work.takeOldest(kPartWait);
+        if (part) {
+            merge(*part);
+            merged = part->position;
+        }
+        if (progress && !progress(merged, source.size())) {
+            stopping = true;
             count.cancelled = true;
             return count;
         }
-        if (blankLine(*line)) continue;
-        refusals.clear();
-        std::optional<ImportedRecord> record = checkImportLine(grid, *line, mapping, refusals);
-        for (const QString& text : refusals)
-            problem(text);
-        if (!record) continue;
-        if (record->key) keys.emplace_back(record->key->integer, record->line);
-        if (count.problemCount > 0) continue;
-        const ImportAction action = sorter.sort(*record);
-        if (action == ImportAction::Same) continue;
-        ++(action == ImportAction::Insert ? count.inserts : count.updates);
-        count.records.add(*record, action);
+        if (part && !part->fault.isEmpty()) {
+            // Reading ends at the first fault of the file's form: what comes after is not read.
+            fault = part->fault;
+            break;
+        }
     }
-    if (!source.fault().isEmpty()) problem(source.fault());
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    stopping = true;
+    if (fault.isEmpty()) fault = source.fault();
+    if (!fault.isEmpty()) problem(fault);
+    // By ID, and of one ID by line.
+    std::sort(keys.begin(), keys.end());
     std::vector<std::pair<int, QString>> twice;
     for (std::size_t n = 1; n < keys.size(); ++n) {
         if (keys[n].first != keys[n - 1].first) continue;
@@ -292,6 +469,7 @@ std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
     if (writer.error()) return writer.error();
     writer.reserve(records.size());
     ImportSorter rows(db, grid);
+    ImportedInsert insert;
     const qint64 total = static_cast<qint64>(records.size());
     for (std::size_t n = 0; n < records.size(); ++n) {
         if ((n + 1) % kLinesPerReport == 0 && progress &&
@@ -299,11 +477,12 @@ std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
             cancelled = true;
             return std::nullopt;
         }
-        auto [record, action] = records.at(n);
         std::optional<DbError> error;
-        if (action == ImportAction::Insert) {
-            error = writer.insert(record);
+        if (records.action(n) == ImportAction::Insert) {
+            records.insert(n, insert);
+            error = writer.insert(insert);
         } else {
+            ImportedRecord record = records.record(n);
             // Found again by its key: the row the check saw may have moved.
             record.row = rows.rowOf(*record.key);
             error = writer.update(record);

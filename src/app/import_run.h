@@ -9,14 +9,31 @@
 
 #include "binding/csv_format.h"
 #include "binding/database.h"
+#include "binding/grid_table.h"
 #include "binding/record_import.h"
 #include "binding/record_source.h"
 
 struct EventLoopState;
-struct GridTable;
 
-// One line checked as if its values were typed: the record to import, or none when a value is
-// refused (each refusal appended to `problems`, naming line, column and reason).
+// The check of lines as if their values were typed, with what it needs of the table copied once:
+// it may run on several threads at once while the table changes. check() gives the record to
+// import, or none when a value is refused (each refusal appended to `problems`, naming line,
+// column and reason).
+class ImportLineCheck {
+  public:
+    explicit ImportLineCheck(const GridTable& grid);
+    std::optional<ImportedRecord> check(const CsvRecord& line, const std::vector<int>& mapping,
+                                        QStringList& problems) const;
+
+  private:
+    std::optional<QString> plainValue(int column, const QString& field) const;
+
+    int idColumn_;
+    std::vector<GridColumn> columns_;  // copies without contents
+    std::vector<QStringList> lists_;   // the entries of list columns, split once
+};
+
+// One line checked so.
 std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
                                               const std::vector<int>& mapping,
                                               QStringList& problems);
@@ -30,7 +47,9 @@ QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
 using ImportProgressReport = std::function<bool(qint64 done, qint64 total)>;
 
 // What a check of a whole file found: the counts the question names, or the problems (the first
-// ones in full, and how many there were). The source's first line holds the titles.
+// ones in full, and how many there were). The source's first line holds the titles. The lines
+// are checked on several threads, in parts of about `partBytes` where the source can be cut;
+// problems come in the order of the lines all the same.
 struct ImportCount {
     qint64 inserts = 0;
     qint64 updates = 0;
@@ -41,8 +60,10 @@ struct ImportCount {
     ImportedRecords records;   // the lines that change the table, for the write
 };
 inline constexpr int kReportedImportProblems = 20;
+inline constexpr qint64 kImportPartBytes = 256 * 1024;
 ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
-                        std::vector<int> mapping, const ImportProgressReport& progress = {});
+                        std::vector<int> mapping, const ImportProgressReport& progress = {},
+                        qint64 partBytes = kImportPartBytes);
 
 // Writes the checked lines in one transaction and one undo step; nothing when it fails or is
 // cancelled (`cancelled` tells which).

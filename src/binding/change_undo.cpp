@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "binding/cell_comparison.h"
 #include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/row_reader.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
 #include "platform/grid/grid_model.h"
@@ -41,6 +43,16 @@ class StepRun {
 
     void cells(const RecordChange& change);
     void remove(RecordChange& change);
+    // remove() for many records of a file: one statement reads both what the grid shows of a
+    // record and the record whole.
+    void removeMany(RecordChange& change);
+    // Does what waits: the removals of many records, read many at once.
+    void settle();
+    // A statement on the grid's table: `head` before its name, `condition` after its key.
+    Statement& prepared(std::optional<Statement>& statement, const QString& head,
+                        const QString& condition);
+    // Deletes the record of the key; false (and the step failed) when that is not one record.
+    bool deleteByKey(const RecordKey& key);
     void restore(const RecordChange& change);
 
     StepResult result;
@@ -67,15 +79,24 @@ class StepRun {
     // records are looked up in an index made once.
     int rowBeforeShows(const RecordKey& key) {
         if (!many_) return rowOfKey(grid_, key);
-        if (!index_) {
-            index_.emplace();
-            for (int row = 0; row < grid_.model->publishedRows(); ++row)
-                index_->emplace(grid_.model->rowKey(row), row);
-        }
         std::string wanted;
         key.encode(wanted);
+        // The rows of a step's records mostly follow each other (an import read in the order of
+        // its file): the neighbours of the row found last are looked at before the index.
+        const int rows = grid_.model->publishedRows();
+        for (const int guess : {lastRow_ - 1, lastRow_ + 1}) {
+            if (guess >= 0 && guess < rows && grid_.model->rowKey(guess) == wanted)
+                return lastRow_ = guess;
+        }
+        if (!index_) {
+            index_.emplace();
+            index_->reserve(static_cast<std::size_t>(rows));
+            for (int row = 0; row < rows; ++row)
+                index_->emplace(grid_.model->rowKey(row), row);
+        }
         const auto found = index_->find(wanted);
-        return found == index_->end() ? -1 : found->second;
+        if (found == index_->end()) return -1;
+        return lastRow_ = found->second;
     }
 
     Database* db_;
@@ -85,11 +106,44 @@ class StepRun {
     // A step of many records: the table is read again afterwards instead of each row changed.
     bool many_;
     std::optional<std::unordered_map<std::string, int>> index_;
+    int lastRow_ = -2;
     std::optional<StoredReads> reads_;
     std::optional<Statement> delete_;
+    // Records of many to be removed, read so many at once: one statement costs as much again
+    // as the record it reads.
+    static constexpr std::size_t kRecordsPerRead = 32;
+    struct Removal {
+        RecordChange* change;
+        bool twice;
+        std::optional<StoredRecord> stored;  // as the file holds it; none when it holds none
+        int row;
+        std::vector<StepConflict> conflicts;
+    };
+    std::vector<Removal> waiting_;
+    std::optional<Statement> readList_;
+    std::optional<Statement> readRun_;
+    std::optional<Statement> deleteRun_;
+    std::optional<RowReader> shown_;
+    QStringList storedNames_;
+    std::vector<CellValue> gridCells_;
 };
 
+// Whether two cells hold the same value the same way: then they show the same text.
+bool sameCell(const CellValue& a, const CellValue& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case CellValue::Type::Text:
+            return a.text == b.text;
+        case CellValue::Type::Integer:
+            return a.integer == b.integer;
+        case CellValue::Type::Real:
+            return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+    }
+    return false;
+}
+
 void StepRun::cells(const RecordChange& change) {
+    settle();
     if (failed()) return;
     const RecordKey& key = change.key;
     const PendingRecord* pending = grid_.pending.find(key);
@@ -173,9 +227,153 @@ void StepRun::cells(const RecordChange& change) {
     });
 }
 
+void StepRun::removeMany(RecordChange& change) {
+    waiting_.push_back({&change, false, {}, {}, {}});
+    if (waiting_.size() == kRecordsPerRead) settle();
+}
+
+namespace {
+
+// The keys of the records as a run of whole numbers without a gap, when they are one.
+std::optional<std::pair<qint64, qint64>> keyRun(const std::vector<RecordKey>& keys) {
+    std::vector<qint64> values;
+    for (const RecordKey& key : keys) {
+        if (key.type != RecordKey::Type::Integer) return std::nullopt;
+        values.push_back(key.integer);
+    }
+    std::sort(values.begin(), values.end());
+    for (std::size_t n = 1; n < values.size(); ++n) {
+        if (values[n] != values[n - 1] + 1) return std::nullopt;
+    }
+    return std::make_pair(values.front(), values.back());
+}
+
+}  // namespace
+
+Statement& StepRun::prepared(std::optional<Statement>& statement, const QString& head,
+                             const QString& condition) {
+    if (statement && *statement) {
+        statement->reset();
+    } else {
+        statement.emplace(*db_, head + grid_.quotedTable() + QStringLiteral(" WHERE ") +
+                                    grid_.quotedColumn(grid_.idColumn()) + condition);
+    }
+    return *statement;
+}
+
+void StepRun::settle() {
+    std::vector<Removal> removals = std::move(waiting_);
+    waiting_.clear();
+    if (removals.empty() || failed()) return;
+    std::vector<RecordKey> keys;
+    std::vector<std::string> encoded;
+    for (const Removal& removal : removals) {
+        keys.push_back(removal.change->key);
+        keys.back().encode(encoded.emplace_back());
+    }
+    if (!shown_) shown_.emplace(grid_, false);
+    const QString head = QStringLiteral("SELECT ") + grid_.colList + QStringLiteral(",* FROM ");
+    // A run of keys is read, and deleted, as a range: the file does that at a fraction of the
+    // cost of a list. A list is filled up with the last key: a key twice in it gives one record.
+    const std::optional<std::pair<qint64, qint64>> run = keyRun(keys);
+    Statement& read =
+        run ? prepared(readRun_, head, QStringLiteral(" BETWEEN ? AND ?"))
+            : prepared(readList_, head,
+                       QStringLiteral(" IN (") +
+                           QStringList(kRecordsPerRead, QStringLiteral("?")).join(u',') +
+                           QLatin1Char(')'));
+    bool bound = static_cast<bool>(read);
+    if (run) {
+        bound = bound && read.bind(0, DbValue::fromInteger(run->first)) &&
+                read.bind(1, DbValue::fromInteger(run->second));
+    } else {
+        for (std::size_t n = 0; n < kRecordsPerRead && bound; ++n)
+            bound = read.bind(static_cast<int>(n), keys[std::min(n, keys.size() - 1)].value());
+    }
+    if (!bound) return fail(read.error());
+    // Whether the range holds only records that are to go.
+    bool onlyThese = true;
+    int records = 0;
+    Statement::Step step;
+    while ((step = read.step()) == Statement::Step::Row) {
+        shown_->read(read);
+        ++records;
+        const auto found = std::find(encoded.begin(), encoded.end(), shown_->key());
+        if (found == encoded.end()) {
+            onlyThese = false;
+            continue;
+        }
+        Removal& removal = removals[static_cast<std::size_t>(found - encoded.begin())];
+        // A key of more than one record is no key to delete by.
+        removal.twice = removal.twice || removal.stored.has_value();
+        const RecordKey& key = removal.change->key;
+        // The record must still be what the grid shows of it: another program's change is asked
+        // about, not deleted unseen.
+        removal.row = rowBeforeShows(key);
+        if (removal.row >= 0) {
+            grid_.model->cells().rowCells(removal.row, gridCells_);
+            const PendingRecord* pending = grid_.pending.find(key);
+            for (int k = 0; k < grid_.colCount; ++k) {
+                if (pending && pending->changesText(k)) continue;
+                const auto at = static_cast<std::size_t>(k);
+                if (sameCell(gridCells_[at], shown_->cells()[at])) continue;
+                const QString shownText = grid_.model->cellText(removal.row, k);
+                const QString fileText = shown_->shownText(k);
+                if (!sameCellValue(grid_.column(k), shownText, fileText))
+                    removal.conflicts.push_back({cellLabel(grid_, key, k), shownText, fileText});
+            }
+        }
+        removal.stored = storedRecordOf(read, grid_.colCount, storedNames_);
+    }
+    if (step == Statement::Step::Error) return fail(read.error());
+    read.reset();
+    const bool asRange = run && onlyThese;
+    for (Removal& removal : removals) {
+        const RecordKey& key = removal.change->key;
+        if (removal.twice) return fail(recordGone(grid_, key), true);
+        for (StepConflict& conflict : removal.conflicts)
+            result.conflicts.push_back(std::move(conflict));
+        if (!result.conflicts.empty() && !overwrite_) continue;
+        if (removal.stored) {
+            if (!asRange && !deleteByKey(key)) return;
+            // A redo brings back what the file held at the last moment, where it stood.
+            removal.change->stored = std::move(*removal.stored);
+            removal.change->row = removal.row;
+        }
+        removed.push_back(key);
+    }
+    if (!asRange || records == 0 || (!result.conflicts.empty() && !overwrite_)) return;
+    Statement& remove =
+        prepared(deleteRun_, QStringLiteral("DELETE FROM "), QStringLiteral(" BETWEEN ? AND ?"));
+    if (!remove || !remove.bind(0, DbValue::fromInteger(run->first)) ||
+        !remove.bind(1, DbValue::fromInteger(run->second)) || !remove.run())
+        return fail(remove.error());
+    if (db_->changes() != records) fail(recordGone(grid_, keys.front()), true);
+}
+
+bool StepRun::deleteByKey(const RecordKey& key) {
+    if (!delete_ || !*delete_) {
+        delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
+                                  QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) +
+                                  QStringLiteral("=?"));
+    } else {
+        delete_->reset();
+    }
+    if (!*delete_ || !delete_->bind(0, key.value()) || !delete_->run()) {
+        fail(delete_->error());
+        return false;
+    }
+    if (db_->changes() != 1) {
+        fail(recordGone(grid_, key), true);
+        return false;
+    }
+    return true;
+}
+
 void StepRun::remove(RecordChange& change) {
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
+    if (many_ && db_->hasRowids()) return removeMany(change);
     const RecordKey key = change.key;
     // The reads and the delete of many records go through statements prepared once.
     if (!reads_) reads_.emplace(*db_, grid_);
@@ -196,16 +394,7 @@ void StepRun::remove(RecordChange& change) {
                     {cellLabel(grid_, key, k), shownText, texts.texts->at(k)});
         }
         if (!result.conflicts.empty() && !overwrite_) return;
-        if (!delete_ || !*delete_) {
-            delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
-                                      QStringLiteral(" WHERE ") +
-                                      grid_.quotedColumn(grid_.idColumn()) + QStringLiteral("=?"));
-        } else {
-            delete_->reset();
-        }
-        if (!*delete_ || !delete_->bind(0, key.value()) || !delete_->run())
-            return fail(delete_->error());
-        if (db_->changes() != 1) return fail(recordGone(grid_, key), true);
+        if (!deleteByKey(key)) return;
         // A redo brings back what the file held at the last moment, where it stood.
         change.stored = std::move(*held.record);
         change.row = rowBeforeShows(key);
@@ -214,6 +403,7 @@ void StepRun::remove(RecordChange& change) {
 }
 
 void StepRun::restore(const RecordChange& change) {
+    settle();
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
     const RecordKey key = change.key;
@@ -272,6 +462,7 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
                 break;
         }
     }
+    run.settle();
     if (run.result.error) {
         run.result.outcome = StepResult::Outcome::Failed;
         return run.result;

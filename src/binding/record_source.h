@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 #include "binding/csv_format.h"
@@ -18,4 +19,11 @@ class RecordSource {
     // How far the file has been read, of its size, for a progress bar.
     virtual qint64 position() const = 0;
     virtual qint64 size() const = 0;
+    // The next lines, of about `bytes`, as a source of their own that another thread can read
+    // while this one goes on after them; none when the source cannot be cut (its lines then come
+    // through next()).
+    virtual std::unique_ptr<RecordSource> takePart(qint64 bytes) {
+        Q_UNUSED(bytes);
+        return nullptr;
+    }
 };

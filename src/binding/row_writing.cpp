@@ -22,6 +22,18 @@ QString recordName(const GridTable& grid, const RecordKey& key) {
     return QStringLiteral("Datensatz ") + idColumn(grid).ColName + QLatin1Char('=') + key.display();
 }
 
+// Why a statement meant for exactly one record did not change exactly one.
+std::optional<DbError> notOneRecord(const GridTable& grid, const QString& sql, qint64 changes,
+                                    const RecordKey& key) {
+    if (changes == 0)
+        return DbError{kDbNotFound, sql, recordName(grid, key) + QStringLiteral(" nicht gefunden")};
+    if (changes > 1)
+        return DbError{kDbNotFound, sql,
+                       recordName(grid, key) +
+                           QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(changes)};
+    return std::nullopt;
+}
+
 // Runs an UPDATE or DELETE meant for exactly one record in a transaction of its own: a statement
 // that finds no record (gone, or its key changed by another program) or several is undone and
 // reported, so that success always means that record, and only it, changed.
@@ -33,19 +45,22 @@ std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QStri
         failure = transaction.error();
     } else if (ExecuteResult result = dbExecute(db, sql, values); result.error) {
         failure = std::move(result.error);
-    } else if (result.changes == 0) {
-        failure =
-            DbError{kDbNotFound, sql, recordName(grid, key) + QStringLiteral(" nicht gefunden")};
-    } else if (result.changes > 1) {
-        failure =
-            DbError{kDbNotFound, sql,
-                    recordName(grid, key) +
-                        QStringLiteral(" ist nicht eindeutig (%1 Datensätze)").arg(result.changes)};
+    } else if (auto wrongCount = notOneRecord(grid, sql, result.changes, key)) {
+        failure = std::move(wrongCount);
     } else if (!transaction.commit()) {
         failure = transaction.error();
     }
     grid.lastWriteError = failure ? failure->code : 0;
     return failure;
+}
+
+QString updateStatement(const GridTable& grid, const std::vector<int>& columns) {
+    QStringList names;
+    for (const int k : columns)
+        names << grid.quotedColumn(k) + QStringLiteral("=?");
+    return QStringLiteral("UPDATE ") + grid.quotedTable() + QStringLiteral(" SET ") +
+           names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+           grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
 }
 
 }  // namespace
@@ -129,17 +144,42 @@ TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const Q
 
 std::optional<DbError> updateRecord(Database& db, GridTable& grid, const RecordKey& key,
                                     const std::map<int, DbValue>& assignments) {
-    QStringList names;
+    std::vector<int> columns;
     std::vector<DbValue> values;
     for (const auto& [k, value] : assignments) {
-        names << grid.quotedColumn(k) + QStringLiteral("=?");
+        columns.push_back(k);
         values.push_back(value);
     }
     values.push_back(key.value());
-    const QString sql = QStringLiteral("UPDATE ") + grid.quotedTable() + QStringLiteral(" SET ") +
-                        names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-                        grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
-    return writeOneRecord(db, grid, sql, values, key);
+    return writeOneRecord(db, grid, updateStatement(grid, columns), values, key);
+}
+
+std::optional<DbError> RecordUpdates::update(const RecordKey& key,
+                                             const std::map<int, DbValue>& assignments) {
+    std::vector<int> columns;
+    std::vector<DbValue> values;
+    for (const auto& [k, value] : assignments) {
+        columns.push_back(k);
+        values.push_back(value);
+    }
+    values.push_back(key.value());
+    auto known =
+        std::find_if(statements_.begin(), statements_.end(),
+                     [&columns](const auto& statement) { return statement.first == columns; });
+    if (known == statements_.end()) {
+        statements_.emplace_back(columns, Statement(db_, updateStatement(grid_, columns)));
+        known = std::prev(statements_.end());
+    } else {
+        known->second.reset();
+    }
+    Statement& statement = known->second;
+    std::optional<DbError> failure;
+    if (!statement || !statement.bindAll(values) || !statement.run())
+        failure = statement.error();
+    else
+        failure = notOneRecord(grid_, statement.sql(), db_.changes(), key);
+    grid_.lastWriteError = failure ? failure->code : 0;
+    return failure;
 }
 
 namespace {

@@ -51,6 +51,20 @@ inline constexpr int kChangedByOthers = -2;
                                                   const RecordKey& key,
                                                   const std::map<int, DbValue>& assignments);
 
+// updateRecord for many records in a row inside one transaction of the caller, which ends it
+// whole on an error: each set of columns through a statement prepared once, and no savepoint.
+class RecordUpdates {
+  public:
+    RecordUpdates(Database& db, GridTable& grid) : db_(db), grid_(grid) {}
+    [[nodiscard]] std::optional<DbError> update(const RecordKey& key,
+                                                const std::map<int, DbValue>& assignments);
+
+  private:
+    Database& db_;
+    GridTable& grid_;
+    std::vector<std::pair<std::vector<int>, Statement>> statements_;  // by the columns they set
+};
+
 // Writes every record with changes but `staying` (the record the user stays in or goes to; none
 // writes all), in one transaction. A record that cannot be written (gone meanwhile) keeps its
 // changes and leaves the others' writes alone. The errors of the writes that failed, in key order.

@@ -4,6 +4,7 @@
 #include "binding/record_key.h"
 #include "binding/row_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -11,24 +12,6 @@ namespace {
 QString byKey(const GridTable& grid) {
     return QStringLiteral(" FROM ") + grid.quotedTable() + QStringLiteral(" WHERE ") +
            grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
-}
-
-DbValue storedValue(const Statement& row, int column) {
-    switch (row.type(column)) {
-        case DbType::Integer:
-            return DbValue::fromInteger(row.int64(column));
-        case DbType::Real:
-            return DbValue::fromReal(row.real(column));
-        case DbType::Text: {
-            const std::string_view text = row.utf8(column);
-            return DbValue::fromUtf8(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-        }
-        case DbType::Blob:
-            return DbValue::fromBytes(row.bytes(column));
-        case DbType::Null:
-            break;
-    }
-    return DbValue::null();
 }
 
 }  // namespace
@@ -54,19 +37,7 @@ StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Dat
         row, db, [&grid] { return QStringLiteral("SELECT *") + byKey(grid); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
-    if (names.size() != row->columnCount()) {
-        names.clear();
-        for (int k = 0; k < row->columnCount(); ++k)
-            names << quoteIdentifier(row->name(k));
-    }
-    std::vector<DbValue> values;
-    values.reserve(static_cast<std::size_t>(row->columnCount()));
-    for (int k = 0; k < row->columnCount(); ++k)
-        values.push_back(storedValue(*row, k));
-    StoredRecord record;
-    record.names = names;
-    record.setValues(values);
-    return {std::move(record), std::nullopt};
+    return {storedRecordOf(*row, 0, names), std::nullopt};
 }
 
 ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
@@ -138,6 +109,64 @@ void StoredRecord::setValues(const std::vector<DbValue>& values) {
     packed.squeeze();
 }
 
+StoredRecord storedRecordOf(const Statement& row, int first, QStringList& names) {
+    const int count = row.columnCount();
+    if (names.size() != count - first) {
+        names.clear();
+        for (int k = first; k < count; ++k)
+            names << quoteIdentifier(row.name(k));
+    }
+    // Packed as setValues packs the values the statement gives, without making them first, into
+    // room of the size they take.
+    qsizetype size = 0;
+    for (int k = first; k < count; ++k) {
+        size += 1;
+        const DbType type = row.type(k);
+        if (type == DbType::Integer || type == DbType::Real) size += 8;
+        if (type == DbType::Text || type == DbType::Blob) {
+            const qint64 bytes = row.size(k);
+            size += bytes + 1;
+            for (quint64 rest = static_cast<quint64>(bytes) >> 7; rest > 0; rest >>= 7)
+                ++size;
+        }
+    }
+    QByteArray packed;
+    packed.reserve(size);
+    for (int k = first; k < count; ++k) {
+        switch (row.type(k)) {
+            case DbType::Integer: {
+                const qint64 value = row.int64(k);
+                packed.append(static_cast<char>(DbValue::Kind::Integer));
+                packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+                break;
+            }
+            case DbType::Real: {
+                const double value = row.real(k);
+                packed.append(static_cast<char>(DbValue::Kind::Real));
+                packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+                break;
+            }
+            case DbType::Text: {
+                const std::string_view text = row.utf8(k);
+                packed.append(static_cast<char>(DbValue::Kind::Utf8));
+                putBytes(packed, text.data(), static_cast<qsizetype>(text.size()));
+                break;
+            }
+            case DbType::Blob: {
+                const QByteArray bytes = row.bytes(k);
+                packed.append(static_cast<char>(DbValue::Kind::Bytes));
+                putBytes(packed, bytes.constData(), bytes.size());
+                break;
+            }
+            case DbType::Null:
+                packed.append(static_cast<char>(DbValue::Kind::Null));
+                break;
+        }
+    }
+    packed.squeeze();
+    return {names, std::move(packed)};
+}
+
 std::vector<DbValue> StoredRecord::values() const {
     std::vector<DbValue> values;
     const char* in = packed.constData();
@@ -193,9 +222,13 @@ StoredRead StoredReads::record(const RecordKey& key) {
 
 ShownRead StoredReads::shown(const RecordKey& key) { return shownTextsAt(shown_, db_, grid_, key); }
 
-ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
-                              int column) {
-    Statement row(db, QStringLiteral("SELECT ") + grid.quotedColumn(column) + byKey(grid));
+namespace {
+
+QString contentQuery(const GridTable& grid, int column) {
+    return QStringLiteral("SELECT ") + grid.quotedColumn(column) + byKey(grid);
+}
+
+ContentRead contentAt(Statement& row, const RecordKey& key) {
     if (!row.bind(0, key.value())) return {false, std::nullopt, row.error()};
     const Statement::Step step = row.step();
     if (step == Statement::Step::Error) return {false, std::nullopt, row.error()};
@@ -203,6 +236,31 @@ ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordK
     QByteArray bytes = row.bytes(0);
     if (bytes.isEmpty()) return {true, std::nullopt, std::nullopt};
     return {true, std::move(bytes), std::nullopt};
+}
+
+}  // namespace
+
+ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
+                              int column) {
+    Statement row(db, contentQuery(grid, column));
+    return contentAt(row, key);
+}
+
+ContentRead StoredContents::read(const RecordKey& key, int column) {
+    auto known = std::find_if(reads_.begin(), reads_.end(),
+                              [column](const auto& read) { return read.first == column; });
+    if (known == reads_.end() || !known->second) {
+        if (known != reads_.end()) reads_.erase(known);
+        reads_.emplace_back(column, Statement(db_, contentQuery(grid_, column)));
+        known = std::prev(reads_.end());
+    } else {
+        known->second.reset();
+    }
+    ContentRead read = contentAt(known->second, key);
+    // Ready for the next record at once: a statement left on a row keeps the file locked for
+    // reading.
+    known->second.reset();
+    return read;
 }
 
 QString insertStatement(const GridTable& grid, const QStringList& names) {

@@ -21,6 +21,10 @@ struct StoredRecord {
     std::vector<DbValue> values() const;
 };
 
+// The record a statement stands on, from its result column `first` on (all the table's columns,
+// as SELECT * gives them). `names` keeps the columns' names between calls: made on the first.
+StoredRecord storedRecordOf(const Statement& row, int first, QStringList& names);
+
 struct StoredRead {
     std::optional<StoredRecord> record;  // none when the file holds no record of that key
     std::optional<DbError> error;
@@ -58,6 +62,18 @@ struct ContentRead {
 };
 ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
                               int column);
+
+// The same read for many records in a row, through a statement prepared once for each column.
+class StoredContents {
+  public:
+    StoredContents(Database& db, const GridTable& grid) : db_(db), grid_(grid) {}
+    [[nodiscard]] ContentRead read(const RecordKey& key, int column);
+
+  private:
+    Database& db_;
+    const GridTable& grid_;
+    std::vector<std::pair<int, Statement>> reads_;  // by column
+};
 
 // INSERT INTO the grid's table with the given (quoted) columns, each bound to a parameter; DEFAULT
 // VALUES without any.

@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/import_dialog.h"
 #include "app/import_run.h"
@@ -218,8 +219,8 @@ TEST(Transfer, LinesWithoutAnyValueAddNothing) {
 // gives what typing it (or reading it as this program shows it) gives, or refuses it as well.
 TEST(Transfer, TheCheckGivesWhatTypingGives) {
     AppFixture app(kSchema);
-    const char* const columns[] = {"Bestand", "Einzelpreis", "Zustand", "ausgemustert",
-                                   "Kaufdatum"};
+    const char* const columns[] = {"Bestand",   "Einzelpreis", "Zustand",  "ausgemustert",
+                                   "Kaufdatum", "Artikel",     "WWW_Infos"};
     const char* const fields[] = {"0",
                                   "5",
                                   "-12",
@@ -261,7 +262,10 @@ TEST(Transfer, TheCheckGivesWhatTypingGives) {
                                   "31.02.2019",
                                   "01.01.0050",
                                   "14.03.19",
-                                  "2019-03-14"};
+                                  "2019-03-14",
+                                  "zwei\nZeilen",
+                                  "Ende\r",
+                                  " Zange "};
     for (const char* name : columns) {
         int column = -1;
         for (int k = 0; k < app.grid.colCount; ++k) {
@@ -314,6 +318,235 @@ TEST(Transfer, ACancelledImportChangesNothing) {
     EXPECT_EQ(reports, 3);
     EXPECT_EQ(dump(app), before);
     EXPECT_FALSE(app.grid.history.canUndo());
+}
+
+// What a check kept of each line, to compare two checks by.
+QStringList keptLines(const ImportedRecords& records) {
+    QStringList kept;
+    ImportedInsert insert;
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        if (records.action(n) != ImportAction::Insert) {
+            const ImportedRecord record = records.record(n);
+            QString line = QStringLiteral("%1 ändert").arg(record.line);
+            for (const auto& [column, text] : record.texts)
+                line += QStringLiteral(" %1=%2").arg(column).arg(text);
+            kept << line;
+            continue;
+        }
+        records.insert(n, insert);
+        QString line = QStringLiteral("%1 neu").arg(insert.line);
+        for (std::size_t k = 0; k < insert.columns.size(); ++k) {
+            const DbValue& value = insert.values[k];
+            line += QStringLiteral(" %1=%2:%3|%4|%5")
+                        .arg(insert.columns[k])
+                        .arg(static_cast<int>(value.kind))
+                        .arg(value.integer)
+                        .arg(value.real)
+                        .arg(QString::fromLatin1(value.bytes.toHex()));
+        }
+        kept << line;
+    }
+    return kept;
+}
+
+// The check cuts a file into parts for its threads. Cut into parts of a few lines, or of a few
+// bytes, whatever the file (refusals in many parts, an ID given twice far apart, more problems
+// than are named, a fault of the file's form after refusals, quoted line breaks, lines ended by
+// CR alone, blank lines, changes and lines that change nothing), it finds what it finds in the
+// file in one part: the same problems in the same order, and the same lines kept.
+TEST(Transfer, TheCheckInPartsFindsWhatTheCheckInOnePartFinds) {
+    AppFixture app(kSchema + records());
+    const auto lines = [](int count, const std::function<QByteArray(int)>& line) {
+        QByteArray bytes("ID;Artikel;Bestand;Bemerkung\r\n");
+        for (int n = 2; n <= count + 1; ++n)
+            bytes += line(n) + "\r\n";
+        return bytes;
+    };
+    const auto plain = [](int n) {
+        return QByteArray::number(100 + n) + ";Teil " + QByteArray::number(n) + ";" +
+               QByteArray::number(n % 9) + ";";
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"refusals in many parts, an ID given twice apart",
+         lines(120,
+               [&](int n) {
+                   if (n == 90) return QByteArray("112;Zweimal;1;");
+                   return n % 37 == 0 ? QByteArray::number(100 + n) + ";X;sechs;" : plain(n);
+               })},
+        {"more problems than are named",
+         lines(60,
+               [&](int n) {
+                   return n % 2 ? QByteArray::number(100 + n) + ";X;" + QByteArray::number(n) + "x;"
+                                : plain(n);
+               })},
+        {"a NUL byte after refusals", lines(80,
+                                            [&](int n) {
+                                                if (n == 60)
+                                                    return QByteArray("160;Ham\0mer;1;", 14);
+                                                return n % 25 == 0 || n == 70
+                                                           ? QByteArray::number(100 + n) +
+                                                                 ";X;sieben;"
+                                                           : plain(n);
+                                            })},
+        {"a quote never closed", lines(80,
+                                       [&](int n) {
+                                           if (n == 5) return QByteArray("5;X;elf;");
+                                           return n == 50 ? QByteArray("150;\"offen;1;") : plain(n);
+                                       })},
+        {"invalid UTF-8",
+         lines(80, [&](int n) { return n == 30 ? QByteArray("130;Gr\xFC\xDF;1;") : plain(n); })},
+        {"quoted line breaks and quotes", lines(80,
+                                                [&](int n) {
+                                                    return n % 3 ? plain(n)
+                                                                 : QByteArray::number(100 + n) +
+                                                                       ";\"A;\"\"B\"\"\r\nC\";" +
+                                                                       QByteArray::number(n % 9) +
+                                                                       ";\"Zeile 1\nZeile 2\"";
+                                                })},
+        {"changes, lines that change nothing, blank lines",
+         lines(80,
+               [&](int n) {
+                   if (n == 20) return QByteArray("5;Äpfel;0;");
+                   if (n == 40) return QByteArray("2;Zwei;4;");
+                   return n % 11 == 0 ? QByteArray(";;;") : plain(n);
+               })},
+    };
+    for (const Case& c : cases) {
+        for (const bool crAlone : {false, true}) {
+            QByteArray bytes = c.bytes;
+            if (crAlone) bytes.replace("\r\n", "\r");
+            SCOPED_TRACE(std::string(c.name) + (crAlone ? ", lines ended by CR alone" : ""));
+            CsvReader whole(bytes, QLatin1Char(';'));
+            const ImportCount one = countImport(app.db(), app.grid, whole, {}, {}, bytes.size());
+            const QStringList kept = keptLines(one.records);
+            for (const qint64 partBytes : {1, 40, 300}) {
+                SCOPED_TRACE(partBytes);
+                CsvReader cut(bytes, QLatin1Char(';'));
+                const ImportCount parts = countImport(app.db(), app.grid, cut, {}, {}, partBytes);
+                EXPECT_EQ(parts.problems, one.problems);
+                EXPECT_EQ(parts.problemCount, one.problemCount);
+                EXPECT_EQ(parts.inserts, one.inserts);
+                EXPECT_EQ(parts.updates, one.updates);
+                EXPECT_EQ(keptLines(parts.records), kept);
+            }
+        }
+    }
+}
+
+// A cancel during the check stops it before the end of the file.
+TEST(Transfer, ACancelledCheckCountsNothing) {
+    AppFixture app(kSchema + records());
+    QByteArray bytes("ID;Artikel;Bestand\r\n");
+    for (int k = 0; k < 2000; ++k)
+        bytes += QByteArray::number(1000 + k) + ";Teil " + QByteArray::number(k) + ";3\r\n";
+    CsvReader check(bytes, QLatin1Char(';'));
+    int reports = 0;
+    const ImportCount count = countImport(
+        app.db(), app.grid, check, {},
+        [&reports](qint64 done, qint64 total) {
+            EXPECT_LE(done, total);
+            return ++reports < 2;
+        },
+        1024);
+    EXPECT_TRUE(count.cancelled);
+    EXPECT_EQ(reports, 2);
+    EXPECT_LT(count.inserts, 2000);
+}
+
+// A record the file refuses (here a second article number where the table keeps them unique) is
+// named by its line, wherever it stands among many new records; nothing is written then.
+TEST(Transfer, ARecordTheFileRefusesIsNamedByItsLine) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("viele.csv"));
+    FileAnswers answers(path);
+    AppFixture app(kSchema +
+                   QStringLiteral("CREATE UNIQUE INDEX artikelnummern ON Lager(ArtikelNr);") +
+                   records());
+    const QString before = dump(app);
+    QuestionAnswer yes(Answer::Yes);
+    for (const int refused : {2, 40, 71, 101}) {
+        SCOPED_TRACE(refused);
+        QByteArray bytes("ID;Artikel;ArtikelNr\r\n");
+        for (int line = 2; line <= 101; ++line)
+            bytes += QByteArray::number(1000 + line) + ";Teil;" +
+                     QByteArray::number(line == refused ? 7 : 5000 + line) + "\r\n";
+        writeFile(path, bytes);
+        app.messages.clear();
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(app.messages.messages().size(), 1u);
+        EXPECT_EQ(app.messages.messages()[0].first,
+                  QStringLiteral("Import gescheitert, nichts wurde geändert"));
+        EXPECT_TRUE(app.messages.messages()[0].second.contains(
+            QStringLiteral("Zeile %1: UNIQUE constraint failed").arg(refused)))
+            << app.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(dump(app), before);
+        EXPECT_FALSE(app.grid.history.canUndo());
+    }
+}
+
+// The undo of an import of many records reads them many at once (keys without a gap as a
+// range): another program's change to any of them is asked about (Nein leaves everything, Ja
+// takes them away all the same), and a redo brings back each record as the file held it then, a
+// picture added meanwhile too.
+TEST(Transfer, AnUndoOfManyRecordsAsksAboutOthersChangesAndARedoGivesThemBack) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("viele.csv"));
+    FileAnswers answers(path);
+    for (const int gap : {1, 3}) {
+        SCOPED_TRACE(gap == 1 ? "keys without a gap" : "keys with gaps");
+        AppFixture app(kSchema + records());
+        const QString before = dump(app);
+        QByteArray bytes("ID;Artikel;Bestand;Einzelpreis;Kaufdatum;Bemerkung;ausgemustert\r\n");
+        for (int n = 0; n < 300; ++n) {
+            const int id = 1001 + gap * n;
+            bytes += QByteArray::number(id) + ";Teil \xC3\xA4 " + QByteArray::number(id) + ";" +
+                     (id % 3 ? QByteArray::number(id % 17) : QByteArray()) + ";" +
+                     QByteArray::number(id % 7) + ",25;" + (id % 5 ? "14.03.2019" : "") + ";" +
+                     (id % 4 ? "" : "\"Zeile 1\nZeile 2\"") + ";" + (id % 2 ? "JA" : "NEIN") +
+                     "\r\n";
+        }
+        writeFile(path, bytes);
+        const int changed = 1001 + gap * 150;
+        const int pictured = 1001 + gap * 200;
+        QuestionAnswer no(Answer::Yes);
+        app.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(no.asked().size(), 1u);
+        ASSERT_TRUE(app.messages.empty()) << app.messages.messages()[0].second.toStdString();
+        app.database.exec(QStringLiteral("UPDATE Lager SET Bestand=999 WHERE ID=%1").arg(changed));
+        app.database.exec(
+            QStringLiteral("UPDATE Lager SET Abbildung=x'0001FF' WHERE ID=%1").arg(pictured));
+        const QString imported = dump(app);
+        no.setAnswer(Answer::No);
+        app.sendCommand(CMD_UNDO);
+        ASSERT_EQ(no.asked().size(), 2u);
+        const QString& question = no.asked()[1].text;
+        const qsizetype bestand =
+            question.indexOf(QStringLiteral("Bestand von ID %1: jetzt '999'").arg(changed));
+        const qsizetype abbildung =
+            question.indexOf(QStringLiteral("Abbildung von ID %1").arg(pictured));
+        EXPECT_GE(bestand, 0) << question.toStdString();
+        EXPECT_GE(abbildung, 0) << question.toStdString();
+        EXPECT_LT(abbildung, bestand) << "in the order the undo meets them, the last line first";
+        EXPECT_EQ(dump(app), imported);
+        EXPECT_TRUE(app.grid.history.canUndo());
+
+        no.setAnswer(Answer::Yes);
+        app.sendCommand(CMD_UNDO);
+        EXPECT_EQ(dump(app), before);
+        app.sendCommand(CMD_REDO);
+        EXPECT_EQ(dump(app), imported);
+        EXPECT_EQ(
+            app.database
+                .scalar(
+                    QStringLiteral("SELECT quote(Abbildung) FROM Lager WHERE ID=%1").arg(pictured))
+                .toString(),
+            QStringLiteral("X'0001FF'"));
+        EXPECT_EQ(app.control()->gridRowCount(), 304);
+    }
 }
 
 // The program's own XLSX export read into an empty copy: numbers, dates (also before 1900, which
