@@ -26,8 +26,8 @@
 #include "app/main_window.h"
 #include "bench_grid.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "measuring.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
@@ -91,7 +91,7 @@ class Program {
   private:
     DBInfo info_;
     GridModel rows_;
-    GridTable grid_;
+    TableSession grid_;
     GridView view_;
     std::unique_ptr<MainWindow> window_;
     EventLoopState state_{info_, grid_, view_};

@@ -13,9 +13,9 @@
 #include "binding/sqlite_database.h"
 #include "measuring.h"
 
-std::vector<Read> readsOf(const GridTable& grid) {
+std::vector<Read> readsOf(const TableSession& grid) {
     std::vector<Read> reads;
-    for (const GridColumn& column : grid.columns) {
+    for (const GridColumn& column : grid.schema().columns) {
         reads.push_back(column.isBLOB                   ? Read::Length
                         : column.kind == GridKind::Date ? Read::Date
                                                         : Read::Text);
@@ -60,16 +60,12 @@ BoundGrid::BoundGrid(const QString& path) {
         std::exit(1);
     }
     grid.model = view->gridModel();
-    grid.table = QString::fromLatin1(kTableName);
-    grid.idCol = 1;
     view->setFont(makeCellFont());
     view->addColumn(0, QStringLiteral("Datenfenster"), 60);
-    for (const ColumnSetting& setting : kColumnSettings) {
-        defineGridColumn(grid, info, QString::fromLatin1(setting.name),
-                         QString::fromLatin1(setting.gridType),
-                         QString::fromLatin1(setting.typeParam), setting.changeable, setting.width);
-        if (grid.colCount > 1) view->setColumnWidth(grid.colCount - 1, setting.width);
-    }
+    grid.bindSchema(std::make_shared<const TableSchema>(
+        readTableSchema(info, QString::fromLatin1(kTableName), 1, kInventoryColumns).schema));
+    for (const GridColumn& column : grid.schema().columns)
+        if (column.ColNr > 1) view->setColumnWidth(column.ColNr - 1, column.colWidth);
     view->resize(1085, 420);
     view->show();
 }

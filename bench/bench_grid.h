@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "binding/database.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_control.h"
 
 // What the benchmarks on a loaded grid share: the grid bound as start-up binds it, and the bare
@@ -14,7 +14,7 @@
 
 // How the load reads a column: as text, a date as a number, a content column by its length.
 enum class Read { Text, Date, Length };
-std::vector<Read> readsOf(const GridTable& grid);
+std::vector<Read> readsOf(const TableSession& grid);
 
 // The scan the load cannot beat: the same statement on the same connection, each column read the
 // way the load reads it, nothing kept. Gives its time in seconds.
@@ -24,7 +24,7 @@ double bareScan(Database& database, const std::vector<Read>& reads, const QStrin
 // A grid as start-up binds it, without the main window: the configured columns on a grid view.
 struct BoundGrid {
     DBInfo info;
-    GridTable grid;
+    TableSession grid;
     std::unique_ptr<GridControl> view = std::make_unique<GridControl>();
     explicit BoundGrid(const QString& path);
 };

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         loadDemoGrid(folder.path(), "export_bench.sqlite3", rows);
     if (!loaded) return 1;
     BoundGrid& bound = *loaded;
-    GridTable& grid = bound.grid;
+    TableSession& grid = bound.grid;
     Database* db = bound.info.db.get();
 
     // Scans and exports take turns, so that both meet the same state of the machine.

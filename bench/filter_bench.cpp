@@ -20,9 +20,9 @@
 
 namespace {
 
-int columnNamed(const GridTable& grid, const char* name) {
-    for (int k = 0; k < grid.colCount; ++k) {
-        if (grid.column(k).ColName == QLatin1String(name)) return k;
+int columnNamed(const TableSession& grid, const char* name) {
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        if (grid.schema().column(k).ColName == QLatin1String(name)) return k;
     }
     return -1;
 }
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         loadDemoGrid(folder.path(), "filter_bench.sqlite3", rows);
     if (!loaded) return 1;
     BoundGrid& bound = *loaded;
-    GridTable& grid = bound.grid;
+    TableSession& grid = bound.grid;
     QApplication::processEvents();
     const GridModel& model = *grid.model;
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         const std::size_t before = heapInUse();
         const double took = timed(bound, runs, [&] {
             RowFilter filter;
-            filter.set(at, readFilterEntry(grid.column(at), entry));
+            filter.set(at, readFilterEntry(grid.schema().column(at), entry));
             applyRowFilter(grid, std::move(filter));
         });
         const double heap = (static_cast<double>(heapInUse()) - static_cast<double>(before)) /

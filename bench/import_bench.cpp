@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
     BoundGrid bound(target);
     Database* db = bound.info.db.get();
-    GridTable& grid = bound.grid;
+    TableSession& grid = bound.grid;
     if (dbExecute(*db, QStringLiteral("DELETE FROM Lager"), {}).error) return 1;
     if (auto failed = DB_to_GRID(db, grid)) {
         std::fprintf(stderr, "%s\n", qPrintable(failed->text()));

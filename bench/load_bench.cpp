@@ -28,11 +28,11 @@
 #include "bench_grid.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
 #include "binding/row_writing.h"
 #include "binding/sqlite_table_load.h"
+#include "binding/table_session.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
 #include "program_run.h"
@@ -94,7 +94,7 @@ Result measure(const QString& path, int runs, bool workflow) {
     Result result;
     BoundGrid bound(path);
     DBInfo& info = bound.info;
-    GridTable& grid = bound.grid;
+    TableSession& grid = bound.grid;
     QApplication::processEvents();
     const QString sql = fullLoadQuery(grid);
     const std::vector<Read> reads = readsOf(grid);
@@ -168,7 +168,7 @@ Result measure(const QString& path, int runs, bool workflow) {
         for (const char* name :
              {"Artikel", "Bestand", "Einzelpreis", "Kaufdatum", "Zustand", "WWW_Infos", "ID"}) {
             const auto column =
-                std::find_if(grid.columns.begin(), grid.columns.end(),
+                std::find_if(grid.schema().columns.begin(), grid.schema().columns.end(),
                              [&](const GridColumn& c) { return c.ColName == QLatin1String(name); });
             malloc_trim(0);
             resetPeakResident();

@@ -21,9 +21,9 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/sqlite_database.h"
+#include "binding/table_session.h"
 #include "measuring.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
@@ -55,7 +55,7 @@ bool makeTable(const QString& path, int nameLength) {
 
 // The same query stepped through bare, reading every column as the load does and keeping nothing:
 // what SQLite itself costs.
-double bareScan(Database& db, const GridTable& grid) {
+double bareScan(Database& db, const TableSession& grid) {
     QElapsedTimer timer;
     timer.start();
     const QByteArray sql = fullLoadQuery(grid).toUtf8();
@@ -64,7 +64,7 @@ double bareScan(Database& db, const GridTable& grid) {
                        nullptr);
     std::size_t bytes = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int k = 0; k < grid.colCount; ++k) {
+        for (int k = 0; k < grid.schema().colCount; ++k) {
             sqlite3_column_text(statement, k);
             bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, k));
         }
@@ -105,7 +105,7 @@ Result measure(const QString& path, int runs) {
         std::exit(1);
     }
     GridModel rows;
-    GridTable grid;
+    TableSession grid;
     grid.model = &rows;
     GridView view;
     std::unique_ptr<MainWindow> window =

@@ -18,10 +18,10 @@
 #include "app/configuration.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/pg_connection.h"
 #include "binding/pg_row_reader.h"
 #include "binding/pg_table_load.h"
+#include "binding/table_session.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
@@ -81,32 +81,27 @@ bool fillTable(const Options& options) {
 // The grid as start-up binds it, on a view of its own.
 struct BoundGrid {
     GridControl view;
-    GridTable grid;
+    TableSession grid;
 
     BoundGrid() {
         DBInfo info;
         info.tables.push_back({QString::fromLatin1(kTableName), {}});
         grid.model = view.gridModel();
-        grid.table = QString::fromLatin1(kTableName);
-        grid.idCol = 1;
         view.addColumn(0, QStringLiteral("Datenfenster"), 60);
-        for (const ColumnSetting& setting : kColumnSettings) {
-            defineGridColumn(grid, info, QString::fromLatin1(setting.name),
-                             QString::fromLatin1(setting.gridType),
-                             QString::fromLatin1(setting.typeParam), setting.changeable,
-                             setting.width);
-            if (grid.colCount > 1) view.setColumnWidth(grid.colCount - 1, setting.width);
-        }
+        grid.bindSchema(std::make_shared<const TableSchema>(
+            readTableSchema(info, QString::fromLatin1(kTableName), 1, kInventoryColumns).schema));
+        for (const GridColumn& column : grid.schema().columns)
+            if (column.ColNr > 1) view.setColumnWidth(column.ColNr - 1, column.colWidth);
         view.resize(1085, 420);
         view.show();
     }
 };
 
 // The load's own query, as the load builds it from the columns' types.
-QString loadQuery(PgConnection& connection, const GridTable& grid) {
-    const PgResult shape =
-        connection.exec(QStringLiteral("SELECT ") + grid.colList + QStringLiteral(" FROM ") +
-                        grid.quotedTable() + QStringLiteral(" LIMIT 0"));
+QString loadQuery(PgConnection& connection, const TableSession& grid) {
+    const PgResult shape = connection.exec(QStringLiteral("SELECT ") + grid.schema().colList +
+                                           QStringLiteral(" FROM ") + grid.schema().quotedTable() +
+                                           QStringLiteral(" LIMIT 0"));
     PgColumnTypes types;
     for (int k = 0; k < shape.columns(); ++k)
         types.push_back(PQftype(shape.get(), k));

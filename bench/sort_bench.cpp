@@ -16,9 +16,9 @@
 
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_order.h"
+#include "binding/table_session.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
 
@@ -108,16 +108,18 @@ int main(int argc, char** argv) {
     GridControl view;
     view.resize(1100, 500);
     view.show();
-    GridTable grid;
+    TableSession grid;
     grid.model = view.gridModel();
     grid.model->insertColumnAt(0, QStringLiteral("Datenfenster"));
-    grid.idCol = 1;
-    grid.table = QStringLiteral("Lager");
+    auto schema = std::make_shared<TableSchema>();
+    schema->idCol = 1;
+    schema->table = QStringLiteral("Lager");
     for (const Column& column : kColumns) {
-        defineGridColumn(grid, info, QString::fromLatin1(column.name),
+        defineGridColumn(*schema, info, QString::fromLatin1(column.name),
                          QString::fromLatin1(column.type), QString::fromLatin1(column.typeParam), 1,
                          80);
     }
+    grid.bindSchema(std::move(schema));
     QElapsedTimer timer;
     timer.start();
     if (auto failed = DB_to_GRID(info.db.get(), grid)) {
@@ -141,8 +143,8 @@ int main(int argc, char** argv) {
     std::printf("%-14s %-8s %10s %12s %12s %12s\n", "column", "kind", "order", "time [s]",
                 "peak [B/row]", "after [B/row]");
     for (const bool descending : {false, true}) {
-        for (int column = 0; column < grid.colCount; ++column) {
-            if (!only.isEmpty() && !only.contains(grid.column(column).ColName)) continue;
+        for (int column = 0; column < grid.schema().colCount; ++column) {
+            if (!only.isEmpty() && !only.contains(grid.schema().column(column).ColName)) continue;
             malloc_trim(0);
             const std::size_t heapBefore = heapInUse();
             const std::size_t liveBefore = liveBytes.load();
@@ -155,9 +157,9 @@ int main(int argc, char** argv) {
             const double after =
                 (static_cast<double>(heapInUse()) - static_cast<double>(heapBefore)) / count;
             std::printf("%-14s %-8s %10s %12.3f %12.1f %12.1f\n",
-                        qPrintable(grid.column(column).ColName),
-                        qPrintable(grid.column(column).GridType), descending ? "desc" : "asc",
-                        elapsed, peak, after);
+                        qPrintable(grid.schema().column(column).ColName),
+                        qPrintable(grid.schema().column(column).GridType),
+                        descending ? "desc" : "asc", elapsed, peak, after);
             std::fflush(stdout);
         }
     }

@@ -10,9 +10,9 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
 #include "dialogs/web_dialog_loader.h"
@@ -45,7 +45,7 @@ constexpr int kRecordReconnectMs = 2000;
 // what the grid shows, and its contents stay unloaded until the read has been made (or a dialog on
 // them asks for it, see readPutOffRecord).
 void readActiveRecord(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     const RecordCell& cell = state.view.current;
     Database* db = database(state);
     if (!db || !cell.key) return;
@@ -65,7 +65,7 @@ void readActiveRecord(EventLoopState& state) {
 // Edit mode reads a record again before its editor opens, unless the record holds changes whose
 // contents are loaded already: those must not be read over.
 void readRecordForEditing(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     const RecordCell& cell = state.view.current;
     if (!cell.key) return;
     if (grid.pending.hasChanges(*cell.key) && grid.contentKey == cell.key) return;
@@ -76,7 +76,7 @@ void readRecordForEditing(EventLoopState& state) {
 // waits for the lock as a write does, the window painted and the user's input kept. False, with a
 // message (the editor stays, and the read is tried again later), when it could not be read.
 bool readPutOffRecord(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     const RecordCell& cell = state.view.current;
     Database* db = database(state);
     if (!db || !cell.key) return false;
@@ -167,7 +167,8 @@ void answerCellClick(EventLoopState& state, const QPoint& position, int row, int
 }
 
 void answerKeySelect(EventLoopState& state, int row, int column) {
-    if (!state.view.gridControl->showsRow(row) || column < 0 || column >= state.grid.colCount)
+    if (!state.view.gridControl->showsRow(row) || column < 0 ||
+        column >= state.grid.schema().colCount)
         return;
     state.prevCell = state.view.current;
     activateCell(state, cellOfRow(state.grid, row, column), Arrival::Keyboard);
@@ -177,7 +178,7 @@ void moveColumns(EventLoopState& state, int columns) {
     if (!settleEditor(state)) return;
     const int row = currentRow(state.grid, state.view);
     if (row < 0 || state.view.current.col < 0) return;
-    const int last = state.grid.colCount - 1;
+    const int last = state.grid.schema().colCount - 1;
     const int target = std::clamp(state.view.current.col + columns, 0, last);
     if (target != state.view.current.col) answerKeySelect(state, row, target);
 }
@@ -193,15 +194,16 @@ void followCurrentRecord(EventLoopState& state) {
 }
 
 void answerEditorClick(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     const int column = view.current.col;
     // A button hidden since its click was queued (edit mode switched off) opens nothing.
-    if (column < 0 || column >= grid.colCount || !view.editMode || !view.current.key) return;
-    if (!grid.column(column).actBtn || currentRow(grid, view) < 0) return;
+    if (column < 0 || column >= grid.schema().colCount || !view.editMode || !view.current.key)
+        return;
+    if (!grid.schema().column(column).actBtn || currentRow(grid, view) < 0) return;
     // The dialog holds the record, not its row: rows that arrive meanwhile cannot misdirect it.
     const RecordKey key = *view.current.key;
-    const GridKind kind = grid.column(column).kind;
+    const GridKind kind = grid.schema().column(column).kind;
     if ((kind == GridKind::Edit1 || kind == GridKind::Pic) && state.recordToRead == key &&
         !readPutOffRecord(state))
         return;
@@ -230,7 +232,7 @@ void openActiveEditor(EventLoopState& state, const QString& typed) {
     }
     if (!view.editMode || currentRow(state.grid, view) < 0 || view.current.col < 0) return;
     // Return or Space on a dialog's column opens the dialog, as its button does.
-    if (state.grid.column(view.current.col).actBtn) {
+    if (state.grid.schema().column(view.current.col).actBtn) {
         if (typed.isEmpty() || typed == QStringLiteral(" ")) answerEditorClick(state);
         return;
     }
@@ -254,7 +256,7 @@ int pageRows(const EventLoopState& state) {
 }
 
 void switchEditMode(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     const int selected = view.gridControl->selectedRow();
     QAction* edit = editButton(view);

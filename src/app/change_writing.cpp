@@ -6,9 +6,9 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
 
@@ -23,12 +23,12 @@ QString shownValue(const QString& text) {
 // Asks what becomes of a record another program changed too, and does it.
 void settleConflict(EventLoopState& state, const RecordKey& key,
                     const std::vector<CellConflict>& cells) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     Database* db = state.database.db.get();
     QStringList lines;
     for (const CellConflict& cell : cells)
         lines << QStringLiteral("%1: meine Änderung %2, die andere %3")
-                     .arg(grid.column(cell.column).ColName, shownValue(cell.mine),
+                     .arg(grid.schema().column(cell.column).ColName, shownValue(cell.mine),
                           shownValue(cell.theirs));
     const QString text =
         QStringLiteral("Datensatz ") + recordLabel(grid, key) +
@@ -48,7 +48,7 @@ void settleConflict(EventLoopState& state, const RecordKey& key,
     const int row = rowOfKey(grid, key);
     for (const CellConflict& cell : cells) {
         grid.pending.settleColumn(key, cell.column);
-        if (grid.column(cell.column).isBLOB) {
+        if (grid.schema().column(cell.column).isBLOB) {
             if (grid.contentKey == key) releaseContent(grid);
         }
     }
@@ -67,7 +67,7 @@ void settleConflict(EventLoopState& state, const RecordKey& key,
 }  // namespace
 
 bool writeChanges(EventLoopState& state, const RecordKey* staying) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     const std::vector<DbError> failures =
         writePendingChanges(state.database.db.get(), grid, staying);
     std::vector<DbError> others;

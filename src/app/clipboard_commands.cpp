@@ -14,11 +14,11 @@
 #include "app/table_loading.h"
 #include "binding/cell_block.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
+#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
@@ -30,13 +30,13 @@ Database* database(EventLoopState& state) { return state.database.db.get(); }
 
 // A remark as its text: the change not yet written, the loaded buffer, or the file's bytes.
 QString remarkText(EventLoopState& state, const RecordKey& key, int column) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     std::optional<ContentBuffer> content;
     const PendingRecord* pending = grid.pending.find(key);
     if (pending && pending->changesContent(column)) {
         content = pending->contents.at(column);
     } else if (grid.contentKey == key) {
-        content = grid.column(column).blobMem;
+        content = grid.content(column);
     } else if (Database* db = database(state)) {
         content = readStoredContent(*db, grid, key, column).content;
     }
@@ -44,7 +44,7 @@ QString remarkText(EventLoopState& state, const RecordKey& key, int column) {
 }
 
 QString copiedText(EventLoopState& state, int row, int column) {
-    const GridColumn& target = state.grid.column(column);
+    const GridColumn& target = state.grid.schema().column(column);
     const QString shown = state.grid.model->cellText(row, column);
     if (target.kind == GridKind::Edit1 && !shown.isEmpty())
         return remarkText(state, recordKeyOfRow(state.grid, row), column);
@@ -67,7 +67,7 @@ std::vector<RecordKey> recordsFrom(const EventLoopState& state, int row, int cou
 }  // namespace
 
 void copySelection(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     if (!settleEditor(state)) return;
     const GridControl* control = view.gridControl;
@@ -78,7 +78,7 @@ void copySelection(EventLoopState& state) {
         // Whole records, every column.
         for (const int row : rows) {
             QStringList cells;
-            for (int k = 0; k < grid.colCount; ++k)
+            for (int k = 0; k < grid.schema().colCount; ++k)
                 cells << copiedText(state, row, k);
             block.push_back(cells);
         }
@@ -108,7 +108,7 @@ void copySelection(EventLoopState& state) {
 }
 
 void pasteBlock(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     if (!view.editMode) {
         showMessage(QStringLiteral("Einfügen"),
@@ -130,20 +130,20 @@ void pasteBlock(EventLoopState& state) {
     std::vector<bool> takes(static_cast<std::size_t>(widest), false);
     for (int j = 0; j < widest; ++j) {
         const int column = startColumn + j;
-        if (column >= grid.colCount) {
+        if (column >= grid.schema().colCount) {
             skipped << QStringLiteral("%1 Spalte(n) rechts der letzten").arg(widest - j);
             break;
         }
-        takes[static_cast<std::size_t>(j)] = takesTypedValues(grid.column(column));
+        takes[static_cast<std::size_t>(j)] = takesTypedValues(grid.schema().column(column));
         if (!takes[static_cast<std::size_t>(j)])
-            skipped << QLatin1Char('\'') + grid.column(column).ColName + QLatin1Char('\'');
+            skipped << QLatin1Char('\'') + grid.schema().column(column).ColName + QLatin1Char('\'');
     }
     std::vector<std::vector<std::optional<QString>>> values(block.size());
     for (std::size_t i = 0; i < block.size(); ++i) {
         values[i].resize(static_cast<std::size_t>(widest));
         for (int j = 0; j < block[i].size() && j < widest; ++j) {
             if (!takes[static_cast<std::size_t>(j)]) continue;
-            const GridColumn& column = grid.column(startColumn + j);
+            const GridColumn& column = grid.schema().column(startColumn + j);
             const TypedValue checked = typedValue(column, block[i].at(j));
             if (!checked.value) {
                 showMessage(QStringLiteral("Einfügen abgebrochen"),

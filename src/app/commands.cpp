@@ -14,8 +14,8 @@
 #include "app/record_commands.h"
 #include "app/sort_commands.h"
 #include "app/transfer_commands.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
 #include "output/column_properties.h"
@@ -42,7 +42,7 @@ bool rowSelected(const EventLoopState& state) {
 
 void printRows(EventLoopState& state) {
     PrintSource source;
-    for (int k = 0; k < state.grid.colCount; ++k)
+    for (int k = 0; k < state.grid.schema().colCount; ++k)
         source.columnWidths.push_back(state.view.gridControl->columnWidthPx(k));
     source.selectedRows = state.view.gridControl->selectedRows();
     printGrid(state.grid, source);
@@ -407,7 +407,7 @@ const std::vector<Command>& commands() {
          false,
          false,
          nullptr,
-         [](EventLoopState& s) { moveColumns(s, -s.grid.colCount); }},
+         [](EventLoopState& s) { moveColumns(s, -s.grid.schema().colCount); }},
         {CMD_ROW_END,
          {},
          {},
@@ -420,7 +420,7 @@ const std::vector<Command>& commands() {
          false,
          false,
          nullptr,
-         [](EventLoopState& s) { moveColumns(s, s.grid.colCount); }},
+         [](EventLoopState& s) { moveColumns(s, s.grid.schema().colCount); }},
         {CMD_FIND_CLOSE,
          {},
          {},

@@ -3,8 +3,7 @@
 #include <QFont>
 
 #include "app/main_window.h"
-#include "binding/column_definitions.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
@@ -16,25 +15,22 @@ QFont makeCellFont() {
     return font;
 }
 
-bool defineConfiguredColumns(GridTable& grid, GridView& view, const DBInfo& database,
+bool defineConfiguredColumns(TableSession& grid, GridView& view, const DBInfo& database,
                              MainWindow* window) {
-    for (const ColumnSetting& setting : kColumnSettings) {
-        const QString name = QString::fromLatin1(setting.name);
-        const QString type = QString::fromLatin1(setting.gridType);
-        switch (defineGridColumn(grid, database, name, type, QString::fromLatin1(setting.typeParam),
-                                 setting.changeable, setting.width)) {
-            case ColumnDefinition::TableMissing:
-                showMessage(QStringLiteral("Systemfehler"),
-                            QStringLiteral("Tabelle '") + grid.table +
-                                QStringLiteral("' nicht in DB-Struktur gefunden"));
-                return false;
-            case ColumnDefinition::UnknownType:
-                showMessage(type, QStringLiteral("undefinierter Spaltentyp"));
-                continue;
-            case ColumnDefinition::Defined:
-                if (window) window->addColumn(view, grid.colCount - 1, name, setting.width);
-                break;
-        }
+    const QString table = QString::fromLatin1(kTableName);
+    SchemaRead read = readTableSchema(database, table, 1, kInventoryColumns);
+    if (read.tableMissing) {
+        showMessage(QStringLiteral("Systemfehler"),
+                    QStringLiteral("Tabelle '") + table +
+                        QStringLiteral("' nicht in DB-Struktur gefunden"));
+        return false;
+    }
+    for (const QString& type : read.unknownTypes)
+        showMessage(type, QStringLiteral("undefinierter Spaltentyp"));
+    grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.schema)));
+    if (window) {
+        for (const GridColumn& column : grid.schema().columns)
+            window->addColumn(view, column.ColNr - 1, column.ColName, column.colWidth);
     }
     installCellDelegates(grid, view);
     return true;

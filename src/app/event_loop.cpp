@@ -18,9 +18,9 @@
 #include "app/table_loading.h"
 #include "app/transfer_commands.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
 #include "output/column_properties.h"
@@ -37,7 +37,7 @@ MainWindow* mainWindow(const GridView& view) { return qobject_cast<MainWindow*>(
 void dispatchCommand(EventLoopState& state, int command) { runCommand(state, command); }
 
 void startEventLoop(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     watchLockWaits(state);
     startLoading(state);
@@ -143,7 +143,7 @@ void answerEvent(EventLoopState& state, const Event& event) {
     }
 }
 
-void runEventLoop(DBInfo& database, GridTable& grid, GridView& view) {
+void runEventLoop(DBInfo& database, TableSession& grid, GridView& view) {
     EventLoopState state(database, grid, view);
     startEventLoop(state);
     while (!state.ended) {

@@ -12,16 +12,16 @@
 #include "platform/desktop/event_queue.h"
 
 struct DBInfo;
-struct GridTable;
+struct TableSession;
 
 // The state of the main loop; a test can start it, feed it events and run single passes. Where
 // the user is lives in the view (view.current); the loop keeps the cell the user was in before.
 struct EventLoopState {
-    EventLoopState(DBInfo& database, GridTable& grid, GridView& view)
+    EventLoopState(DBInfo& database, TableSession& grid, GridView& view)
         : database(database), grid(grid), view(view) {}
 
     DBInfo& database;
-    GridTable& grid;
+    TableSession& grid;
     GridView& view;
     RecordCell prevCell;
     bool ended = false;
@@ -40,7 +40,7 @@ struct EventLoopState {
 };
 
 // Loads all rows and answers events until the main window is closed.
-void runEventLoop(DBInfo& database, GridTable& grid, GridView& view);
+void runEventLoop(DBInfo& database, TableSession& grid, GridView& view);
 
 // The loop's first steps: the full load, the start values and the toolbar's start state.
 void startEventLoop(EventLoopState& state);

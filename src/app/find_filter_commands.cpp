@@ -8,9 +8,9 @@
 #include "app/event_loop.h"
 #include "app/find_bar.h"
 #include "app/main_window.h"
-#include "binding/grid_table.h"
 #include "binding/record_find.h"
 #include "binding/row_filter.h"
+#include "binding/table_session.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
@@ -55,7 +55,7 @@ void openFindBar(EventLoopState& state) {
     MainWindow* window = mainWindow(state);
     if (!window) return;
     QStringList names;
-    for (const GridColumn& column : state.grid.columns)
+    for (const GridColumn& column : state.grid.schema().columns)
         names << column.ColName;
     FindBar* bar = window->findBar();
     if (bar->isHidden()) {
@@ -98,8 +98,8 @@ void findAgain(EventLoopState& state, int direction) {
 
 void prepareFilterRow(EventLoopState& state) {
     FilterHeader* header = state.view.gridControl->filterHeader();
-    for (int k = 0; k < state.grid.colCount; ++k) {
-        const std::vector<QString> choices = filterChoices(state.grid.column(k));
+    for (int k = 0; k < state.grid.schema().colCount; ++k) {
+        const std::vector<QString> choices = filterChoices(state.grid.schema().column(k));
         if (choices.empty()) continue;
         QStringList entries{kAllChoices};
         entries.append(QStringList(choices.begin(), choices.end()));
@@ -112,8 +112,8 @@ void switchFilterRow(EventLoopState& state) {
     const bool shown = !header->filterShown();
     if (!shown) clearAllFilters(state);
     header->setFilterShown(shown);
-    for (int k = 0; shown && k < state.grid.colCount; ++k)
-        header->setProblem(k, {}, filterHint(state.grid.column(k)));
+    for (int k = 0; shown && k < state.grid.schema().colCount; ++k)
+        header->setProblem(k, {}, filterHint(state.grid.schema().column(k)));
     if (MainWindow* window = mainWindow(state)) {
         if (QAction* button = window->toolbarButton(CMD_FILTER)) button->setChecked(shown);
     }
@@ -125,11 +125,11 @@ void answerFilterEdited(EventLoopState& state) {
     if (newerEventQueued(EventKind::FilterEdited)) return;
     if (!settleEditor(state)) return;
     FilterHeader* header = state.view.gridControl->filterHeader();
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     RowFilter filter;
-    for (int k = 0; k < grid.colCount; ++k) {
-        FilterEntry entry = readFilterEntry(grid.column(k), header->filterText(k));
-        header->setProblem(k, entry.problem, filterHint(grid.column(k)));
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        FilterEntry entry = readFilterEntry(grid.schema().column(k), header->filterText(k));
+        header->setProblem(k, entry.problem, filterHint(grid.schema().column(k)));
         filter.set(k, std::move(entry));
     }
     const RecordCell active = state.view.current;
@@ -153,8 +153,8 @@ void answerFilterEdited(EventLoopState& state) {
 void clearAllFilters(EventLoopState& state) {
     FilterHeader* header = state.view.gridControl->filterHeader();
     header->clearFilters();
-    for (int k = 0; k < state.grid.colCount; ++k)
-        header->setProblem(k, {}, filterHint(state.grid.column(k)));
+    for (int k = 0; k < state.grid.schema().colCount; ++k)
+        header->setProblem(k, {}, filterHint(state.grid.schema().column(k)));
     if (!state.grid.model || !state.grid.model->filtered()) return;
     const int before = currentRow(state.grid, state.view);
     applyRowFilter(state.grid, {});

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "binding/csv_reader.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
 
@@ -45,7 +45,7 @@ class ImportDialog : public QDialog {
   public:
     using Preview = std::function<ImportPreview(const ImportChoice&)>;
 
-    ImportDialog(const GridTable& grid, Preview preview, const ImportChoice& proposed,
+    ImportDialog(const TableSession& grid, Preview preview, const ImportChoice& proposed,
                  const QStringList& sheets)
         : QDialog(dialogOwner()), grid_(grid), preview_(std::move(preview)), choice_(proposed) {
         setWindowTitle(QStringLiteral("Importieren"));
@@ -127,9 +127,9 @@ class ImportDialog : public QDialog {
         for (int k = 0; k < titles.size(); ++k) {
             auto* box = new QComboBox(table_);
             box->addItem(QStringLiteral("(nicht importieren)"), -1);
-            for (int column = 0; column < grid_.colCount; ++column) {
+            for (int column = 0; column < grid_.schema().colCount; ++column) {
                 if (importableColumn(grid_, column))
-                    box->addItem(grid_.column(column).ColName, column);
+                    box->addItem(grid_.schema().column(column).ColName, column);
             }
             box->setCurrentIndex(
                 std::max(0, box->findData(choice_.mapping[static_cast<std::size_t>(k)])));
@@ -144,7 +144,7 @@ class ImportDialog : public QDialog {
         if (titles.size() <= 50) table_->resizeColumnsToContents();
     }
 
-    const GridTable& grid_;
+    const TableSession& grid_;
     Preview preview_;
     ImportChoice choice_;
     QComboBox* encodingBox_ = nullptr;
@@ -156,18 +156,19 @@ class ImportDialog : public QDialog {
 
 }  // namespace
 
-bool importableColumn(const GridTable& grid, int column) {
-    const GridColumn& target = grid.column(column);
-    return column == grid.idColumn() || takesTypedValues(target) || target.kind == GridKind::Edit1;
+bool importableColumn(const TableSession& grid, int column) {
+    const GridColumn& target = grid.schema().column(column);
+    return column == grid.schema().idColumn() || takesTypedValues(target) ||
+           target.kind == GridKind::Edit1;
 }
 
-std::vector<int> matchColumns(const GridTable& grid, const QStringList& titles) {
+std::vector<int> matchColumns(const TableSession& grid, const QStringList& titles) {
     std::vector<int> mapping;
     for (const QString& title : titles) {
         int match = -1;
-        for (int column = 0; column < grid.colCount && match < 0; ++column) {
-            if (importableColumn(grid, column) &&
-                grid.column(column).ColName.compare(title.trimmed(), Qt::CaseInsensitive) == 0)
+        for (int column = 0; column < grid.schema().colCount && match < 0; ++column) {
+            if (importableColumn(grid, column) && grid.schema().column(column).ColName.compare(
+                                                      title.trimmed(), Qt::CaseInsensitive) == 0)
                 match = column;
         }
         mapping.push_back(match);
@@ -195,7 +196,7 @@ ImportPreview csvPreview(const QByteArray& bytes, bool complete, const ImportCho
     return preview;
 }
 
-ImportChoice proposeImport(const GridTable& grid, const QByteArray& bytes, bool complete) {
+ImportChoice proposeImport(const TableSession& grid, const QByteArray& bytes, bool complete) {
     ImportChoice choice;
     choice.encoding = detectCsvEncoding(bytes);
     const QByteArray utf8 = csvAsUtf8(bytes, choice.encoding);
@@ -209,7 +210,7 @@ ImportChoice proposeImport(const GridTable& grid, const QByteArray& bytes, bool 
     return choice;
 }
 
-std::optional<ImportChoice> askImportChoice(const GridTable& grid, const QByteArray& bytes,
+std::optional<ImportChoice> askImportChoice(const TableSession& grid, const QByteArray& bytes,
                                             const ImportChoice& proposed, bool complete) {
     if (choiceHandler()) return choiceHandler()(bytes, proposed);
     ImportDialog dialog(grid,
@@ -222,7 +223,7 @@ std::optional<ImportChoice> askImportChoice(const GridTable& grid, const QByteAr
 }
 
 std::optional<ImportChoice> askWorkbookChoice(
-    const GridTable& grid, const QStringList& sheets,
+    const TableSession& grid, const QStringList& sheets,
     const std::function<ImportPreview(int sheet)>& preview, const ImportChoice& proposed) {
     if (choiceHandler()) return choiceHandler()(QByteArray(), proposed);
     ImportDialog dialog(

@@ -9,7 +9,7 @@
 
 #include "binding/csv_format.h"
 
-struct GridTable;
+struct TableSession;
 
 // How a file is read and which of its columns go where: per file column the grid column it fills,
 // or -1 when it is left out. A CSV file by its encoding and separator, a workbook by its sheet.
@@ -22,9 +22,9 @@ struct ImportChoice {
 
 // Whether a grid column can be filled from a file: the ID (to find or make the record), the
 // columns typing changes, and remarks.
-bool importableColumn(const GridTable& grid, int column);
+bool importableColumn(const TableSession& grid, int column);
 // The columns matched by their titles (case and surrounding spaces do not count).
-std::vector<int> matchColumns(const GridTable& grid, const QStringList& titles);
+std::vector<int> matchColumns(const TableSession& grid, const QStringList& titles);
 
 // The preview reads this much of a file's beginning, whatever its size.
 inline constexpr qint64 kImportPreviewBytes = 64 * 1024;
@@ -39,16 +39,16 @@ struct ImportPreview {
 ImportPreview csvPreview(const QByteArray& bytes, bool complete, const ImportChoice& choice);
 // The encoding and separator a CSV file's beginning suggests and the columns matched by the
 // first line's titles.
-ImportChoice proposeImport(const GridTable& grid, const QByteArray& bytes, bool complete = true);
+ImportChoice proposeImport(const TableSession& grid, const QByteArray& bytes, bool complete = true);
 
 // Shows the first lines as read with the proposed choice and lets the user change encoding,
 // separator and the match of each column; none when the user cancels.
-std::optional<ImportChoice> askImportChoice(const GridTable& grid, const QByteArray& bytes,
+std::optional<ImportChoice> askImportChoice(const TableSession& grid, const QByteArray& bytes,
                                             const ImportChoice& proposed, bool complete = true);
 // The same for a workbook: the user picks the sheet among `sheets`, whose first lines `preview`
 // reads.
 std::optional<ImportChoice> askWorkbookChoice(
-    const GridTable& grid, const QStringList& sheets,
+    const TableSession& grid, const QStringList& sheets,
     const std::function<ImportPreview(int sheet)>& preview, const ImportChoice& proposed);
 // Tests answer the dialog (for a workbook with empty bytes); an empty handler restores it.
 using ImportChoiceHandler = std::function<std::optional<ImportChoice>(

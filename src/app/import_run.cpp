@@ -15,8 +15,8 @@
 #include "app/sort_commands.h"
 #include "app/table_loading.h"
 #include "binding/dates.h"
-#include "binding/grid_table.h"
 #include "binding/ordered_work.h"
+#include "binding/table_session.h"
 #include "editing/number_entries.h"
 #include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
@@ -150,11 +150,10 @@ std::optional<QString> ImportLineCheck::plainValue(int k, const QString& field) 
     }
 }
 
-ImportLineCheck::ImportLineCheck(const GridTable& grid) : idColumn_(grid.idColumn()) {
-    for (int k = 0; k < grid.colCount; ++k) {
-        columns_.push_back(grid.column(k));
-        GridColumn& column = columns_.back();
-        column.blobMem.reset();
+ImportLineCheck::ImportLineCheck(const TableSession& grid) : idColumn_(grid.schema().idColumn()) {
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        columns_.push_back(grid.schema().column(k));
+        const GridColumn& column = columns_.back();
         lists_.push_back(column.kind == GridKind::Boolean
                              ? QStringList{QStringLiteral("JA"), QStringLiteral("NEIN")}
                          : column.kind == GridKind::Enum ? enumItems(column.TypeParam)
@@ -162,7 +161,7 @@ ImportLineCheck::ImportLineCheck(const GridTable& grid) : idColumn_(grid.idColum
     }
 }
 
-std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
+std::optional<ImportedRecord> checkImportLine(const TableSession& grid, const CsvRecord& line,
                                               const std::vector<int>& mapping,
                                               QStringList& problems) {
     return ImportLineCheck(grid).check(line, mapping, problems);
@@ -230,7 +229,7 @@ std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
     return record;
 }
 
-QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
+QStringList mappingProblems(const TableSession& grid, const QStringList& titles,
                             const std::vector<int>& mapping) {
     QStringList problems;
     std::map<int, std::vector<int>> sources;
@@ -246,15 +245,15 @@ QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
                         "Die Spalten %1 der Datei (%2) gehen alle nach '%3'; nur eine "
                         "darf es.")
                         .arg(columnNumbers(fileColumns), names.join(QStringLiteral(", ")),
-                             grid.column(column).ColName);
+                             grid.schema().column(column).ColName);
     }
     const bool anyValue = std::any_of(sources.begin(), sources.end(), [&](const auto& source) {
-        return source.first != grid.idColumn();
+        return source.first != grid.schema().idColumn();
     });
     if (!anyValue) {
         QStringList names;
-        for (int column = 0; column < grid.colCount && names.size() < 4; ++column) {
-            if (importableColumn(grid, column)) names << grid.column(column).ColName;
+        for (int column = 0; column < grid.schema().colCount && names.size() < 4; ++column) {
+            if (importableColumn(grid, column)) names << grid.schema().column(column).ColName;
         }
         problems << QStringLiteral(
                         "Keine Spalte der Datei passt zu einer Spalte der Tabelle: die "
@@ -290,7 +289,7 @@ struct CheckedPart {
 
 class PartCheck {
   public:
-    PartCheck(const GridTable& grid, const std::vector<int>& mapping, const ImportSorter& known)
+    PartCheck(const TableSession& grid, const std::vector<int>& mapping, const ImportSorter& known)
         : check_(grid), values_(grid), mapping_(mapping), known_(known) {}
 
     void run(CheckedPart& part, const std::atomic<bool>& stopping) const {
@@ -337,7 +336,7 @@ class PartCheck {
 
 }  // namespace
 
-ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
+ImportCount countImport(Database* db, const TableSession& grid, RecordSource& source,
                         std::vector<int> mapping, const ImportProgressReport& progress,
                         qint64 partBytes) {
     ImportCount count;
@@ -360,7 +359,8 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
 
     ImportSorter sorter(db, grid);
     // The threads ask the index of the table's keys; it is made here, before them.
-    if (std::find(mapping.begin(), mapping.end(), grid.idColumn()) != mapping.end()) sorter.index();
+    if (std::find(mapping.begin(), mapping.end(), grid.schema().idColumn()) != mapping.end())
+        sorter.index();
     const PartCheck check(grid, mapping, sorter);
     std::atomic<bool> stopping = false;
     OrderedWork<CheckedPart> work([&](CheckedPart& part) { check.run(part, stopping); });
@@ -461,7 +461,7 @@ ImportCount countImport(Database* db, const GridTable& grid, RecordSource& sourc
     return count;
 }
 
-std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
+std::optional<DbError> writeImportedRecords(Database* db, TableSession& grid,
                                             const ImportedRecords& records, bool& cancelled,
                                             const ImportProgressReport& progress) {
     cancelled = false;
@@ -494,7 +494,7 @@ std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
 
 void runImport(EventLoopState& state, std::unique_ptr<RecordSource> source,
                const std::vector<int>& mapping) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     Database* db = state.database.db.get();
     ImportCount count;
     {

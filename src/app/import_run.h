@@ -9,9 +9,9 @@
 
 #include "binding/csv_format.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/record_import.h"
 #include "binding/record_source.h"
+#include "binding/table_session.h"
 
 struct EventLoopState;
 
@@ -21,7 +21,7 @@ struct EventLoopState;
 // column and reason).
 class ImportLineCheck {
   public:
-    explicit ImportLineCheck(const GridTable& grid);
+    explicit ImportLineCheck(const TableSession& grid);
     std::optional<ImportedRecord> check(const CsvRecord& line, const std::vector<int>& mapping,
                                         QStringList& problems) const;
 
@@ -34,13 +34,13 @@ class ImportLineCheck {
 };
 
 // One line checked so.
-std::optional<ImportedRecord> checkImportLine(const GridTable& grid, const CsvRecord& line,
+std::optional<ImportedRecord> checkImportLine(const TableSession& grid, const CsvRecord& line,
                                               const std::vector<int>& mapping,
                                               QStringList& problems);
 
 // Why a match of the file's columns cannot be imported: two columns going to one, or none going
 // anywhere but the ID. Empty when it can.
-QStringList mappingProblems(const GridTable& grid, const QStringList& titles,
+QStringList mappingProblems(const TableSession& grid, const QStringList& titles,
                             const std::vector<int>& mapping);
 
 // Told how far a pass has come (of the file's size); false stops it.
@@ -61,13 +61,13 @@ struct ImportCount {
 };
 inline constexpr int kReportedImportProblems = 20;
 inline constexpr qint64 kImportPartBytes = 256 * 1024;
-ImportCount countImport(Database* db, const GridTable& grid, RecordSource& source,
+ImportCount countImport(Database* db, const TableSession& grid, RecordSource& source,
                         std::vector<int> mapping, const ImportProgressReport& progress = {},
                         qint64 partBytes = kImportPartBytes);
 
 // Writes the checked lines in one transaction and one undo step; nothing when it fails or is
 // cancelled (`cancelled` tells which).
-std::optional<DbError> writeImportedRecords(Database* db, GridTable& grid,
+std::optional<DbError> writeImportedRecords(Database* db, TableSession& grid,
                                             const ImportedRecords& records, bool& cancelled,
                                             const ImportProgressReport& progress = {});
 

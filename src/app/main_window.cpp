@@ -16,7 +16,7 @@
 #include "app/commands.h"
 #include "app/find_bar.h"
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/cell_delegates.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/command_numbers.h"
@@ -320,7 +320,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int innerHeight,
-                                             GridTable& grid, GridView& view,
+                                             TableSession& grid, GridView& view,
                                              const QString& tableName, const QFont& font) {
     auto window = std::make_unique<MainWindow>();
     window->move(x, y);
@@ -333,14 +333,14 @@ std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int i
     const int statusHeight = window->statusBarHeight();
     createGrid(window.get(), grid, view, QStringLiteral("Datenfenster"), 10, 5, innerWidth - 15,
                innerHeight - toolbarHeight - statusHeight - 10, font, 1);
-    grid.table = tableName;
-    window->setWindowTitle(QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\''));
+    window->setWindowTitle(QStringLiteral("Daten der Tabelle '") + tableName + QLatin1Char('\''));
     return window;
 }
 
-void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString& firstColumnTitle,
-                int x, int y, int width, int height, const QFont& font, int idColumn) {
-    grid.colCount = 0;
+void createGrid(QWidget* window, TableSession& grid, GridView& view,
+                const QString& firstColumnTitle, int x, int y, int width, int height,
+                const QFont& font, int idColumn) {
+    grid.unbind();
     view.x = x;
     view.y = y;
     view.width = width;
@@ -376,12 +376,8 @@ void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString&
     }
     control->show();
 
-    if (idColumn > 0) {
-        grid.idCol = idColumn;
-    } else {
+    if (idColumn <= 0)
         showMessage(QStringLiteral("Hinweis"), QStringLiteral("Keine ID-Spalte definiert"));
-    }
-    grid.columns.clear();
     view.delegates.clear();
 }
 

@@ -17,7 +17,7 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class FindBar;
-struct GridTable;
+struct TableSession;
 struct GridView;
 
 // The program's only permanent window: toolbar with the sort box, the grid and the status bar,
@@ -92,11 +92,12 @@ class MainWindow : public EventWindow {
 // Creates and shows the main window with its controls and the grid over the table's rows; fills
 // the grid's first fields.
 std::unique_ptr<MainWindow> createMainWindow(int x, int y, int innerWidth, int innerHeight,
-                                             GridTable& grid, GridView& view,
+                                             TableSession& grid, GridView& view,
                                              const QString& tableName, const QFont& font);
 // The grid control in the window, showing the table's model (one of its own when the table has
 // none yet).
-void createGrid(QWidget* window, GridTable& grid, GridView& view, const QString& firstColumnTitle,
-                int x, int y, int width, int height, const QFont& font, int idColumn);
+void createGrid(QWidget* window, TableSession& grid, GridView& view,
+                const QString& firstColumnTitle, int x, int y, int width, int height,
+                const QFont& font, int idColumn);
 // Keeps the grid fitted to the window, with a margin of 8 pixels on each side.
 void resizeGrid(QWidget* window, GridView& view);

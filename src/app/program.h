@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/grid_view.h"
 #include "platform/grid/grid_model.h"
 
@@ -14,7 +14,7 @@ struct Program {
     std::unique_ptr<QApplication> application;
     DBInfo database;
     std::unique_ptr<GridModel> rows;
-    GridTable grid;
+    TableSession grid;
     GridView view;
     std::unique_ptr<MainWindow> window;
 };

@@ -9,9 +9,9 @@
 #include "app/event_loop.h"
 #include "app/table_loading.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
@@ -21,10 +21,11 @@ namespace {
 Database* database(EventLoopState& state) { return state.database.db.get(); }
 
 // A first STRING column names a record for the user besides its key.
-QString recordDescription(const GridTable& grid, const RecordKey& key, int row) {
-    QString text = grid.column(grid.idColumn()).ColName + QLatin1Char('=') + key.display();
-    for (int k = 0; k < grid.colCount; ++k) {
-        const GridColumn& column = grid.column(k);
+QString recordDescription(const TableSession& grid, const RecordKey& key, int row) {
+    QString text =
+        grid.schema().column(grid.schema().idColumn()).ColName + QLatin1Char('=') + key.display();
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        const GridColumn& column = grid.schema().column(k);
         if (column.kind != GridKind::String) continue;
         text += QStringLiteral("\n") + column.ColName + QStringLiteral(": ") +
                 grid.model->cellText(row, k);
@@ -36,7 +37,7 @@ QString recordDescription(const GridTable& grid, const RecordKey& key, int row) 
 }  // namespace
 
 void addRecord(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     if (!grid.newRefusal.isEmpty()) {
         showMessage(QStringLiteral("Neuer Datensatz nicht möglich"), grid.newRefusal);
         return;
@@ -62,10 +63,10 @@ void addRecord(EventLoopState& state) {
 }
 
 void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     if (view.editorShown) closeEditor(grid, view, false);
-    if (!grid.hasIdColumn() || keys.empty()) return;
+    if (!grid.schema().hasIdColumn() || keys.empty()) return;
     const int shown = rowOfKey(grid, keys.front(), view.gridControl->selectedRow());
     if (shown < 0) return;
     const QString question = keys.size() == 1
@@ -85,7 +86,7 @@ void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
 }
 
 void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     GridView& view = state.view;
     // Rows may move while the question is open; the records deleted are those asked about. What
     // the user changed in them is written first, so that an undo brings them back as they were.
@@ -107,7 +108,7 @@ void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
 }
 
 void answerCloseRequest(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     if (!settleEditor(state)) return;
     if (!grid.pending.anyChanges()) {
         state.ended = true;

@@ -14,7 +14,7 @@ void shutdownProgram() {
         windows.append(window);
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
-    p.grid.columns.clear();
+    p.grid.unbind();
     p.grid.model = nullptr;
     p.rows.reset();
     p.database.db.reset();

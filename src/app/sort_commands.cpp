@@ -12,9 +12,9 @@
 #include "app/main_window.h"
 #include "app/table_loading.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_order.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_control.h"
 
 namespace {
@@ -26,9 +26,9 @@ MainWindow* mainWindow(const EventLoopState& state) {
 }  // namespace
 
 void sortBy(EventLoopState& state, int column, bool descending) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     writeChanges(state);
-    grid.orderBy = grid.column(column).ColName;
+    grid.orderBy = grid.schema().column(column).ColName;
     grid.sortDescending = descending;
     // The load sorts its rows by the new order once they are all in.
     if (!runAfterLoad(state, AfterLoadKind::Sort, QStringLiteral("Sortiert"),
@@ -60,9 +60,9 @@ void answerSortPick(EventLoopState& state) {
 }
 
 void answerHeaderClick(EventLoopState& state, int column) {
-    GridTable& grid = state.grid;
-    if (column < 0 || column >= grid.colCount || !settleEditor(state)) return;
-    const bool again = grid.orderBy == grid.column(column).ColName;
+    TableSession& grid = state.grid;
+    if (column < 0 || column >= grid.schema().colCount || !settleEditor(state)) return;
+    const bool again = grid.orderBy == grid.schema().column(column).ColName;
     sortBy(state, column, again && !grid.sortDescending);
 }
 

@@ -18,7 +18,7 @@
 #include "app/shutdown.h"
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "platform/desktop/program_style.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"

@@ -7,8 +7,8 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/grid/grid_control.h"
 
@@ -39,7 +39,7 @@ void showLockWait(const GridView& view, bool waiting, bool& shown) {
 void updateStatusBar(const EventLoopState& state) {
     MainWindow* window = mainWindow(state.view);
     if (!window) return;
-    const GridTable& grid = state.grid;
+    const TableSession& grid = state.grid;
     const GridView& view = state.view;
     const int row = currentRow(grid, view);
     const int column = view.current.col;
@@ -51,8 +51,8 @@ void updateStatusBar(const EventLoopState& state) {
                                   : QString());
     window->setStatusField(2, QString::fromLatin1(view.editMode ? "Edit-ON" : "Edit-OF") +
                                   QString::fromLatin1(view.newMode ? "  New-ON" : "  New-OF"));
-    if (row >= 0 && column >= 0 && column < grid.colCount) {
-        if (const auto& content = grid.column(column).blobMem)
+    if (row >= 0 && column >= 0 && column < grid.schema().colCount) {
+        if (const auto& content = grid.content(column))
             window->setStatusField(3,
                                    QStringLiteral("MemSize=") + QString::number(content->size()));
     }

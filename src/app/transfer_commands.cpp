@@ -18,8 +18,8 @@
 #include "app/workbook_import.h"
 #include "binding/csv_reader.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "editing/number_entries.h"
 #include "editing/typed_value.h"
 #include "output/table_export.h"
@@ -69,7 +69,7 @@ void exportRecords(EventLoopState& state) {
         QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
             ? ExportFormat::Xlsx
             : ExportFormat::Csv;
-    for (int k = 0; k < state.grid.colCount; ++k)
+    for (int k = 0; k < state.grid.schema().colCount; ++k)
         request.columnWidths.push_back(state.view.gridControl->columnWidthPx(k));
     const qint64 total = state.grid.model->rowCount();
     std::optional<Progress> progress(std::in_place, state.view.window,
@@ -107,7 +107,7 @@ void exportRecords(EventLoopState& state) {
     }
 }
 
-ImportCheck checkImport(const GridTable& grid, const std::vector<CsvRecord>& lines,
+ImportCheck checkImport(const TableSession& grid, const std::vector<CsvRecord>& lines,
                         const std::vector<int>& mapping) {
     ImportCheck check;
     for (const CsvRecord& line : lines) {
@@ -119,7 +119,7 @@ ImportCheck checkImport(const GridTable& grid, const std::vector<CsvRecord>& lin
 }
 
 void importRecords(EventLoopState& state) {
-    GridTable& grid = state.grid;
+    TableSession& grid = state.grid;
     if (!settleEditor(state)) return;
     if (runAfterLoad(state, AfterLoadKind::Import, QStringLiteral("Importiert"), importRecords))
         return;

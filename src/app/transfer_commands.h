@@ -7,7 +7,7 @@
 #include "binding/record_import.h"
 
 struct EventLoopState;
-struct GridTable;
+struct TableSession;
 
 // "Exportieren …" (Strg+E): the records shown, in the order shown, to a CSV or XLSX file, with a
 // progress bar that can cancel; an older file of that name stays as it was until the new one is
@@ -24,5 +24,5 @@ struct ImportCheck {
     std::vector<ImportedRecord> records;
     QStringList problems;
 };
-ImportCheck checkImport(const GridTable& grid, const std::vector<CsvRecord>& lines,
+ImportCheck checkImport(const TableSession& grid, const std::vector<CsvRecord>& lines,
                         const std::vector<int>& mapping);

@@ -1,8 +1,8 @@
 #include "binding/cell_comparison.h"
 
-#include "binding/grid_table.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
+#include "binding/table_session.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ QString contentText(const GridColumn& column, const std::optional<ContentBuffer>
 
 // The cells the user changed that another program changed too since they were read: the file's
 // value is neither the one read nor the user's own.
-ConflictCheck changedByOthers(Database& db, const GridTable& grid, const RecordKey& key,
+ConflictCheck changedByOthers(Database& db, const TableSession& grid, const RecordKey& key,
                               const PendingRecord& record) {
     ConflictCheck check;
     std::vector<CellConflict>& conflicts = check.conflicts;
@@ -49,8 +49,9 @@ ConflictCheck changedByOthers(Database& db, const GridTable& grid, const RecordK
         if (held.error) return {{}, held.error};
         // A record gone is left to the write, which says so.
         for (const int k : texts) {
-            if (!held.texts || k == grid.idColumn() || grid.column(k).isBLOB) continue;
-            const GridColumn& column = grid.column(k);
+            if (!held.texts || k == grid.schema().idColumn() || grid.schema().column(k).isBLOB)
+                continue;
+            const GridColumn& column = grid.schema().column(k);
             const QString& theirs = held.texts->at(k);
             const QString& mine = record.text.at(k);
             if (!sameCellValue(column, record.original.at(k), theirs) &&
@@ -64,8 +65,8 @@ ConflictCheck changedByOthers(Database& db, const GridTable& grid, const RecordK
         const auto loaded = record.loadedContents.find(k);
         if (!held.found || loaded == record.loadedContents.end()) continue;
         if (held.content != loaded->second && held.content != mine)
-            conflicts.push_back(
-                {k, contentText(grid.column(k), mine), contentText(grid.column(k), held.content)});
+            conflicts.push_back({k, contentText(grid.schema().column(k), mine),
+                                 contentText(grid.schema().column(k), held.content)});
     }
     return check;
 }

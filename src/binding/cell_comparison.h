@@ -9,7 +9,7 @@
 #include "binding/pending_changes.h"
 
 struct GridColumn;
-struct GridTable;
+struct TableSession;
 struct RecordKey;
 
 // Whether two texts of a cell stand for the same stored value ("007" and "7" in a number column).
@@ -24,5 +24,5 @@ struct ConflictCheck {
     std::vector<CellConflict> conflicts;
     std::optional<DbError> error;
 };
-[[nodiscard]] ConflictCheck changedByOthers(Database& db, const GridTable& grid,
+[[nodiscard]] ConflictCheck changedByOthers(Database& db, const TableSession& grid,
                                             const RecordKey& key, const PendingRecord& record);

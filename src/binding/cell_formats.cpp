@@ -63,9 +63,8 @@ std::vector<std::string> cellChoicesOf(const GridColumn& column) {
     return choices;
 }
 
-void prepareColumnCells(GridTable& grid, int column) {
-    if (!grid.model || column < 0 || column >= grid.colCount) return;
-    CellStore& cells = grid.model->cells();
-    cells.setColumnFormat(column, cellFormatOf(grid.column(column).kind));
-    cells.setColumnChoices(column, cellChoicesOf(grid.column(column)));
+void prepareColumnCells(GridModel& model, const GridColumn& column) {
+    CellStore& cells = model.cells();
+    cells.setColumnFormat(column.ColNr - 1, cellFormatOf(column.kind));
+    cells.setColumnChoices(column.ColNr - 1, cellChoicesOf(column));
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/grid_table.h"
+#include "binding/table_schema.h"
 #include "platform/grid/cell_value.h"
 
 // How the grid's store keeps the cells of each column kind. INTEGER, FLOAT and DATE columns keep
@@ -21,5 +21,7 @@ CellFormat cellFormatOf(GridKind kind);
 inline constexpr std::string_view kNumberCharacters = "0123456789+-.,e";
 // The texts a column of this kind holds often.
 std::vector<std::string> cellChoicesOf(const GridColumn& column);
-// Gives grid column k its format and choices in the grid's store.
-void prepareColumnCells(GridTable& grid, int column);
+class GridModel;
+
+// Gives the model's column of this schema column its format and choices in the grid's store.
+void prepareColumnCells(GridModel& model, const GridColumn& column);

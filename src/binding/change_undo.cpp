@@ -10,11 +10,11 @@
 #include <unordered_map>
 
 #include "binding/cell_comparison.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_reader.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 // back or taken away one by one would cost time in proportion to the table for each.
 constexpr std::size_t kManyRecords = 200;
 
-DbError recordGone(const GridTable& grid, const RecordKey& key) {
+DbError recordGone(const TableSession& grid, const RecordKey& key) {
     return {kDbNotFound,
             {},
             QStringLiteral("Datensatz ") + recordLabel(grid, key) +
@@ -34,7 +34,7 @@ DbError recordGone(const GridTable& grid, const RecordKey& key) {
 // changed once it has been committed.
 class StepRun {
   public:
-    StepRun(Database* db, GridTable& grid, StepDirection direction, bool overwrite, bool many)
+    StepRun(Database* db, TableSession& grid, StepDirection direction, bool overwrite, bool many)
         : db_(db),
           grid_(grid),
           undo_(direction == StepDirection::Undo),
@@ -100,7 +100,7 @@ class StepRun {
     }
 
     Database* db_;
-    GridTable& grid_;
+    TableSession& grid_;
     bool undo_;
     bool overwrite_;
     // A step of many records: the table is read again afterwards instead of each row changed.
@@ -164,18 +164,18 @@ void StepRun::cells(const RecordChange& change) {
                 }
                 const std::optional<ContentBuffer>& to =
                     undo ? cell.contentBefore : cell.contentAfter;
-                GridColumn& column = grid_.column(cell.column);
+                const GridColumn& column = grid_.schema().column(cell.column);
                 if (const int row = rowOfKey(grid_, key); row >= 0)
                     grid_.model->setCell(
                         row, cell.column,
                         to ? QString::fromLatin1(contentLabel(column.kind)) : QString());
-                if (grid_.contentKey == key) column.blobMem = to;
+                if (grid_.contentKey == key) grid_.content(cell.column) = to;
                 grid_.pending.setContent(key, cell.column, to, std::nullopt);
             });
             continue;
         }
         if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
-        const GridColumn& column = grid_.column(cell.column);
+        const GridColumn& column = grid_.schema().column(cell.column);
         if (cell.content) {
             const ContentRead held = readStoredContent(*db_, grid_, key, cell.column);
             if (held.error) return fail(*held.error);
@@ -209,7 +209,7 @@ void StepRun::cells(const RecordChange& change) {
     shows.push_back([this, key, written, undo = undo_] {
         const int row = many_ ? -1 : rowOfKey(grid_, key);
         for (const CellChange* cell : written) {
-            GridColumn& column = grid_.column(cell->column);
+            const GridColumn& column = grid_.schema().column(cell->column);
             grid_.pending.settleColumn(key, cell->column);
             if (!cell->content) {
                 if (row >= 0)
@@ -222,7 +222,7 @@ void StepRun::cells(const RecordChange& change) {
                 grid_.model->setCell(
                     row, cell->column,
                     to ? QString::fromLatin1(contentLabel(column.kind)) : QString());
-            if (grid_.contentKey == key) column.blobMem = to;
+            if (grid_.contentKey == key) grid_.content(cell->column) = to;
         }
     });
 }
@@ -255,8 +255,9 @@ Statement& StepRun::prepared(std::optional<Statement>& statement, const QString&
     if (statement && *statement) {
         statement->reset();
     } else {
-        statement.emplace(*db_, head + grid_.quotedTable() + QStringLiteral(" WHERE ") +
-                                    grid_.quotedColumn(grid_.idColumn()) + condition);
+        statement.emplace(*db_, head + grid_.schema().quotedTable() + QStringLiteral(" WHERE ") +
+                                    grid_.schema().quotedColumn(grid_.schema().idColumn()) +
+                                    condition);
     }
     return *statement;
 }
@@ -272,7 +273,8 @@ void StepRun::settle() {
         keys.back().encode(encoded.emplace_back());
     }
     if (!shown_) shown_.emplace(grid_, false);
-    const QString head = QStringLiteral("SELECT ") + grid_.colList + QStringLiteral(",* FROM ");
+    const QString head =
+        QStringLiteral("SELECT ") + grid_.schema().colList + QStringLiteral(",* FROM ");
     // A run of keys is read, and deleted, as a range: the file does that at a fraction of the
     // cost of a list. A list is filled up with the last key: a key twice in it gives one record.
     const std::optional<std::pair<qint64, qint64>> run = keyRun(keys);
@@ -313,17 +315,17 @@ void StepRun::settle() {
         if (removal.row >= 0) {
             grid_.model->cells().rowCells(removal.row, gridCells_);
             const PendingRecord* pending = grid_.pending.find(key);
-            for (int k = 0; k < grid_.colCount; ++k) {
+            for (int k = 0; k < grid_.schema().colCount; ++k) {
                 if (pending && pending->changesText(k)) continue;
                 const auto at = static_cast<std::size_t>(k);
                 if (sameCell(gridCells_[at], shown_->cells()[at])) continue;
                 const QString shownText = grid_.model->cellText(removal.row, k);
                 const QString fileText = shown_->shownText(k);
-                if (!sameCellValue(grid_.column(k), shownText, fileText))
+                if (!sameCellValue(grid_.schema().column(k), shownText, fileText))
                     removal.conflicts.push_back({cellLabel(grid_, key, k), shownText, fileText});
             }
         }
-        removal.stored = storedRecordOf(read, grid_.colCount, storedNames_);
+        removal.stored = storedRecordOf(read, grid_.schema().colCount, storedNames_);
     }
     if (step == Statement::Step::Error) return fail(read.error());
     read.reset();
@@ -353,8 +355,9 @@ void StepRun::settle() {
 
 bool StepRun::deleteByKey(const RecordKey& key) {
     if (!delete_ || !*delete_) {
-        delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.quotedTable() +
-                                  QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) +
+        delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.schema().quotedTable() +
+                                  QStringLiteral(" WHERE ") +
+                                  grid_.schema().quotedColumn(grid_.schema().idColumn()) +
                                   QStringLiteral("=?"));
     } else {
         delete_->reset();
@@ -386,10 +389,10 @@ void StepRun::remove(RecordChange& change) {
         if (texts.error) return fail(*texts.error);
         const int row = rowBeforeShows(key);
         const PendingRecord* pending = grid_.pending.find(key);
-        for (int k = 0; texts.texts && row >= 0 && k < grid_.colCount; ++k) {
+        for (int k = 0; texts.texts && row >= 0 && k < grid_.schema().colCount; ++k) {
             if (pending && pending->changesText(k)) continue;
             const QString shownText = grid_.model->cellText(row, k);
-            if (!sameCellValue(grid_.column(k), shownText, texts.texts->at(k)))
+            if (!sameCellValue(grid_.schema().column(k), shownText, texts.texts->at(k)))
                 result.conflicts.push_back(
                     {cellLabel(grid_, key, k), shownText, texts.texts->at(k)});
         }
@@ -431,7 +434,7 @@ void StepRun::restore(const RecordChange& change) {
 
 }  // namespace
 
-StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirection direction,
+StepResult applyStep(Database* db, TableSession& grid, ChangeStep& step, StepDirection direction,
                      bool overwrite) {
     ChangeHistory::Paused quiet(grid.history);
     StepRun run(db, grid, direction, overwrite, step.records.size() > kManyRecords);
@@ -495,7 +498,7 @@ StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirect
     return run.result;
 }
 
-bool discardChanges(GridTable& grid, const RecordKey& key) {
+bool discardChanges(TableSession& grid, const RecordKey& key) {
     const PendingRecord* pending = grid.pending.find(key);
     if (!pending || !pending->hasChanges()) return false;
     const int row = rowOfKey(grid, key);
@@ -508,12 +511,12 @@ bool discardChanges(GridTable& grid, const RecordKey& key) {
         if (!setCellByUser(grid, key, column, record.original.at(column), row)) return false;
     }
     for (const auto& [column, loaded] : record.loadedContents) {
-        GridColumn& target = grid.column(column);
+        const GridColumn& target = grid.schema().column(column);
         const std::optional<ContentBuffer> now =
             record.contents.contains(column) ? record.contents.at(column) : loaded;
         grid.model->setCell(row, column,
                             loaded ? QString::fromLatin1(contentLabel(target.kind)) : QString());
-        if (grid.contentKey == key) target.blobMem = loaded;
+        if (grid.contentKey == key) grid.content(column) = loaded;
         grid.pending.setContent(key, column, loaded, loaded);
         grid.history.recordCell(key, {column, true, {}, {}, now, loaded}, {});
     }

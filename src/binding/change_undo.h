@@ -8,7 +8,7 @@
 #include "binding/database.h"
 #include "binding/record_key.h"
 
-struct GridTable;
+struct TableSession;
 
 enum class StepDirection { Undo, Redo };
 
@@ -38,9 +38,9 @@ struct StepResult {
 // the same path as an edit, but only where the file still holds what this program left there:
 // otherwise nothing changes and the conflicts say where, unless overwrite is set. A record that
 // comes back keeps its key and every value byte for byte.
-StepResult applyStep(Database* db, GridTable& grid, ChangeStep& step, StepDirection direction,
+StepResult applyStep(Database* db, TableSession& grid, ChangeStep& step, StepDirection direction,
                      bool overwrite);
 
 // Drops what the user changed in a record and the file does not hold yet, as one step that an
 // undo takes back; false when the record holds no such change.
-bool discardChanges(GridTable& grid, const RecordKey& key);
+bool discardChanges(TableSession& grid, const RecordKey& key);

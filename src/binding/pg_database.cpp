@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "binding/grid_table.h"
 #include "binding/pg_connection.h"
 #include "binding/pg_table_load.h"
+#include "binding/table_session.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
     return std::nullopt;
 }
 
-std::unique_ptr<TableLoad> PgDatabase::newLoad(GridTable& grid) {
+std::unique_ptr<TableLoad> PgDatabase::newLoad(TableSession& grid) {
     // A load still reading on the second connection has been dropped by now; what it left unread
     // goes with the COPY's cancel.
     if (!loadConnection_) {
@@ -328,16 +328,16 @@ std::unique_ptr<TableLoad> PgDatabase::newLoad(GridTable& grid) {
     return std::make_unique<PgTableLoad>(*loadConnection_, grid);
 }
 
-QString PgDatabase::newRecordObstacle(const GridTable& grid) {
-    if (!grid.hasIdColumn()) return {};
-    const GridColumn& id = grid.column(grid.idColumn());
+QString PgDatabase::newRecordObstacle(const TableSession& grid) {
+    if (!grid.schema().hasIdColumn()) return {};
+    const GridColumn& id = grid.schema().column(grid.schema().idColumn());
     if (!id.Default.isEmpty()) return {};
     return QStringLiteral(
                "Die Spalte '%1' der Tabelle '%2' bekommt vom Server keinen Wert (keine "
                "IDENTITY-Spalte und keine Vorgabe). Ein neuer Datensatz bekäme keinen Schlüssel, "
                "über den er im Grid wiederzufinden wäre; neue Datensätze sind hier nicht "
                "möglich.")
-        .arg(id.ColName, grid.table);
+        .arg(id.ColName, grid.schema().table);
 }
 
 void PgDatabase::close() {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "binding/grid_table.h"
 #include "binding/pg_connection.h"
 #include "binding/pg_copy_parser.h"
 #include "binding/pg_row_reader.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::optional<PgColumnTypes> resultTypes(PgConnection& connection, const QString
 
 }  // namespace
 
-PgTableLoad::PgTableLoad(PgConnection& connection, GridTable& grid)
+PgTableLoad::PgTableLoad(PgConnection& connection, TableSession& grid)
     : connection_(connection), grid_(grid) {}
 
 PgTableLoad::~PgTableLoad() {
@@ -36,8 +36,8 @@ PgTableLoad::~PgTableLoad() {
 std::optional<DbError> PgTableLoad::start() {
     // The columns' types on the server decide how each is read.
     const auto tableTypes =
-        resultTypes(connection_, QStringLiteral("SELECT ") + grid_.colList +
-                                     QStringLiteral(" FROM ") + grid_.quotedTable());
+        resultTypes(connection_, QStringLiteral("SELECT ") + grid_.schema().colList +
+                                     QStringLiteral(" FROM ") + grid_.schema().quotedTable());
     if (!tableTypes) return connection_.lastError();
     sql_ = pgFullLoadQuery(grid_, *tableTypes);
     const auto loadTypes = resultTypes(connection_, sql_);
@@ -50,7 +50,7 @@ std::optional<DbError> PgTableLoad::start() {
         return failed;
     }
     reader_ = std::make_unique<PgRowReader>(grid_, *loadTypes);
-    parser_ = std::make_unique<PgCopyParser>(grid_.colCount);
+    parser_ = std::make_unique<PgCopyParser>(grid_.schema().colCount);
     reading_ = true;
     // The first rows show at once; a query that fails before its first row leaves the grid.
     if (!readRecords(kFirstRows, std::chrono::milliseconds(500))) {
@@ -151,7 +151,7 @@ void PgTableLoad::estimateTotal() {
     const PgResult estimate =
         connection_.exec(QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE oid = "
                                         "$1::regclass"),
-                         {DbValue::fromText(grid_.quotedTable())});
+                         {DbValue::fromText(grid_.schema().quotedTable())});
     if (!estimate.ok() || estimate.rows() != 1 || estimate.isNull(0, 0)) return;
     const std::string_view count = estimate.value(0, 0);
     estimatedTotal_ = std::max<qint64>(
@@ -168,7 +168,7 @@ void PgTableLoad::endReading(std::optional<DbError> error) {
     if (started_) grid_.model->endStreaming();
 }
 
-std::optional<DbError> loadAllFromServer(PgConnection& connection, GridTable& grid) {
+std::optional<DbError> loadAllFromServer(PgConnection& connection, TableSession& grid) {
     PgTableLoad load(connection, grid);
     if (auto failed = load.start()) return failed;
     load.finish();

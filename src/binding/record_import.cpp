@@ -6,11 +6,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "binding/grid_table.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
@@ -150,11 +150,10 @@ EntryHead takeHead(const char*& in) {
 
 }  // namespace
 
-ImportValues::ImportValues(const GridTable& grid) : idColumn_(grid.idColumn()) {
-    for (int k = 0; k < grid.colCount; ++k) {
-        columns_.push_back(grid.column(k));
-        columns_.back().blobMem.reset();
-        quoted_.push_back(isQuotedType(grid.column(k).GridType));
+ImportValues::ImportValues(const TableSession& grid) : idColumn_(grid.schema().idColumn()) {
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        columns_.push_back(grid.schema().column(k));
+        quoted_.push_back(isQuotedType(grid.schema().column(k).GridType));
     }
 }
 
@@ -353,8 +352,8 @@ ImportAction ImportSorter::sort(ImportedRecord& record) {
     if (row < 0) return ImportAction::Insert;
     std::erase_if(record.texts, [&](const std::pair<int, QString>& cell) {
         const auto& [column, text] = cell;
-        if (column == grid_.idColumn()) return true;
-        if (grid_.column(column).kind != GridKind::Edit1)
+        if (column == grid_.schema().idColumn()) return true;
+        if (grid_.schema().column(column).kind != GridKind::Edit1)
             return grid_.model->cellText(row, column) == text;
         if (db_ && !contents_) contents_.emplace(*db_, grid_);
         const ContentRead held = db_ ? contents_->read(*record.key, column) : ContentRead{};
@@ -365,8 +364,8 @@ ImportAction ImportSorter::sort(ImportedRecord& record) {
     return ImportAction::Update;
 }
 
-ImportWriter::ImportWriter(Database* db, GridTable& grid) : db_(db), grid_(grid), values_(grid) {
-    if (!db_ || !grid_.hasIdColumn()) {
+ImportWriter::ImportWriter(Database* db, TableSession& grid) : db_(db), grid_(grid), values_(grid) {
+    if (!db_ || !grid_.schema().hasIdColumn()) {
         error_ = DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
         return;
     }
@@ -387,7 +386,7 @@ Statement* ImportWriter::statement(const std::vector<int>& columns, bool keyed, 
         if (known == shapes_.end()) {
             QStringList names;
             for (const int column : columns)
-                names << grid_.quotedColumn(column);
+                names << grid_.schema().quotedColumn(column);
             QString sql = insertStatement(grid_, names);
             const QString values = QStringLiteral(",(") +
                                    QStringList(names.size(), QStringLiteral("?")).join(u',') +
@@ -395,7 +394,9 @@ Statement* ImportWriter::statement(const std::vector<int>& columns, bool keyed, 
             for (int k = 1; k < records; ++k)
                 sql += values;
             // The key is asked for only when the file gives none.
-            if (!keyed) sql += QStringLiteral(" RETURNING ") + grid_.quotedColumn(grid_.idColumn());
+            if (!keyed)
+                sql += QStringLiteral(" RETURNING ") +
+                       grid_.schema().quotedColumn(grid_.schema().idColumn());
             shapes_.push_back({columns, records, Statement(*db_, sql)});
         }
     }
@@ -498,7 +499,7 @@ std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
     std::map<int, DbValue> assignments;
     RecordChange change{RecordChange::Kind::Cells, *record.key, {}, {}, -1};
     for (const auto& [column, text] : record.texts) {
-        const GridColumn& target = grid_.column(column);
+        const GridColumn& target = grid_.schema().column(column);
         assignments[column] = values_.value(column, text);
         if (target.kind == GridKind::Edit1) {
             if (!contents_) contents_.emplace(*db_, grid_);

@@ -10,10 +10,10 @@
 
 #include "binding/change_history.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/record_key.h"
 #include "binding/row_writing.h"
 #include "binding/stored_record.h"
+#include "binding/table_session.h"
 
 // One line of an imported file, its values checked already: cell texts as typing gives them (a
 // remark column's text becomes its content).
@@ -32,7 +32,7 @@ enum class ImportAction { Insert, Update, Same };
 // any thread.
 class ImportValues {
   public:
-    explicit ImportValues(const GridTable& grid);
+    explicit ImportValues(const TableSession& grid);
     DbValue value(int column, const QString& text) const;
     int idColumn() const { return idColumn_; }
 
@@ -97,7 +97,7 @@ class ImportedRecords {
 // before, by index()).
 class ImportSorter {
   public:
-    ImportSorter(Database* db, const GridTable& grid) : db_(db), grid_(grid) {}
+    ImportSorter(Database* db, const TableSession& grid) : db_(db), grid_(grid) {}
     ImportAction sort(ImportedRecord& record);
     // The row of a record the table holds, -1 when none.
     int rowOf(const RecordKey& key);
@@ -108,7 +108,7 @@ class ImportSorter {
 
   private:
     Database* db_;
-    const GridTable& grid_;
+    const TableSession& grid_;
     std::optional<std::unordered_map<std::string, int>> rows_;
     std::optional<StoredContents> contents_;
 };
@@ -118,7 +118,7 @@ class ImportSorter {
 // once the table is read again.
 class ImportWriter {
   public:
-    ImportWriter(Database* db, GridTable& grid);
+    ImportWriter(Database* db, TableSession& grid);
     ImportWriter(const ImportWriter&) = delete;
     ImportWriter& operator=(const ImportWriter&) = delete;
 
@@ -149,7 +149,7 @@ class ImportWriter {
     void kept(const RecordKey& key);
 
     Database* db_;
-    GridTable& grid_;
+    TableSession& grid_;
     std::optional<Transaction> transaction_;
     std::optional<DbError> error_;
     ImportValues values_;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "binding/german_numbers.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "platform/grid/cell_store.h"
 #include "platform/grid/grid_model.h"
 
@@ -244,7 +244,7 @@ bool RowFilter::matches(const CellStore& cells, int row) const {
     });
 }
 
-void applyRowFilter(GridTable& grid, RowFilter filter) {
+void applyRowFilter(TableSession& grid, RowFilter filter) {
     if (!grid.model) return;
     if (!filter.active()) {
         grid.model->setRowFilter({});

@@ -10,7 +10,7 @@
 #include "binding/value_order.h"
 #include "platform/grid/cell_value.h"
 
-struct GridTable;
+struct TableSession;
 struct GridColumn;
 class CellStore;
 
@@ -84,4 +84,4 @@ class RowFilter {
 
 // Shows the rows of the table's model the filter keeps (all of them for an inactive filter). Rows
 // that arrive later are filtered as they come.
-void applyRowFilter(GridTable& grid, RowFilter filter);
+void applyRowFilter(TableSession& grid, RowFilter filter);

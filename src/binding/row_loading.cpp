@@ -12,48 +12,48 @@
 #include "binding/database.h"
 #include "binding/dates.h"
 #include "binding/german_numbers.h"
-#include "binding/grid_table.h"
 #include "binding/row_order.h"
 #include "binding/row_reader.h"
 #include "binding/table_load.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
 namespace {
 
 // Shows what the user changed in a record over what was just read for it.
-void showPendingRecord(GridTable& grid, int row, const PendingRecord& record, bool contents) {
+void showPendingRecord(TableSession& grid, int row, const PendingRecord& record, bool contents) {
     for (const auto& [column, text] : record.text)
         grid.model->setCell(row, column, text);
     for (const auto& [column, content] : record.contents) {
-        GridColumn& target = grid.column(column);
+        const GridColumn& target = grid.schema().column(column);
         grid.model->setCell(row, column,
                             content ? QString::fromLatin1(contentLabel(target.kind)) : QString());
-        if (contents) target.blobMem = content;
+        if (contents) grid.content(column) = content;
     }
 }
 
 }  // namespace
 
-bool idIsRowid(Database* db, const GridTable& grid) {
-    if (!db || !grid.hasIdColumn() || !db->hasRowids()) return false;
+bool idIsRowid(Database* db, const TableSession& grid) {
+    if (!db || !grid.schema().hasIdColumn() || !db->hasRowids()) return false;
     // SQLite names the column behind a table's rowid: the ID column itself when it is the rowid's
     // alias. A table without a rowid has none to name.
-    const Statement probe(*db, QStringLiteral("SELECT rowid FROM ") + grid.quotedTable() +
+    const Statement probe(*db, QStringLiteral("SELECT rowid FROM ") + grid.schema().quotedTable() +
                                    QStringLiteral(" LIMIT 0"));
-    return probe && probe.origin(0) == grid.column(grid.idColumn()).ColName;
+    return probe && probe.origin(0) == grid.schema().column(grid.schema().idColumn()).ColName;
 }
 
-RecordKey recordKeyOfRow(const GridTable& grid, int row) {
+RecordKey recordKeyOfRow(const TableSession& grid, int row) {
     return RecordKey::decode(grid.model->rowKey(row));
 }
 
-int rowOfKey(const GridTable& grid, const RecordKey& key, int hint) {
+int rowOfKey(const TableSession& grid, const RecordKey& key, int hint) {
     std::string wanted;
     key.encode(wanted);
     return rowOfStoredKey(grid, wanted, hint);
 }
 
-int rowOfStoredKey(const GridTable& grid, std::string_view wanted, int hint) {
+int rowOfStoredKey(const TableSession& grid, std::string_view wanted, int hint) {
     const int rows = grid.model->publishedRows();
     if (hint >= 0 && hint < rows && grid.model->rowKey(hint) == wanted) return hint;
     for (int row = 0; row < rows; ++row) {
@@ -62,7 +62,7 @@ int rowOfStoredKey(const GridTable& grid, std::string_view wanted, int hint) {
     return -1;
 }
 
-std::vector<int> rowsOfKeys(const GridTable& grid, const std::vector<RecordKey>& keys) {
+std::vector<int> rowsOfKeys(const TableSession& grid, const std::vector<RecordKey>& keys) {
     std::vector<int> rows(keys.size(), -1);
     // A key asked for twice gets its row twice.
     std::unordered_map<std::string, std::vector<std::size_t>> wanted;
@@ -82,33 +82,35 @@ std::vector<int> rowsOfKeys(const GridTable& grid, const std::vector<RecordKey>&
     return rows;
 }
 
-QString fullLoadQuery(const GridTable& grid) {
+QString fullLoadQuery(const TableSession& grid) {
     QStringList columns;
-    for (int k = 0; k < grid.colCount; ++k) {
-        columns << (grid.column(k).isBLOB
-                        ? QStringLiteral("length(") + grid.quotedColumn(k) + QLatin1Char(')')
-                        : grid.quotedColumn(k));
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        columns << (grid.schema().column(k).isBLOB
+                        ? QStringLiteral("length(") + grid.schema().quotedColumn(k) +
+                              QLatin1Char(')')
+                        : grid.schema().quotedColumn(k));
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
-                  QStringLiteral(" FROM ") + grid.quotedTable();
+                  QStringLiteral(" FROM ") + grid.schema().quotedTable();
     // The file gives the rows by their key; any other order is made in memory (sortRows), the
     // same German order whether the rows were just read or were already there.
-    if (!grid.orderBy.isEmpty() && grid.hasIdColumn())
-        sql += QStringLiteral(" ORDER BY ") + grid.quotedColumn(grid.idColumn());
+    if (!grid.orderBy.isEmpty() && grid.schema().hasIdColumn())
+        sql += QStringLiteral(" ORDER BY ") + grid.schema().quotedColumn(grid.schema().idColumn());
     return sql;
 }
 
-void arrangeLoadedRows(GridTable& grid) {
+void arrangeLoadedRows(TableSession& grid) {
     showPendingChanges(grid);
     // Any order but the key's is made in memory, once all rows are there.
-    const auto order = std::find_if(grid.columns.begin(), grid.columns.end(),
+    const auto order = std::find_if(grid.schema().columns.begin(), grid.schema().columns.end(),
                                     [&](const GridColumn& c) { return c.ColName == grid.orderBy; });
-    if (order != grid.columns.end() && (order->ColNr - 1 != grid.idColumn() ||
-                                        grid.sortDescending || order->kind != GridKind::Integer))
+    if (order != grid.schema().columns.end() &&
+        (order->ColNr - 1 != grid.schema().idColumn() || grid.sortDescending ||
+         order->kind != GridKind::Integer))
         sortRows(grid, order->ColNr - 1, grid.sortDescending);
 }
 
-std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid) {
+std::optional<DbError> DB_to_GRID(Database* db, TableSession& grid) {
     if (!db) return std::nullopt;
     const std::unique_ptr<TableLoad> load = db->newLoad(grid);
     if (auto failed = load->start()) return failed;
@@ -116,39 +118,39 @@ std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid) {
     return load->error();
 }
 
-void showPendingChanges(GridTable& grid) {
+void showPendingChanges(TableSession& grid) {
     for (const RecordKey& key : grid.pending.changedKeys()) {
         const int row = rowOfKey(grid, key);
         if (row >= 0) showPendingRecord(grid, row, *grid.pending.find(key), false);
     }
 }
 
-void releaseContent(GridTable& grid) {
-    for (GridColumn& column : grid.columns) {
-        if (column.isBLOB) column.blobMem.reset();
+void releaseContent(TableSession& grid) {
+    for (const GridColumn& column : grid.schema().columns) {
+        if (column.isBLOB) grid.content(column.ColNr - 1).reset();
     }
     grid.contentKey.reset();
 }
 
-std::optional<DbError> loadGridRow(Database* db, GridTable& grid, const RecordKey& key,
+std::optional<DbError> loadGridRow(Database* db, TableSession& grid, const RecordKey& key,
                                    int rowHint) {
     releaseContent(grid);
-    if (!db || !grid.hasIdColumn()) return std::nullopt;
-    Statement record(*db, QStringLiteral("SELECT ") + grid.colList + QStringLiteral(" FROM ") +
-                              grid.quotedTable() + QStringLiteral(" WHERE ") +
-                              grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?"));
+    if (!db || !grid.schema().hasIdColumn()) return std::nullopt;
+    Statement record(
+        *db, QStringLiteral("SELECT ") + grid.schema().colList + QStringLiteral(" FROM ") +
+                 grid.schema().quotedTable() + QStringLiteral(" WHERE ") +
+                 grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?"));
     if (!record.bind(0, key.value())) return record.error();
     const Statement::Step step = record.step();
     if (step == Statement::Step::Error) return record.error();
     if (step == Statement::Step::Done) return std::nullopt;
     RowReader reader(grid, false);
     reader.read(record);
-    for (int k = 0; k < grid.colCount; ++k) {
-        GridColumn& column = grid.column(k);
-        if (!column.isBLOB) continue;
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        if (!grid.schema().column(k).isBLOB) continue;
         QByteArray bytes = record.bytes(k);
-        column.blobMem.reset();
-        if (!bytes.isEmpty()) column.blobMem = std::move(bytes);
+        grid.content(k).reset();
+        if (!bytes.isEmpty()) grid.content(k) = std::move(bytes);
     }
     // Every content buffer now belongs to this record.
     grid.contentKey = key;

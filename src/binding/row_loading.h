@@ -9,44 +9,44 @@
 
 #include "binding/database.h"
 
-struct GridTable;
+struct TableSession;
 struct RecordKey;
 
 // The query of the full load: every configured column, content columns only by their length, so
 // that the load never reads their bytes.
-QString fullLoadQuery(const GridTable& grid);
+QString fullLoadQuery(const TableSession& grid);
 
 // Replaces all grid rows by the table's records in the grid's sort order, at once. Content
 // columns show their label when they hold content; the content itself is not read. Every row
 // keeps its record's key as read, and changes not yet written show over what was read.
-[[nodiscard]] std::optional<DbError> DB_to_GRID(Database* db, GridTable& grid);
+[[nodiscard]] std::optional<DbError> DB_to_GRID(Database* db, TableSession& grid);
 
 // Reads a record again into its row, and its contents into the column buffers; changes not yet
 // written show over what was read. The row is found by the key (rowHint is tried first). A record
 // the file no longer holds leaves the row as it is and no contents loaded.
-[[nodiscard]] std::optional<DbError> loadGridRow(Database* db, GridTable& grid,
+[[nodiscard]] std::optional<DbError> loadGridRow(Database* db, TableSession& grid,
                                                  const RecordKey& key, int rowHint = -1);
 
 // Releases the content buffers before another record's contents are loaded.
-void releaseContent(GridTable& grid);
+void releaseContent(TableSession& grid);
 
 // Puts the changes not yet written back over the rows of their records (after a reload).
-void showPendingChanges(GridTable& grid);
+void showPendingChanges(TableSession& grid);
 
 // After a load in the key's order: the changes not yet written over the rows read, then the
 // grid's order made in memory.
-void arrangeLoadedRows(GridTable& grid);
+void arrangeLoadedRows(TableSession& grid);
 
 // True when the grid's ID column is the table's rowid (INTEGER PRIMARY KEY): SQLite then gives a
 // new record its key, and rows can be found by it at once.
-bool idIsRowid(Database* db, const GridTable& grid);
+bool idIsRowid(Database* db, const TableSession& grid);
 
 // The key of the record a grid row shows (a Null key for a row without one).
-RecordKey recordKeyOfRow(const GridTable& grid, int row);
+RecordKey recordKeyOfRow(const TableSession& grid, int row);
 // The row that shows a record now, or -1. The hint, a row the record stood in before, is looked
 // at first; it is used only when its key is the record's.
-int rowOfKey(const GridTable& grid, const RecordKey& key, int hint = -1);
+int rowOfKey(const TableSession& grid, const RecordKey& key, int hint = -1);
 // The same for a key in the compact form a row keeps (GridModel::rowKey).
-int rowOfStoredKey(const GridTable& grid, std::string_view stored, int hint = -1);
+int rowOfStoredKey(const TableSession& grid, std::string_view stored, int hint = -1);
 // The rows of many records at once (-1 for a record without a row), in one pass over the rows.
-std::vector<int> rowsOfKeys(const GridTable& grid, const std::vector<RecordKey>& keys);
+std::vector<int> rowsOfKeys(const TableSession& grid, const std::vector<RecordKey>& keys);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "binding/german_order.h"
-#include "binding/grid_table.h"
 #include "binding/key_sort.h"
 #include "binding/record_key.h"
+#include "binding/table_session.h"
 #include "binding/value_order.h"
 #include "platform/grid/grid_model.h"
 
@@ -133,14 +133,15 @@ std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind,
 
 }  // namespace
 
-void sortRows(GridTable& grid, int column, bool descending) {
+void sortRows(TableSession& grid, int column, bool descending) {
     if (!grid.model) return;
     GridModel& model = *grid.model;
     const CellStore& cells = model.cells();
     const auto count = static_cast<std::uint32_t>(cells.rowCount());
     if (column < 0 || column >= cells.columnCount() || count < 2) return;
-    const GridKind kind = column < static_cast<int>(grid.columns.size()) ? grid.column(column).kind
-                                                                         : GridKind::Unknown;
+    const GridKind kind = column < static_cast<int>(grid.schema().columns.size())
+                              ? grid.schema().column(column).kind
+                              : GridKind::Unknown;
 
     // One reset for the whole sort. The rows first go into the order their records lie in
     // memory, which is usually ID order too: every pass below then reads memory front to back,

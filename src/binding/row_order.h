@@ -1,6 +1,6 @@
 #pragma once
 
-struct GridTable;
+struct TableSession;
 
 // Sorts the rows already in the grid by one column, without reading the file again. Rows move
 // whole (their cells and their record's key), and the view is reset once.
@@ -20,4 +20,4 @@ struct GridTable;
 // Descending is the exact reverse of the values, as ORDER BY ... DESC in the file gives it: cells
 // that hold no number or date first, then the values from the largest down, empty cells last.
 // Equal values still stand in ascending ID order.
-void sortRows(GridTable& grid, int column, bool descending);
+void sortRows(TableSession& grid, int column, bool descending);

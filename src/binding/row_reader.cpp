@@ -6,8 +6,8 @@
 
 #include "binding/cell_formats.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/record_key.h"
+#include "binding/table_session.h"
 
 namespace {
 
@@ -45,14 +45,14 @@ CellValue decimalCell(sqlite3_value* value, std::array<char, kGermanDecimalCapac
 
 }  // namespace
 
-RowReader::RowReader(const GridTable& grid, bool contentsAsLength) {
-    const auto count = static_cast<std::size_t>(grid.colCount);
+RowReader::RowReader(const TableSession& grid, bool contentsAsLength) {
+    const auto count = static_cast<std::size_t>(grid.schema().colCount);
     formats_.resize(count);
     labels_.resize(count);
     cells_.resize(count);
     decimals_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const GridColumn& column = grid.column(static_cast<int>(k));
+        const GridColumn& column = grid.schema().column(static_cast<int>(k));
         const CellSource source =
             column.isBLOB ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
             : column.kind == GridKind::Date || column.kind == GridKind::Integer
@@ -63,7 +63,7 @@ RowReader::RowReader(const GridTable& grid, bool contentsAsLength) {
         formats_[k] = cellFormatOf(column.kind);
         labels_[k] = contentLabel(column.kind);
     }
-    idColumn_ = grid.idColumn();
+    idColumn_ = grid.schema().idColumn();
 }
 
 void RowReader::read(sqlite3_stmt* row) {

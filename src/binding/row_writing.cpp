@@ -16,14 +16,16 @@
 
 namespace {
 
-const GridColumn& idColumn(const GridTable& grid) { return grid.column(grid.idColumn()); }
+const GridColumn& idColumn(const TableSession& grid) {
+    return grid.schema().column(grid.schema().idColumn());
+}
 
-QString recordName(const GridTable& grid, const RecordKey& key) {
+QString recordName(const TableSession& grid, const RecordKey& key) {
     return QStringLiteral("Datensatz ") + idColumn(grid).ColName + QLatin1Char('=') + key.display();
 }
 
 // Why a statement meant for exactly one record did not change exactly one.
-std::optional<DbError> notOneRecord(const GridTable& grid, const QString& sql, qint64 changes,
+std::optional<DbError> notOneRecord(const TableSession& grid, const QString& sql, qint64 changes,
                                     const RecordKey& key) {
     if (changes == 0)
         return DbError{kDbNotFound, sql, recordName(grid, key) + QStringLiteral(" nicht gefunden")};
@@ -37,7 +39,7 @@ std::optional<DbError> notOneRecord(const GridTable& grid, const QString& sql, q
 // Runs an UPDATE or DELETE meant for exactly one record in a transaction of its own: a statement
 // that finds no record (gone, or its key changed by another program) or several is undone and
 // reported, so that success always means that record, and only it, changed.
-std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QString& sql,
+std::optional<DbError> writeOneRecord(Database& db, TableSession& grid, const QString& sql,
                                       const std::vector<DbValue>& values, const RecordKey& key) {
     std::optional<DbError> failure;
     AtomicWrite transaction(db);
@@ -54,13 +56,13 @@ std::optional<DbError> writeOneRecord(Database& db, GridTable& grid, const QStri
     return failure;
 }
 
-QString updateStatement(const GridTable& grid, const std::vector<int>& columns) {
+QString updateStatement(const TableSession& grid, const std::vector<int>& columns) {
     QStringList names;
     for (const int k : columns)
-        names << grid.quotedColumn(k) + QStringLiteral("=?");
-    return QStringLiteral("UPDATE ") + grid.quotedTable() + QStringLiteral(" SET ") +
+        names << grid.schema().quotedColumn(k) + QStringLiteral("=?");
+    return QStringLiteral("UPDATE ") + grid.schema().quotedTable() + QStringLiteral(" SET ") +
            names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-           grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
+           grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?");
 }
 
 }  // namespace
@@ -75,12 +77,12 @@ DbValue cellValue(const GridColumn& column, const QString& text) {
     return numberValue(text, column.kind);
 }
 
-QString recordLabel(const GridTable& grid, const RecordKey& key) {
+QString recordLabel(const TableSession& grid, const RecordKey& key) {
     return idColumn(grid).ColName + QLatin1Char(' ') + key.display();
 }
 
-QString cellLabel(const GridTable& grid, const RecordKey& key, int column) {
-    return grid.column(column).ColName + QStringLiteral(" von ") + recordLabel(grid, key);
+QString cellLabel(const TableSession& grid, const RecordKey& key, int column) {
+    return grid.schema().column(column).ColName + QStringLiteral(" von ") + recordLabel(grid, key);
 }
 
 DbValue numberValue(const QString& text, GridKind kind) {
@@ -106,7 +108,7 @@ DbValue numberValue(const QString& text, GridKind kind) {
     return DbValue::fromText(text);
 }
 
-bool setCellByUser(GridTable& grid, const RecordKey& key, int column, const QString& text,
+bool setCellByUser(TableSession& grid, const RecordKey& key, int column, const QString& text,
                    int rowHint) {
     const int row = rowOfKey(grid, key, rowHint);
     if (row < 0) return false;
@@ -119,30 +121,31 @@ bool setCellByUser(GridTable& grid, const RecordKey& key, int column, const QStr
     return true;
 }
 
-void markRecord(GridTable& grid, const RecordKey& key) { grid.pending.mark(key); }
+void markRecord(TableSession& grid, const RecordKey& key) { grid.pending.mark(key); }
 
-TakeOver takeOverContent(GridTable& grid, const RecordKey& key, int column,
+TakeOver takeOverContent(TableSession& grid, const RecordKey& key, int column,
                          std::optional<ContentBuffer> content) {
     const int row = rowOfKey(grid, key);
     if (row < 0) return TakeOver::RecordGone;
     if (grid.contentKey != key) return TakeOver::ContentNotLoaded;
-    GridColumn& target = grid.column(column);
+    const GridColumn& target = grid.schema().column(column);
     grid.model->setCell(row, column,
                         content ? QString::fromLatin1(contentLabel(target.kind)) : QString());
-    if (target.blobMem == content) return TakeOver::Taken;
-    std::optional<ContentBuffer> before = std::move(target.blobMem);
-    target.blobMem = content;
+    std::optional<ContentBuffer>& held = grid.content(column);
+    if (held == content) return TakeOver::Taken;
+    std::optional<ContentBuffer> before = std::move(held);
+    held = content;
     grid.pending.setContent(key, column, content, before);
     grid.history.recordCell(key, {column, true, {}, {}, std::move(before), std::move(content)},
                             cellLabel(grid, key, column));
     return TakeOver::Taken;
 }
 
-TakeOver takeOverText(GridTable& grid, const RecordKey& key, int column, const QString& text) {
+TakeOver takeOverText(TableSession& grid, const RecordKey& key, int column, const QString& text) {
     return setCellByUser(grid, key, column, text) ? TakeOver::Taken : TakeOver::RecordGone;
 }
 
-std::optional<DbError> updateRecord(Database& db, GridTable& grid, const RecordKey& key,
+std::optional<DbError> updateRecord(Database& db, TableSession& grid, const RecordKey& key,
                                     const std::map<int, DbValue>& assignments) {
     std::vector<int> columns;
     std::vector<DbValue> values;
@@ -186,18 +189,18 @@ namespace {
 
 // Writes what the user changed in a record, leaving its changes noted: the caller forgets them
 // once the transaction they were written in has ended well.
-std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const RecordKey& key,
+std::optional<DbError> writeRecordChanges(Database* db, TableSession& grid, const RecordKey& key,
                                           bool overwrite) {
     const PendingRecord* record = grid.pending.find(key);
     if (!record || !record->hasChanges()) return std::nullopt;
-    if (!db || !grid.hasIdColumn())
+    if (!db || !grid.schema().hasIdColumn())
         return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
 
     // Only what the user changed is set: every other value stays in the file as it is.
     std::map<int, DbValue> assignments;
     for (const int k : record->changedTexts()) {
-        const GridColumn& column = grid.column(k);
-        if (k == grid.idColumn() || column.isBLOB) continue;
+        const GridColumn& column = grid.schema().column(k);
+        if (k == grid.schema().idColumn() || column.isBLOB) continue;
         assignments[k] = cellValue(column, record->text.at(k));
     }
     for (const auto& [k, content] : record->contents)
@@ -236,12 +239,12 @@ std::optional<DbError> writeRecordChanges(Database* db, GridTable& grid, const R
 
 // After a write the row shows the record as the file holds it: others' changes to cells the user
 // did not touch come into view.
-void showStoredRecord(Database* db, GridTable& grid, const RecordKey& key) {
+void showStoredRecord(Database* db, TableSession& grid, const RecordKey& key) {
     if (!db) return;
     const ShownRead held = readShownTexts(*db, grid, key);
     const int row = held.texts ? rowOfKey(grid, key) : -1;
     if (row < 0) return;
-    for (int k = 0; k < grid.colCount; ++k) {
+    for (int k = 0; k < grid.schema().colCount; ++k) {
         if (grid.model->cellText(row, k) != held.texts->at(k))
             grid.model->setCell(row, k, held.texts->at(k));
     }
@@ -249,7 +252,7 @@ void showStoredRecord(Database* db, GridTable& grid, const RecordKey& key) {
 
 }  // namespace
 
-std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKey& key,
+std::optional<DbError> saveGridRow(Database* db, TableSession& grid, const RecordKey& key,
                                    bool overwrite) {
     if (!grid.pending.find(key)) return std::nullopt;
     grid.conflicts.erase(key);
@@ -259,7 +262,8 @@ std::optional<DbError> saveGridRow(Database* db, GridTable& grid, const RecordKe
     return std::nullopt;
 }
 
-std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const RecordKey* staying) {
+std::vector<DbError> writePendingChanges(Database* db, TableSession& grid,
+                                         const RecordKey* staying) {
     std::vector<DbError> failures;
     std::vector<RecordKey> written;
     std::vector<RecordKey> keys = grid.pending.changedKeys();
@@ -294,9 +298,9 @@ std::vector<DbError> writePendingChanges(Database* db, GridTable& grid, const Re
     return failures;
 }
 
-QString pendingSummary(const GridTable& grid) {
+QString pendingSummary(const TableSession& grid) {
     const std::vector<RecordKey> keys = grid.pending.changedKeys();
-    if (keys.empty() || !grid.hasIdColumn()) return {};
+    if (keys.empty() || !grid.schema().hasIdColumn()) return {};
     constexpr std::size_t kNamed = 3;
     QStringList named;
     for (std::size_t n = 0; n < keys.size() && n < kNamed; ++n)
@@ -306,18 +310,18 @@ QString pendingSummary(const GridTable& grid) {
            QStringLiteral(" geändert");
 }
 
-QString newRecordObstacle(Database* db, const GridTable& grid) {
+QString newRecordObstacle(Database* db, const TableSession& grid) {
     return db ? db->newRecordObstacle(grid) : QString();
 }
 
-NewRecord newDBRow(Database* db, GridTable& grid) {
-    if (!db || !grid.hasIdColumn()) return {};
+NewRecord newDBRow(Database* db, TableSession& grid) {
+    if (!db || !grid.schema().hasIdColumn()) return {};
 
     QStringList names;
     std::vector<DbValue> values;
-    for (int k = 0; k < grid.colCount; ++k) {
-        if (grid.column(k).isBLOB && k != grid.idColumn()) {
-            names << grid.quotedColumn(k);
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        if (grid.schema().column(k).isBLOB && k != grid.schema().idColumn()) {
+            names << grid.schema().quotedColumn(k);
             values.push_back(DbValue::null());
         }
     }
@@ -328,8 +332,8 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
     {
         AtomicWrite transaction(*db);
         if (!transaction.begun()) return {std::nullopt, -1, transaction.error()};
-        Statement insert(*db,
-                         sql + QStringLiteral(" RETURNING ") + grid.quotedColumn(grid.idColumn()));
+        Statement insert(*db, sql + QStringLiteral(" RETURNING ") +
+                                  grid.schema().quotedColumn(grid.schema().idColumn()));
         const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
         if (inserted) newKey = RecordKey::fromColumn(insert, 0);
         if (!inserted || !insert.run()) {
@@ -355,7 +359,7 @@ NewRecord newDBRow(Database* db, GridTable& grid) {
     return made;
 }
 
-int showNewRow(GridTable& grid, const RecordKey& key, int position) {
+int showNewRow(TableSession& grid, const RecordKey& key, int position) {
     std::string stored;
     key.encode(stored);
     int row = grid.model->storedRows();
@@ -366,21 +370,21 @@ int showNewRow(GridTable& grid, const RecordKey& key, int position) {
     } else {
         grid.model->appendRow({}, stored);
     }
-    grid.model->setCell(row, grid.idColumn(), key.display());
+    grid.model->setCell(row, grid.schema().idColumn(), key.display());
     return row;
 }
 
-std::optional<DbError> deleteDBRow(Database* db, GridTable& grid, const RecordKey& key) {
+std::optional<DbError> deleteDBRow(Database* db, TableSession& grid, const RecordKey& key) {
     return deleteDBRows(db, grid, {key});
 }
 
-std::optional<DbError> deleteDBRows(Database* db, GridTable& grid,
+std::optional<DbError> deleteDBRows(Database* db, TableSession& grid,
                                     const std::vector<RecordKey>& keys) {
-    if (!db || !grid.hasIdColumn())
+    if (!db || !grid.schema().hasIdColumn())
         return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
-    const QString sql = QStringLiteral("DELETE FROM ") + grid.quotedTable() +
-                        QStringLiteral(" WHERE ") + grid.quotedColumn(grid.idColumn()) +
-                        QStringLiteral("=?");
+    const QString sql = QStringLiteral("DELETE FROM ") + grid.schema().quotedTable() +
+                        QStringLiteral(" WHERE ") +
+                        grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?");
     ChangeStep step;
     {
         AtomicWrite transaction(*db);

@@ -4,9 +4,9 @@
 
 #include <QFile>
 
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/sqlite_table_load.h"
+#include "binding/table_session.h"
 
 namespace {
 
@@ -203,23 +203,23 @@ std::optional<qint64> SqliteDatabase::othersChangeCount() {
     return version.int64(0);
 }
 
-std::unique_ptr<TableLoad> SqliteDatabase::newLoad(GridTable& grid) {
+std::unique_ptr<TableLoad> SqliteDatabase::newLoad(TableSession& grid) {
     return std::make_unique<SqliteTableLoad>(this, grid);
 }
 
-QString SqliteDatabase::newRecordObstacle(const GridTable& grid) {
-    if (!grid.hasIdColumn() || idIsRowid(this, grid)) return {};
-    const GridColumn& id = grid.column(grid.idColumn());
+QString SqliteDatabase::newRecordObstacle(const TableSession& grid) {
+    if (!grid.schema().hasIdColumn() || idIsRowid(this, grid)) return {};
+    const GridColumn& id = grid.schema().column(grid.schema().idColumn());
     const bool withoutRowid =
-        !Statement(*this, QStringLiteral("SELECT rowid FROM ") + grid.quotedTable() +
+        !Statement(*this, QStringLiteral("SELECT rowid FROM ") + grid.schema().quotedTable() +
                               QStringLiteral(" LIMIT 0"));
     const QString why =
         withoutRowid ? QStringLiteral("Die Tabelle '%1' hat keine Zeilennummer (WITHOUT ROWID).")
-                           .arg(grid.table)
+                           .arg(grid.schema().table)
                      : QStringLiteral(
                            "Die Spalte '%1' ist nicht der ganzzahlige Schlüssel "
                            "(INTEGER PRIMARY KEY) der Tabelle '%2'.")
-                           .arg(id.ColName, grid.table);
+                           .arg(id.ColName, grid.schema().table);
     return why + QStringLiteral(
                      " Ein neuer Datensatz bekäme keinen Schlüssel, über den er im Grid "
                      "wiederzufinden wäre; neue Datensätze sind hier nicht möglich.");

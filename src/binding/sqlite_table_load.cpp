@@ -3,14 +3,14 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "binding/grid_table.h"
 #include "binding/load_helper.h"
 #include "binding/row_loading.h"
 #include "binding/row_reader.h"
 #include "binding/sqlite_database.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
-SqliteTableLoad::SqliteTableLoad(Database* db, GridTable& grid, qint64 helpFromRows)
+SqliteTableLoad::SqliteTableLoad(Database* db, TableSession& grid, qint64 helpFromRows)
     : db_(db), grid_(grid), helpFromRows_(helpFromRows) {}
 
 SqliteTableLoad::~SqliteTableLoad() {
@@ -25,9 +25,9 @@ bool SqliteTableLoad::prepareChunks() {
     if (grid_.orderBy.isEmpty() || !idIsRowid(db_, grid_)) return false;
     const QString limit = QStringLiteral(" LIMIT ") + QString::number(kChunkRows);
     QString next = sql_;
-    next.insert(
-        next.indexOf(QStringLiteral(" ORDER BY ")),
-        QStringLiteral(" WHERE ") + grid_.quotedColumn(grid_.idColumn()) + QStringLiteral(">?"));
+    next.insert(next.indexOf(QStringLiteral(" ORDER BY ")),
+                QStringLiteral(" WHERE ") + grid_.schema().quotedColumn(grid_.schema().idColumn()) +
+                    QStringLiteral(">?"));
     chunkSql_ = next + limit;
     next_ = Statement(*db_, chunkSql_);
     first_ = Statement(*db_, sql_ + limit);
@@ -47,7 +47,7 @@ void SqliteTableLoad::startHelper() {
     std::unique_ptr<Database> reader = dbOpenReader(*db_);
     if (!reader) return;
     helper_ = std::make_unique<LoadHelper>(
-        std::move(reader), chunkSql_, kChunkRows, splitKey_, grid_.idColumn(),
+        std::move(reader), chunkSql_, kChunkRows, splitKey_, grid_.schema().idColumn(),
         std::make_unique<RowReader>(grid_, true), grid_.model->cells().emptyCopy());
 }
 
@@ -120,9 +120,9 @@ void SqliteTableLoad::append() {
     reader_->read(active_->get());
     if (chunked_) {
         // The ID of a chunked table is its rowid, an integer the reader has read already.
-        const CellValue& id = reader_->cells()[static_cast<std::size_t>(grid_.idColumn())];
-        lastKey_ =
-            id.type == CellValue::Type::Integer ? id.integer : active_->int64(grid_.idColumn());
+        const CellValue& id = reader_->cells()[static_cast<std::size_t>(grid_.schema().idColumn())];
+        lastKey_ = id.type == CellValue::Type::Integer ? id.integer
+                                                       : active_->int64(grid_.schema().idColumn());
         if (helper_ && lastKey_ >= splitKey_) {
             // The helper reads the records from here on.
             active_->reset();
@@ -247,7 +247,7 @@ void SqliteTableLoad::estimateTotal() {
     // would scan the table.)
     Statement range(*db_, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), "
                                          "(SELECT max(rowid) FROM %1)")
-                              .arg(grid_.quotedTable()));
+                              .arg(grid_.schema().quotedTable()));
     if (!range || range.step() != Statement::Step::Row || range.type(0) != DbType::Integer) return;
     firstKey_ = range.int64(0);
     lastTableKey_ = range.int64(1);

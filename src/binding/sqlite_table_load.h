@@ -9,7 +9,7 @@
 #include "binding/database.h"
 #include "binding/table_load.h"
 
-struct GridTable;
+struct TableSession;
 class LoadHelper;
 class RowReader;
 
@@ -22,7 +22,7 @@ class SqliteTableLoad final : public TableLoad {
     static constexpr qint64 kHelpFromRows = 100000;
 
     // helpFromRows: from how many records on the second half is read beside the first.
-    SqliteTableLoad(Database* db, GridTable& grid, qint64 helpFromRows = kHelpFromRows);
+    SqliteTableLoad(Database* db, TableSession& grid, qint64 helpFromRows = kHelpFromRows);
     ~SqliteTableLoad() override;
     SqliteTableLoad(const SqliteTableLoad&) = delete;
     SqliteTableLoad& operator=(const SqliteTableLoad&) = delete;
@@ -71,7 +71,7 @@ class SqliteTableLoad final : public TableLoad {
     void endReading(std::optional<DbError> error);
 
     Database* db_;
-    GridTable& grid_;
+    TableSession& grid_;
     QString sql_;
     Statement first_;
     Statement next_;  // the chunks after the first, from the last key on

@@ -1,17 +1,17 @@
 #include "binding/stored_record.h"
 
-#include "binding/grid_table.h"
 #include "binding/record_key.h"
 #include "binding/row_reader.h"
+#include "binding/table_session.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-QString byKey(const GridTable& grid) {
-    return QStringLiteral(" FROM ") + grid.quotedTable() + QStringLiteral(" WHERE ") +
-           grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?");
+QString byKey(const TableSession& grid) {
+    return QStringLiteral(" FROM ") + grid.schema().quotedTable() + QStringLiteral(" WHERE ") +
+           grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?");
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const Sql
 
 // `names`: the quoted column names of the statement, made on its first record.
 StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Database& db,
-                          const GridTable& grid, const RecordKey& key) {
+                          const TableSession& grid, const RecordKey& key) {
     const Statement::Step step = stepToKey(
         row, db, [&grid] { return QStringLiteral("SELECT *") + byKey(grid); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
@@ -40,17 +40,18 @@ StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Dat
     return {storedRecordOf(*row, 0, names), std::nullopt};
 }
 
-ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const GridTable& grid,
+ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const TableSession& grid,
                        const RecordKey& key) {
     const Statement::Step step = stepToKey(
-        row, db, [&grid] { return QStringLiteral("SELECT ") + grid.colList + byKey(grid); }, key);
+        row, db,
+        [&grid] { return QStringLiteral("SELECT ") + grid.schema().colList + byKey(grid); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
     RowReader reader(grid, false);
     reader.read(*row);
     QStringList texts;
-    texts.reserve(grid.colCount);
-    for (int k = 0; k < grid.colCount; ++k)
+    texts.reserve(grid.schema().colCount);
+    for (int k = 0; k < grid.schema().colCount; ++k)
         texts << reader.shownText(k);
     return {std::move(texts), std::nullopt};
 }
@@ -205,13 +206,13 @@ std::vector<DbValue> StoredRecord::values() const {
     return values;
 }
 
-StoredRead readStoredRecord(Database& db, const GridTable& grid, const RecordKey& key) {
+StoredRead readStoredRecord(Database& db, const TableSession& grid, const RecordKey& key) {
     std::optional<Statement> row;
     QStringList names;
     return storedRecordAt(row, names, db, grid, key);
 }
 
-ShownRead readShownTexts(Database& db, const GridTable& grid, const RecordKey& key) {
+ShownRead readShownTexts(Database& db, const TableSession& grid, const RecordKey& key) {
     std::optional<Statement> row;
     return shownTextsAt(row, db, grid, key);
 }
@@ -224,8 +225,8 @@ ShownRead StoredReads::shown(const RecordKey& key) { return shownTextsAt(shown_,
 
 namespace {
 
-QString contentQuery(const GridTable& grid, int column) {
-    return QStringLiteral("SELECT ") + grid.quotedColumn(column) + byKey(grid);
+QString contentQuery(const TableSession& grid, int column) {
+    return QStringLiteral("SELECT ") + grid.schema().quotedColumn(column) + byKey(grid);
 }
 
 ContentRead contentAt(Statement& row, const RecordKey& key) {
@@ -240,7 +241,7 @@ ContentRead contentAt(Statement& row, const RecordKey& key) {
 
 }  // namespace
 
-ContentRead readStoredContent(Database& db, const GridTable& grid, const RecordKey& key,
+ContentRead readStoredContent(Database& db, const TableSession& grid, const RecordKey& key,
                               int column) {
     Statement row(db, contentQuery(grid, column));
     return contentAt(row, key);
@@ -263,16 +264,16 @@ ContentRead StoredContents::read(const RecordKey& key, int column) {
     return read;
 }
 
-QString insertStatement(const GridTable& grid, const QStringList& names) {
+QString insertStatement(const TableSession& grid, const QStringList& names) {
     if (names.isEmpty())
-        return QStringLiteral("INSERT INTO ") + grid.quotedTable() +
+        return QStringLiteral("INSERT INTO ") + grid.schema().quotedTable() +
                QStringLiteral(" DEFAULT VALUES");
-    return QStringLiteral("INSERT INTO ") + grid.quotedTable() + QStringLiteral(" (") +
+    return QStringLiteral("INSERT INTO ") + grid.schema().quotedTable() + QStringLiteral(" (") +
            names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
            QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-std::optional<DbError> insertStoredRecord(Database& db, const GridTable& grid,
+std::optional<DbError> insertStoredRecord(Database& db, const TableSession& grid,
                                           const StoredRecord& record) {
     return dbExecute(db, insertStatement(grid, record.names), record.values()).error;
 }

@@ -8,7 +8,7 @@
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 
-ContentDialog::ContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column,
+ContentDialog::ContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column,
                              DialogFrame::WindowPreparation prepare)
     : table_(table), gridView_(view), key_(key), column_(column), frame_(view.window, prepare) {}
 

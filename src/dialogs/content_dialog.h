@@ -7,7 +7,7 @@
 #include "dialogs/dialog_frame.h"
 
 struct Event;
-struct GridTable;
+struct TableSession;
 struct GridView;
 class EventWindow;
 class QWidget;
@@ -27,7 +27,7 @@ class ContentDialog {
     static constexpr int kResizedWidthLoss = 20;
     static constexpr int kResizedHeightLoss = 10;  // besides the toolbar
 
-    ContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column,
+    ContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column,
                   DialogFrame::WindowPreparation prepare = nullptr);
     virtual ~ContentDialog();
     ContentDialog(const ContentDialog&) = delete;
@@ -56,7 +56,7 @@ class ContentDialog {
     // Tells the user when a take-over found its record gone; true when it was taken.
     bool taken(TakeOver outcome);
 
-    GridTable& table_;
+    TableSession& table_;
     GridView& gridView_;
     const RecordKey key_;
     const int column_;

@@ -2,14 +2,14 @@
 
 #include <QWidget>
 
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 
-void finishContentDialog(GridTable& table, GridView& view, QWidget* dialogWindow,
+void finishContentDialog(TableSession& table, GridView& view, QWidget* dialogWindow,
                          const RecordKey& key) {
     delete dialogWindow;
     if (view.window) {
@@ -26,7 +26,7 @@ void releaseCellEditor(GridView& view) {
     view.gridControl->setFocus();
 }
 
-bool contentLoadedFor(const GridTable& table, const RecordKey& key) {
+bool contentLoadedFor(const TableSession& table, const RecordKey& key) {
     return table.contentKey && *table.contentKey == key;
 }
 

@@ -68,8 +68,8 @@ QString pictureDescription(const DecodedPicture& picture) {
     return picture.partial ? described + QStringLiteral(", unvollständig") : described;
 }
 
-PictureContentDialog::PictureContentDialog(GridTable& table, GridView& view, const RecordKey& key,
-                                           int column)
+PictureContentDialog::PictureContentDialog(TableSession& table, GridView& view,
+                                           const RecordKey& key, int column)
     : ContentDialog(table, view, key, column),
       pictureView_(nullptr),
       fitButton_(nullptr),
@@ -105,8 +105,7 @@ PictureContentDialog::PictureContentDialog(GridTable& table, GridView& view, con
     setContent(pictureView_, {kContentLeft, frame_.toolbarHeight()});
     QObject::connect(fitButton_, &QAction::toggled, pictureView_, &PictureView::setFit);
 
-    const GridColumn& record = table_.column(column_);
-    initial_ = record.blobMem;
+    initial_ = table_.content(column_);
     // QByteArray shares its bytes until one side changes them, which neither does: the working
     // copy costs no copy of a large picture.
     working_ = initial_;
@@ -177,7 +176,7 @@ void PictureContentDialog::takeOver() {
     if (taken(takeOverContent(table_, key_, column_, working_)) && !removed) finish();
 }
 
-void pictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+void pictureContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column) {
     if (!contentLoadedFor(table, key)) {
         refuseUnloadedContent(view);
         return;

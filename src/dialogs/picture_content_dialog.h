@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "dialogs/content_dialog.h"
 #include "platform/pictures/picture_decoder.h"
 
@@ -16,7 +16,7 @@ struct Event;
 // Shows the picture of a record's PIC cell and lets the user replace it by an image file's bytes;
 // only the cell text and the column's content buffer change, and the record remembers the change.
 // Bytes that are no picture are shown as "kein Bild" and never taken over.
-void pictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
+void pictureContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column);
 
 // Asks for a file and gives all its bytes; none when cancelled, unreadable, empty or too large.
 std::optional<ContentBuffer> readFileToBuffer(const QString& filterText);
@@ -37,7 +37,7 @@ QString pictureDescription(const DecodedPicture& picture);
 // One open picture dialog, answered one event at a time; pictureContentDialog runs it to its end.
 class PictureContentDialog : public ContentDialog {
   public:
-    PictureContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
+    PictureContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column);
 
     PictureView* view() const { return pictureView_; }
     QAction* fitButton() const { return fitButton_; }

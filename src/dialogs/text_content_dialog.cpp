@@ -74,7 +74,7 @@ QString readTextFile() {
     return readTextFile(path);
 }
 
-TextContentDialog::TextContentDialog(GridTable& table, GridView& view, const RecordKey& key,
+TextContentDialog::TextContentDialog(TableSession& table, GridView& view, const RecordKey& key,
                                      int column)
     : ContentDialog(table, view, key, column), editor_(nullptr) {
     frame_.addButton(CMD_TAKE_OVER, themeIcon("document-save", ":/images/document-save.png"),
@@ -95,7 +95,7 @@ TextContentDialog::TextContentDialog(GridTable& table, GridView& view, const Rec
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setContent(editor_, {kContentLeft, frame_.toolbarHeight()});
 
-    initialContent_ = table_.column(column_).blobMem;
+    initialContent_ = table_.content(column_);
     showText(initialContent_ ? bufferToText(*initialContent_) : QString());
     initialText_ = editorText();
     storedText_ = initialText_;
@@ -173,7 +173,7 @@ void TextContentDialog::takeOver() {
     if (kept) finish();
 }
 
-void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+void textContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column) {
     if (!contentLoadedFor(table, key)) {
         refuseUnloadedContent(view);
         return;

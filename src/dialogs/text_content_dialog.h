@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "binding/grid_table.h"
 #include "binding/remark_text.h"
+#include "binding/table_session.h"
 #include "dialogs/content_dialog.h"
 #include "dialogs/text_decoding.h"
 
@@ -14,7 +14,7 @@ struct Event;
 
 // Edits the multi-line text of a record's EDIT1 cell in a dialog of its own; only the cell text
 // and the column's content buffer change, and the record remembers the change.
-void textContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
+void textContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column);
 
 // Asks for a text file and gives its lines, each followed by a line feed; empty when nothing was
 // read.
@@ -27,7 +27,7 @@ QString readTextFile(const QString& path);
 // One open text dialog, answered one event at a time; textContentDialog runs it to its end.
 class TextContentDialog : public ContentDialog {
   public:
-    TextContentDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
+    TextContentDialog(TableSession& table, GridView& view, const RecordKey& key, int column);
 
     QPlainTextEdit* editor() const { return editor_; }
     // The editor's text as a take-over stores it.

@@ -37,7 +37,7 @@ void prepareForBrowser(QWidget* window) { (new QQuickWidget(window))->hide(); }
 
 }  // namespace
 
-WebAddressDialog::WebAddressDialog(GridTable& table, GridView& view, const RecordKey& key,
+WebAddressDialog::WebAddressDialog(TableSession& table, GridView& view, const RecordKey& key,
                                    int column)
     : ContentDialog(table, view, key, column, prepareForBrowser),
       view_(nullptr),
@@ -146,6 +146,6 @@ void WebAddressDialog::beforeClosing() {
         QObject::disconnect(connection);
 }
 
-void webAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+void webAddressDialog(TableSession& table, GridView& view, const RecordKey& key, int column) {
     WebAddressDialog(table, view, key, column).run();
 }

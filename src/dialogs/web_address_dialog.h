@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "dialogs/content_dialog.h"
 
 class BrowserPage;
@@ -14,12 +14,12 @@ class QWebEngineView;
 struct Event;
 
 // Browses from the address in a record's URL cell; the address reached can be taken into the cell.
-void webAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
+void webAddressDialog(TableSession& table, GridView& view, const RecordKey& key, int column);
 
 // One open web address dialog, answered one event at a time; webAddressDialog runs it to its end.
 class WebAddressDialog : public ContentDialog {
   public:
-    WebAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column);
+    WebAddressDialog(TableSession& table, GridView& view, const RecordKey& key, int column);
     ~WebAddressDialog() override;
 
     QWebEngineView* view() const { return view_; }

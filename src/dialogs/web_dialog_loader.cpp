@@ -17,7 +17,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-using WebDialog = void (*)(GridTable&, GridView&, const RecordKey&, int);
+using WebDialog = void (*)(TableSession&, GridView&, const RecordKey&, int);
 
 // The browser engine draws through an OpenGL context shared with the widgets. Qt makes that
 // context at start when asked to, which costs every start about half a second and 60 MiB; the
@@ -33,7 +33,7 @@ void provideSharedOpenGLContext() {
 
 }  // namespace
 
-void openWebAddressDialog(GridTable& table, GridView& view, const RecordKey& key, int column) {
+void openWebAddressDialog(TableSession& table, GridView& view, const RecordKey& key, int column) {
     // Loaded once and kept: the engine cannot be unloaded while the program runs.
     static QLibrary library(QDir(QCoreApplication::applicationDirPath())
                                 .filePath(QString::fromLatin1(kWebDialogLibrary)));

@@ -5,7 +5,7 @@
 #include "dialogs/web_address_dialog.h"
 #include "dialogs/web_dialog_loader.h"
 
-extern "C" Q_DECL_EXPORT void gridedit_webAddressDialog(GridTable& table, GridView& view,
+extern "C" Q_DECL_EXPORT void gridedit_webAddressDialog(TableSession& table, GridView& view,
                                                         const RecordKey& key, int column) {
     webAddressDialog(table, view, key, column);
 }

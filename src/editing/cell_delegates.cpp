@@ -214,10 +214,7 @@ QString buttonLabel(GridKind kind) {
 }  // namespace
 
 CellDelegate::CellDelegate(const GridColumn& column, QObject* parent)
-    : QStyledItemDelegate(parent), column_(column) {
-    // The delegate describes the column; it holds no record's contents.
-    column_.blobMem.reset();
-}
+    : QStyledItemDelegate(parent), column_(column) {}
 
 TypedValue CellDelegate::entry(const QWidget* editor) const {
     if (!touched(editor)) return {editor->property(kFilledCell).toString(), {}};

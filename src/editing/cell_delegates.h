@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/typed_value.h"
 
 struct GridView;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "binding/dates.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "editing/editor_placement.h"
 
 #include "binding/german_numbers.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "editing/cell_delegates.h"
 #include "editing/number_entries.h"
 #include "editing/record_gone.h"
@@ -43,11 +43,11 @@ void focusEditor(GridView& view) {
 
 }  // namespace
 
-void installCellDelegates(GridTable& table, GridView& view) {
+void installCellDelegates(TableSession& table, GridView& view) {
     GridControl* control = view.gridControl;
     view.delegates.clear();
-    for (int k = 0; k < table.colCount; ++k) {
-        const GridColumn& column = table.column(k);
+    for (int k = 0; k < table.schema().colCount; ++k) {
+        const GridColumn& column = table.schema().column(k);
         CellDelegate* delegate = createCellDelegate(column, view, control);
         view.delegates.push_back(delegate);
         control->setItemDelegateForColumn(k, delegate);
@@ -60,7 +60,7 @@ void installCellDelegates(GridTable& table, GridView& view) {
             k, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     // A click on a record's key selects the whole record; elsewhere cells are selected.
-    if (table.hasIdColumn()) control->setRecordColumn(table.idColumn());
+    if (table.schema().hasIdColumn()) control->setRecordColumn(table.schema().idColumn());
     // The view's rows are the records: an entry becomes a change of the record its row shows.
     control->gridModel()->setEditHandler([&table](int row, int column, const QString& text) {
         return setCellByUser(table, recordKeyOfRow(table, row), column, text, row);
@@ -73,12 +73,13 @@ CellDelegate* delegateOf(const GridView& view, int column) {
                : nullptr;
 }
 
-bool placeEditor(GridTable& table, GridView& view, Arrival arrival) {
+bool placeEditor(TableSession& table, GridView& view, Arrival arrival) {
     const int row = currentRow(table, view);
     const int column = view.current.col;
-    if (row < 0 || column < 0 || column >= table.colCount || !view.gridControl->showsRow(row))
+    if (row < 0 || column < 0 || column >= table.schema().colCount ||
+        !view.gridControl->showsRow(row))
         return false;
-    const GridColumn& target = table.column(column);
+    const GridColumn& target = table.schema().column(column);
     const QString refused = QStringLiteral("Spalte '") + target.ColName + QLatin1Char('\'');
     if (!target.changeable) {
         if (arrival == Arrival::Click) {
@@ -101,7 +102,7 @@ bool placeEditor(GridTable& table, GridView& view, Arrival arrival) {
     return view.editorShown;
 }
 
-bool commitEditor(GridTable& table, GridView& view) {
+bool commitEditor(TableSession& table, GridView& view) {
     const int column = view.current.col;
     const CellDelegate* delegate = delegateOf(view, column);
     if (!view.editorShown || !view.editor || !delegate || !view.current.key) return true;
@@ -109,7 +110,8 @@ bool commitEditor(GridTable& table, GridView& view) {
     if (!delegate->touched(view.editor)) return true;
     const TypedValue value = delegate->entry(view.editor);
     if (!value.value) {
-        reportRefusedEntry(table.column(column), delegate->typed(view.editor), value.reason);
+        reportRefusedEntry(table.schema().column(column), delegate->typed(view.editor),
+                           value.reason);
         return false;
     }
     // The whole entry goes into the edited cell through the model, line breaks included; no other
@@ -125,7 +127,7 @@ bool commitEditor(GridTable& table, GridView& view) {
     return true;
 }
 
-void refreshEditor(GridTable& table, GridView& view) {
+void refreshEditor(TableSession& table, GridView& view) {
     const int row = currentRow(table, view);
     const CellDelegate* delegate = delegateOf(view, view.current.col);
     if (!view.editorShown || !view.editor || !delegate || row < 0) return;
@@ -134,25 +136,25 @@ void refreshEditor(GridTable& table, GridView& view) {
     delegate->setEditorData(view.editor, cell);
 }
 
-void openEditor(GridTable& table, GridView& view, Arrival arrival) {
+void openEditor(TableSession& table, GridView& view, Arrival arrival) {
     placeEditor(table, view, arrival);
 }
 
 namespace {
 
-void stepColumn(GridTable& table, GridView& view, int step) {
+void stepColumn(TableSession& table, GridView& view, int step) {
     if (view.editorShown && !closeEditor(table, view, true)) return;
     const int column = view.current.col + step;
-    if (view.current.col < 0 || column < 0 || column >= table.colCount) return;
+    if (view.current.col < 0 || column < 0 || column >= table.schema().colCount) return;
     view.current.col = column;
     if (view.editMode) openEditor(table, view, Arrival::Keyboard);
 }
 
 }  // namespace
 
-void nextColumn(GridTable& table, GridView& view) { stepColumn(table, view, 1); }
+void nextColumn(TableSession& table, GridView& view) { stepColumn(table, view, 1); }
 
-void previousColumn(GridTable& table, GridView& view) { stepColumn(table, view, -1); }
+void previousColumn(TableSession& table, GridView& view) { stepColumn(table, view, -1); }
 
 void hideEditor(GridView& view) {
     view.gridControl->closeCellEditor();
@@ -160,7 +162,7 @@ void hideEditor(GridView& view) {
     view.editorShown = false;
 }
 
-bool closeEditor(GridTable& table, GridView& view, bool commit) {
+bool closeEditor(TableSession& table, GridView& view, bool commit) {
     if (commit && view.editorShown && !commitEditor(table, view)) {
         focusEditor(view);
         return false;

@@ -1,21 +1,23 @@
 #include "editing/grid_view.h"
 
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
-int rowOf(const GridTable& table, const RecordCell& cell) {
+int rowOf(const TableSession& table, const RecordCell& cell) {
     if (!cell.key || !table.model) return -1;
     // Rows of a grid without an ID column have no keys to tell them apart: the row is all there is.
-    if (!table.hasIdColumn())
+    if (!table.schema().hasIdColumn())
         return cell.rowHint >= 0 && cell.rowHint < table.model->publishedRows() ? cell.rowHint : -1;
     cell.rowHint = rowOfKey(table, *cell.key, cell.rowHint);
     return cell.rowHint;
 }
 
-RecordCell cellOfRow(const GridTable& table, int row, int column) {
+RecordCell cellOfRow(const TableSession& table, int row, int column) {
     if (!table.model || row < 0 || row >= table.model->publishedRows()) return {};
     return {recordKeyOfRow(table, row), column, row};
 }
 
-int currentRow(const GridTable& table, const GridView& view) { return rowOf(table, view.current); }
+int currentRow(const TableSession& table, const GridView& view) {
+    return rowOf(table, view.current);
+}

@@ -11,7 +11,7 @@
 
 class CellDelegate;
 class GridControl;
-struct GridTable;
+struct TableSession;
 
 // A cell known by its record and column: it stays the same cell however the rows move.
 struct RecordCell {
@@ -25,7 +25,7 @@ struct RecordCell {
 };
 
 // The view side of the grid: the window and its grid control, how each column's cells are
-// edited, edit mode, and where the user is. The rows themselves are the table's (GridTable).
+// edited, edit mode, and where the user is. The rows themselves are the table's (TableSession).
 struct GridView {
     QWidget* window = nullptr;
     int x = 0;
@@ -51,8 +51,8 @@ struct GridView {
 };
 
 // The row a cell's record stands in now, or -1 when it has none (or no cell is set).
-int rowOf(const GridTable& table, const RecordCell& cell);
+int rowOf(const TableSession& table, const RecordCell& cell);
 // The cell of a row as a record cell (unset for a row that does not exist).
-RecordCell cellOfRow(const GridTable& table, int row, int column);
+RecordCell cellOfRow(const TableSession& table, int row, int column);
 // The row of the active cell, or -1.
-int currentRow(const GridTable& table, const GridView& view);
+int currentRow(const TableSession& table, const GridView& view);

@@ -1,8 +1,8 @@
 #pragma once
 
-struct GridTable;
+struct TableSession;
 struct RecordKey;
 
 // Tells the user that a change was not taken because its record is no longer in the grid (deleted
 // meanwhile, or no longer read).
-void reportRecordGone(const GridTable& table, const RecordKey& key);
+void reportRecordGone(const TableSession& table, const RecordKey& key);

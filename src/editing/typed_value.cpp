@@ -4,7 +4,7 @@
 
 #include "binding/dates.h"
 #include "binding/german_numbers.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/date_editor.h"
 #include "editing/number_entries.h"
 

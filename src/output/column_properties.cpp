@@ -40,7 +40,7 @@ QString propertiesRow(const GridColumn& column, const QObject* editor) {
 
 }  // namespace
 
-void showColumnProperties(const GridTable& grid, std::span<const QObject* const> editors) {
+void showColumnProperties(const TableSession& grid, std::span<const QObject* const> editors) {
     // A window of the main window's, kept over it by the window manager.
     QWidget* owner = dialogOwner();
     EventWindow window(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -63,10 +63,10 @@ void showColumnProperties(const GridTable& grid, std::span<const QObject* const>
             .split(QLatin1Char(','));
     for (const QString& title : titles)
         list->addColumn(list->gridColumnCount(), title, kColumnWidth);
-    for (std::size_t k = 0; k < grid.columns.size(); ++k) {
+    for (std::size_t k = 0; k < grid.schema().columns.size(); ++k) {
         list->insertRowWithText(
             list->gridRowCount(),
-            propertiesRow(grid.columns[k], k < editors.size() ? editors[k] : nullptr));
+            propertiesRow(grid.schema().columns[k], k < editors.size() ? editors[k] : nullptr));
     }
     // The given widths cut long values (an editor's identifier has a dozen digits) and titles:
     // every column grows to what its title and cells need. Measured before the window shows,

@@ -109,7 +109,7 @@ class LineWidths {
     std::unordered_map<std::string, double> others_;
 };
 
-std::vector<int> recordsToPrint(const GridTable& grid, const PrintSource& source,
+std::vector<int> recordsToPrint(const TableSession& grid, const PrintSource& source,
                                 PrintRange range) {
     std::vector<int> rows;
     if (range == PrintRange::Selection) {
@@ -134,24 +134,24 @@ struct PrintStyle {
     PrintColumns columns;
     PrintMetrics metrics;
 
-    PrintStyle(const QPrinter& printer, const GridTable& grid, const PrintSource& source,
+    PrintStyle(const QPrinter& printer, const TableSession& grid, const PrintSource& source,
                const std::vector<int>& rows) {
         const QFontMetricsF cellMetrics(cell, &printer);
         const QFontMetricsF titleMetrics(title, &printer);
         const QFontMetricsF headerMetrics(header, &printer);
         const bool knownWidths =
-            source.columnWidths.size() == static_cast<std::size_t>(grid.colCount);
+            source.columnWidths.size() == static_cast<std::size_t>(grid.schema().colCount);
         // Room for a digit and the ellipsis at least: a cut cell never prints as nothing.
         const double narrowest = cellMetrics.horizontalAdvance(QStringLiteral("0") + kEllipsis);
-        for (int k = 0; k < grid.colCount; ++k) {
+        for (int k = 0; k < grid.schema().colCount; ++k) {
             columns.screenWidths.push_back(knownWidths ? source.columnWidths[k]
-                                                       : grid.columns[k].colWidth);
+                                                       : grid.schema().columns[k].colWidth);
             columns.titleWidths.push_back(
                 std::max(titleMetrics.horizontalAdvance(grid.model->cellText(-1, k)), narrowest));
-            columns.whole.push_back(printedWhole(grid.columns[k].kind));
+            columns.whole.push_back(printedWhole(grid.schema().columns[k].kind));
         }
         columns.contentWidths = widestValues(grid, rows, cellMetrics);
-        if (grid.hasIdColumn()) columns.keyColumn = grid.idColumn();
+        if (grid.schema().hasIdColumn()) columns.keyColumn = grid.schema().idColumn();
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double screenDpi = screen ? screen->logicalDotsPerInchX() : 96.0;
         columns.unitsPerPixel = printer.logicalDpiX() / screenDpi * kCellPoints / kScreenCellPoints;
@@ -165,14 +165,14 @@ struct PrintStyle {
 
   private:
     // The widest first line of each column among the records printed.
-    static std::vector<double> widestValues(const GridTable& grid, const std::vector<int>& rows,
+    static std::vector<double> widestValues(const TableSession& grid, const std::vector<int>& rows,
                                             const QFontMetricsF& metrics) {
         LineWidths widths(metrics);
-        std::vector<double> widest(static_cast<std::size_t>(grid.colCount), 0.0);
-        std::vector<int> widestRow(static_cast<std::size_t>(grid.colCount), -1);
+        std::vector<double> widest(static_cast<std::size_t>(grid.schema().colCount), 0.0);
+        std::vector<int> widestRow(static_cast<std::size_t>(grid.schema().colCount), -1);
         CellChars room;
         for (const int row : rows) {
-            for (int k = 0; k < grid.colCount; ++k) {
+            for (int k = 0; k < grid.schema().colCount; ++k) {
                 const double width = widths.of(grid.model->cells().utf8(row, k, room));
                 if (width > widest[k]) {
                     widest[k] = width;
@@ -180,7 +180,7 @@ struct PrintStyle {
                 }
             }
         }
-        for (int k = 0; k < grid.colCount; ++k) {
+        for (int k = 0; k < grid.schema().colCount; ++k) {
             if (widestRow[k] < 0) continue;
             const QString line = firstLine(grid.model->cells().utf8(widestRow[k], k, room));
             widest[k] = std::max(widest[k], metrics.horizontalAdvance(line));
@@ -191,7 +191,7 @@ struct PrintStyle {
 
 class PagePainter {
   public:
-    PagePainter(QPainter& painter, const GridTable& grid, const PrintStyle& style,
+    PagePainter(QPainter& painter, const TableSession& grid, const PrintStyle& style,
                 const PrintLayout& layout)
         : painter_(painter),
           grid_(grid),
@@ -242,7 +242,7 @@ class PagePainter {
                 CellChars room;
                 const std::string_view bytes = grid_.model->cells().utf8(rows[r], k, room);
                 if (bytes.empty()) continue;
-                const GridKind kind = grid_.columns[k].kind;
+                const GridKind kind = grid_.schema().columns[k].kind;
                 cell(firstLine(bytes), i, y, cellMetrics_, alignsRight(kind), printedWhole(kind));
             }
         }
@@ -273,7 +273,7 @@ class PagePainter {
     }
 
     QPainter& painter_;
-    const GridTable& grid_;
+    const TableSession& grid_;
     const PrintStyle& style_;
     const PrintLayout& layout_;
     const PrintPart* part_ = nullptr;
@@ -283,10 +283,9 @@ class PagePainter {
     QPen gridPen_;
 };
 
-void paintWithProgress(QPrinter& printer, const GridTable& grid, const PrintSource& source,
+void paintWithProgress(QPrinter& printer, const TableSession& grid, const PrintSource& source,
                        PrintRange range) {
-    QProgressDialog progress(QString(), QStringLiteral("Abbrechen"), 0, 1,
-                             dialogOwner());
+    QProgressDialog progress(QString(), QStringLiteral("Abbrechen"), 0, 1, dialogOwner());
     progress.setWindowTitle(QStringLiteral("Drucken"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(800);
@@ -300,7 +299,7 @@ void paintWithProgress(QPrinter& printer, const GridTable& grid, const PrintSour
 
 }  // namespace
 
-bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& source,
+bool paintGrid(QPrinter& printer, const TableSession& grid, const PrintSource& source,
                PrintRange range, const PrintProgress& progress, const QDate& printDate) {
     const std::vector<int> rows = recordsToPrint(grid, source, range);
     const PrintStyle style(printer, grid, source, rows);
@@ -328,7 +327,7 @@ bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& sour
         if (page > 0) printer.newPage();
         const std::size_t first = static_cast<std::size_t>(page / parts) * perPage;
         pages.setPart(layout.parts[static_cast<std::size_t>(page % parts)]);
-        pages.header(grid.table, count, date);
+        pages.header(grid.schema().table, count, date);
         pages.table(rows, first, std::min(rows.size(), first + perPage));
         pages.footer(QStringLiteral("Seite %1 von %2").arg(page + 1).arg(layout.pageCount));
     }
@@ -336,9 +335,10 @@ bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& sour
     return true;
 }
 
-void printGrid(const GridTable& grid, const PrintSource& source) {
+void printGrid(const TableSession& grid, const PrintSource& source) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Daten der Tabelle '") + grid.table + QLatin1Char('\''));
+    printer.setDocName(QStringLiteral("Daten der Tabelle '") + grid.schema().table +
+                       QLatin1Char('\''));
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     QPageLayout portrait = printer.pageLayout();
     portrait.setOrientation(QPageLayout::Portrait);

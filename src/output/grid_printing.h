@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 
 class QPrinter;
 
@@ -18,7 +18,7 @@ struct PrintSource {
 // Shows the print preview of the records shown, as a table in the grid's columns, from which the
 // user prints or saves a PDF. With several records selected the preview offers to print only
 // those.
-void printGrid(const GridTable& grid, const PrintSource& source = {});
+void printGrid(const TableSession& grid, const PrintSource& source = {});
 
 // Which records go on paper: those shown, in the order shown, or the selected ones.
 enum class PrintRange { Shown, Selection };
@@ -29,6 +29,6 @@ using PrintProgress = std::function<bool(int page, int pageCount)>;
 // Paints the records on the printer's pages: a header with the table's name and the date, the
 // title row and the rows, the page number below. False when the progress stopped it; a print
 // (not a preview) is then aborted.
-bool paintGrid(QPrinter& printer, const GridTable& grid, const PrintSource& source,
+bool paintGrid(QPrinter& printer, const TableSession& grid, const PrintSource& source,
                PrintRange range, const PrintProgress& progress = {},
                const QDate& printDate = QDate::currentDate());

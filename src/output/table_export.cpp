@@ -13,9 +13,9 @@
 
 #include "binding/csv_format.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "output/replacing_file.h"
 #include "output/workbook_check.h"
 #include "platform/grid/grid_model.h"
@@ -32,12 +32,15 @@ constexpr int kMaxSheetText = 32767;
 // all records).
 class RemarkReader {
   public:
-    RemarkReader(Database* db, const GridTable& grid, int column) : grid_(grid), column_(column) {
-        if (db && grid.hasIdColumn())
-            statement_ = Statement(
-                *db, QStringLiteral("SELECT ") + grid.quotedColumn(column) +
-                         QStringLiteral(" FROM ") + grid.quotedTable() + QStringLiteral(" WHERE ") +
-                         grid.quotedColumn(grid.idColumn()) + QStringLiteral("=?"));
+    RemarkReader(Database* db, const TableSession& grid, int column)
+        : grid_(grid), column_(column) {
+        if (db && grid.schema().hasIdColumn())
+            statement_ =
+                Statement(*db, QStringLiteral("SELECT ") + grid.schema().quotedColumn(column) +
+                                   QStringLiteral(" FROM ") + grid.schema().quotedTable() +
+                                   QStringLiteral(" WHERE ") +
+                                   grid.schema().quotedColumn(grid.schema().idColumn()) +
+                                   QStringLiteral("=?"));
     }
 
     // The text, or none when it could not be read (error() says why): a remark that cannot be
@@ -75,7 +78,7 @@ class RemarkReader {
     }
 
   private:
-    const GridTable& grid_;
+    const TableSession& grid_;
     int column_;
     Statement statement_;
     QString error_;
@@ -87,10 +90,10 @@ struct Exported {
 };
 
 // The columns that go into the file; pictures and other bytes do not, and the notes say so.
-std::vector<Exported> exportedColumns(Database* db, const GridTable& grid, QStringList& notes) {
+std::vector<Exported> exportedColumns(Database* db, const TableSession& grid, QStringList& notes) {
     std::vector<Exported> columns;
-    for (int k = 0; k < grid.colCount; ++k) {
-        const GridColumn& column = grid.column(k);
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        const GridColumn& column = grid.schema().column(k);
         if (column.kind == GridKind::Pic || column.kind == GridKind::Blob) {
             notes << column.ColName + QStringLiteral(": Bilder und Binärdaten nicht exportiert");
             continue;
@@ -118,7 +121,7 @@ ExportOutcome cancelled() {
     return outcome;
 }
 
-ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest& request,
+ExportOutcome writeCsv(Database* db, const TableSession& grid, const ExportRequest& request,
                        const ExportProgress& progress) {
     ExportOutcome outcome;
     std::vector<Exported> columns = exportedColumns(db, grid, outcome.notes);
@@ -132,7 +135,8 @@ ExportOutcome writeCsv(Database* db, const GridTable& grid, const ExportRequest&
         out.push_back('\n');
     };
     for (const Exported& column : columns) {
-        appendCsvTextField(out, grid.column(column.column).ColName.toStdString(), kSeparator);
+        appendCsvTextField(out, grid.schema().column(column.column).ColName.toStdString(),
+                           kSeparator);
         out.push_back(kSeparator);
     }
     endLine();
@@ -196,7 +200,7 @@ std::optional<double> sheetNumber(GridKind kind, const QString& text) {
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest& request,
+ExportOutcome writeXlsx(Database* db, const TableSession& grid, const ExportRequest& request,
                         const ExportProgress& progress) {
     ExportOutcome outcome;
     const GridModel& model = *grid.model;
@@ -212,7 +216,8 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
     lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_TRUE};
     lxw_workbook* book = workbook_new_opt(partialName.constData(), &options);
     if (!book) return failed(QStringLiteral("Die Arbeitsmappe kann nicht angelegt werden"));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, grid.table.left(31).toUtf8().constData());
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book, grid.schema().table.left(31).toUtf8().constData());
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
     lxw_format* dateFormat = workbook_add_format(book);
@@ -224,7 +229,8 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
         if (static_cast<std::size_t>(k) < request.columnWidths.size())
             worksheet_set_column_pixels(sheet, index, index,
                                         static_cast<uint32_t>(request.columnWidths[k]), nullptr);
-        worksheet_write_string(sheet, 0, index, grid.column(k).ColName.toUtf8().constData(), bold);
+        worksheet_write_string(sheet, 0, index,
+                               grid.schema().column(k).ColName.toUtf8().constData(), bold);
     }
     bool cut = false;
     for (int shown = 0; shown < total; ++shown) {
@@ -232,7 +238,7 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
         const auto line = static_cast<lxw_row_t>(shown + 1);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             Exported& column = columns[c];
-            const GridKind kind = grid.column(column.column).kind;
+            const GridKind kind = grid.schema().column(column.column).kind;
             QString text = model.cellText(row, column.column);
             if (text.isEmpty()) continue;
             const auto index = static_cast<lxw_col_t>(c);
@@ -285,8 +291,8 @@ ExportOutcome writeXlsx(Database* db, const GridTable& grid, const ExportRequest
 
 }  // namespace
 
-ExportOutcome exportShownRecords(Database* db, const GridTable& grid, const ExportRequest& request,
-                                 const ExportProgress& progress) {
+ExportOutcome exportShownRecords(Database* db, const TableSession& grid,
+                                 const ExportRequest& request, const ExportProgress& progress) {
     // The remarks are read one by one: under one lock, not a lock for each.
     std::optional<ReadSnapshot> snapshot;
     if (db) snapshot.emplace(*db);

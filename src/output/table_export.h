@@ -6,7 +6,7 @@
 #include <vector>
 
 class Database;
-struct GridTable;
+struct TableSession;
 
 enum class ExportFormat { Csv, Xlsx };
 
@@ -35,5 +35,5 @@ struct ExportOutcome {
 // widths). Remarks go as their text, pictures and other bytes are left out. The file is written
 // under a temporary name beside the target and takes its name only once complete: a failure or a
 // cancel leaves an older file of that name as it was.
-ExportOutcome exportShownRecords(Database* db, const GridTable& grid, const ExportRequest& request,
-                                 const ExportProgress& progress = {});
+ExportOutcome exportShownRecords(Database* db, const TableSession& grid,
+                                 const ExportRequest& request, const ExportProgress& progress = {});

@@ -88,7 +88,7 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         // Edit mode switched on over a clicked cell, then the editor opened again by a click.
         app.clickCell(c.row, c.column);
         app.clickButton(CMD_EDIT);
-        const bool button = app.grid.column(c.column).actBtn;
+        const bool button = app.grid.schema().column(c.column).actBtn;
         ASSERT_EQ(app.view.editorShown, !button);
         app.pressKey(Qt::Key_Escape);
         app.clickCell(c.row, c.column);
@@ -105,7 +105,7 @@ TEST(EditorPlacement, EditorCoversTheClickedCell) {
         EXPECT_TRUE(editor->isVisible());
         EXPECT_TRUE(app.control()->isEnabled()) << "the grid answers while an editor is open";
         EXPECT_TRUE(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
-        if (app.grid.column(c.column).kind == GridKind::Date) {
+        if (app.grid.schema().column(c.column).kind == GridKind::Date) {
             // A date editor keeps room for its ten characters and its calendar button.
             EXPECT_EQ(editor->geometry().topLeft(), cell.topLeft());
             EXPECT_EQ(editor->height(), cell.height());
@@ -196,7 +196,8 @@ TEST(EditorCommit, ReturnEscapeAndTabPerGridType) {
             EXPECT_EQ(app.activeCell(), (CellRef{c.column + 1, 1}));
             // The next column's editor opens, unless it is a dialog's column, which shows its
             // button instead.
-            EXPECT_EQ(app.editedColumn(), app.grid.column(c.column + 1).actBtn ? -1 : c.column + 1);
+            EXPECT_EQ(app.editedColumn(),
+                      app.grid.schema().column(c.column + 1).actBtn ? -1 : c.column + 1);
         } else {
             EXPECT_TRUE(app.control()->isEnabled());
             EXPECT_TRUE(app.control()->hasFocus());

@@ -49,15 +49,15 @@ TEST(EventLoop, ColumnsOfTheConfiguration) {
         EXPECT_EQ(app.control()->cellText(-1, k), names[k]);
         EXPECT_EQ(app.control()->columnWidthPx(k), widths[k]) << k;
         EXPECT_EQ(app.window->sortBox()->itemText(k), names[k]);
-        EXPECT_EQ(app.grid.column(k).ColNr, k + 1);
+        EXPECT_EQ(app.grid.schema().column(k).ColNr, k + 1);
     }
     QStringList quoted;
     for (const QString& name : names)
         quoted << QLatin1Char('"') + name + QLatin1Char('"');
-    EXPECT_EQ(app.grid.colList, quoted.join(QLatin1Char(',')));
-    EXPECT_EQ(app.grid.columns[0].colWidth, 20) << "configured, though the grid shows 60";
+    EXPECT_EQ(app.grid.schema().colList, quoted.join(QLatin1Char(',')));
+    EXPECT_EQ(app.grid.schema().columns[0].colWidth, 20) << "configured, though the grid shows 60";
     EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
-    const GridColumn& zustand = app.grid.columns[7];
+    const GridColumn& zustand = app.grid.schema().columns[7];
     EXPECT_EQ(zustand.Default, QStringLiteral("'neu'"));
     EXPECT_EQ(zustand.DBType, QStringLiteral("TEXT"));
     EXPECT_EQ(zustand.notNull, 0);

@@ -9,9 +9,9 @@
 
 #include "app/event_loop.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/remark_text.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "dialogs/dialog_frame.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"

@@ -167,13 +167,13 @@ TEST(MainWindow, GridFollowsTheWindowSize) {
 TEST(MainWindow, NoIdColumnIsReported) {
     MessageRecorder messages;
     QWidget window;
-    GridTable grid;
+    TableSession grid;
     GridView view;
     createGrid(&window, grid, view, QStringLiteral("Datenfenster"), 10, 5, 100, 100, QFont(), 0);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0], std::make_pair(QStringLiteral("Hinweis"),
                                                      QStringLiteral("Keine ID-Spalte definiert")));
-    EXPECT_EQ(grid.idCol, 0);
+    EXPECT_EQ(grid.schema().idCol, 0);
     EXPECT_EQ(view.gridControl->cellText(-1, 0), QStringLiteral("Datenfenster"));
     EXPECT_EQ(view.gridControl->columnWidthPx(0), 60);
 }

@@ -9,8 +9,8 @@
 
 #include "app/event_loop.h"
 #include "app/sort_commands.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "editing/cell_ref.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/grid/grid_control.h"

@@ -268,8 +268,8 @@ TEST(Transfer, TheCheckGivesWhatTypingGives) {
                                   " Zange "};
     for (const char* name : columns) {
         int column = -1;
-        for (int k = 0; k < app.grid.colCount; ++k) {
-            if (app.grid.column(k).ColName == QLatin1String(name)) column = k;
+        for (int k = 0; k < app.grid.schema().colCount; ++k) {
+            if (app.grid.schema().column(k).ColName == QLatin1String(name)) column = k;
         }
         ASSERT_GE(column, 0) << name;
         std::vector<int> mapping(static_cast<std::size_t>(column) + 1, -1);
@@ -283,7 +283,8 @@ TEST(Transfer, TheCheckGivesWhatTypingGives) {
             QStringList problems;
             const std::optional<ImportedRecord> record =
                 checkImportLine(app.grid, line, mapping, problems);
-            const TypedValue typed = shownOrTypedValue(app.grid.column(column), line.fields.back());
+            const TypedValue typed =
+                shownOrTypedValue(app.grid.schema().column(column), line.fields.back());
             ASSERT_EQ(record.has_value(), typed.value.has_value());
             if (record) {
                 ASSERT_EQ(record->texts.size(), 1u);

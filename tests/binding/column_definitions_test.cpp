@@ -1,23 +1,22 @@
 #include "binding/column_definitions.h"
+#include "binding/column_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "binding/database.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
 
 namespace {
 
-// A grid as the main window makes it: one model column titled "Datenfenster", bound to Lager.
+// A grid as the main window makes it: one model column titled "Datenfenster".
 struct Grid {
     GridModel model;
-    GridTable grid;
+    TableSession grid;
     Grid() {
         grid.model = &model;
-        grid.table = QStringLiteral("Lager");
-        grid.idCol = 1;
         model.insertColumnAt(0, QStringLiteral("Datenfenster"));
     }
 };
@@ -32,37 +31,36 @@ DBInfo catalogueWithLager() {
     return info;
 }
 
-// The caller tells the user; the table side opens no message box of its own.
+// The caller tells the user; the table side opens no message box of its own. A column of an
+// unknown type is left out and the next takes its place; the bound schema gives the model its
+// columns and the first column is the sort column.
 TEST(ColumnDefinitions, UndefinedTypeIsReportedAndTheNextTakesItsPlace) {
     MessageRecorder messages;
     Grid g;
     const DBInfo info = catalogueWithLager();
-    EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("ID"), QStringLiteral("integer"),
-                               QString(), 0, 20),
-              ColumnDefinition::UnknownType);
-    EXPECT_EQ(g.grid.colCount, 0);
-
-    EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("Zustand"), QStringLiteral("ENUM"),
-                               QStringLiteral("neu,alt"), 1, 80),
-              ColumnDefinition::Defined);
-    EXPECT_EQ(g.grid.colCount, 1);
-    EXPECT_EQ(g.grid.column(0).ColNr, 1);
-    EXPECT_EQ(g.grid.column(0).kind, GridKind::Enum);
-    EXPECT_EQ(g.model.columnCount(), 1) << "the first definition takes the grid's column over";
+    const ColumnSetting settings[] = {
+        {"ID", "integer", "", 0, 20},
+        {"Zustand", "ENUM", "neu,alt", 1, 80},
+        // A name that differs from the catalogue's only in letter case gets no catalogue facts.
+        {"id", "INTEGER", "", 0, 40},
+    };
+    SchemaRead read = readTableSchema(info, QStringLiteral("Lager"), 1, settings);
+    EXPECT_FALSE(read.tableMissing);
+    EXPECT_EQ(read.unknownTypes, std::vector<QString>{QStringLiteral("integer")});
+    g.grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.schema)));
+    const TableSchema& schema = g.grid.schema();
+    ASSERT_EQ(schema.colCount, 2);
+    EXPECT_EQ(schema.column(0).ColNr, 1);
+    EXPECT_EQ(schema.column(0).kind, GridKind::Enum);
+    EXPECT_EQ(schema.column(0).Default, QStringLiteral("'neu'"));
+    EXPECT_EQ(schema.column(0).notNull, 1);
+    EXPECT_EQ(schema.column(1).DBType, QString());
+    EXPECT_EQ(schema.column(1).notNull, 0);
+    EXPECT_EQ(schema.colList, QStringLiteral("\"Zustand\",\"id\""));
+    EXPECT_EQ(g.model.columnCount(), 2) << "the first column takes the grid's column over";
     EXPECT_EQ(g.model.cellText(-1, 0), QStringLiteral("Zustand"));
-    EXPECT_EQ(g.grid.column(0).Default, QStringLiteral("'neu'"));
-    EXPECT_EQ(g.grid.column(0).notNull, 1);
-    EXPECT_EQ(g.grid.orderBy, QStringLiteral("Zustand"));
-
-    // A name that differs from the schema only in letter case gets no schema facts.
-    defineGridColumn(g.grid, info, QStringLiteral("id"), QStringLiteral("INTEGER"), QString(), 0,
-                     40);
-    EXPECT_EQ(g.grid.column(1).DBType, QString());
-    EXPECT_EQ(g.grid.column(1).notNull, 0);
     EXPECT_EQ(g.model.cellText(-1, 1), QStringLiteral("id"));
-    EXPECT_EQ(g.grid.colList, QStringLiteral("\"Zustand\",\"id\""));
-    EXPECT_EQ(g.grid.orderBy, QStringLiteral("Zustand"))
-        << "the first column stays the sort column";
+    EXPECT_EQ(g.grid.orderBy, QStringLiteral("Zustand"));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -78,11 +76,12 @@ TEST(ColumnDefinitions, ContentAndDialogColumnsByTheirType) {
     };
     const DBInfo info = catalogueWithLager();
     for (const Case& c : cases) {
-        Grid g;
-        defineGridColumn(g.grid, info, QStringLiteral("X"), QString::fromLatin1(c.type), QString(),
+        TableSchema schema;
+        schema.table = QStringLiteral("Lager");
+        defineGridColumn(schema, info, QStringLiteral("X"), QString::fromLatin1(c.type), QString(),
                          1, 80);
-        EXPECT_EQ(g.grid.column(0).isBLOB, c.isBLOB) << c.type;
-        EXPECT_EQ(g.grid.column(0).actBtn, c.actBtn) << c.type;
+        EXPECT_EQ(schema.column(0).isBLOB, c.isBLOB) << c.type;
+        EXPECT_EQ(schema.column(0).actBtn, c.actBtn) << c.type;
     }
 }
 
@@ -92,10 +91,8 @@ TEST(ColumnDefinitions, MissingTableIsReportedToTheCaller) {
     MessageRecorder messages;
     DBInfo info;
     ASSERT_EQ(openDB(folder.path(), info).outcome, OpenOutcome::Opened);
-    Grid g;
-    EXPECT_EQ(defineGridColumn(g.grid, info, QStringLiteral("ID"), QStringLiteral("INTEGER"),
-                               QString(), 0, 20),
-              ColumnDefinition::TableMissing);
+    const ColumnSetting settings[] = {{"ID", "INTEGER", "", 0, 20}};
+    EXPECT_TRUE(readTableSchema(info, QStringLiteral("Lager"), 1, settings).tableMissing);
     EXPECT_TRUE(messages.empty());
 }
 

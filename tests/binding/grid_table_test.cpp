@@ -1,5 +1,5 @@
-#include "binding/grid_table.h"
 #include "binding/dates.h"
+#include "binding/table_session.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +118,9 @@ TEST(Dates, EveryDayOfTheYearsOneToNineThousandRoundTrips) {
 }
 
 TEST(GridTableRecord, StartsEmpty) {
-    const GridTable grid;
-    EXPECT_EQ(grid.colCount, 0);
-    EXPECT_TRUE(grid.colList.isEmpty());
+    const TableSession grid;
+    EXPECT_EQ(grid.schema().colCount, 0);
+    EXPECT_TRUE(grid.schema().colList.isEmpty());
     EXPECT_TRUE(grid.orderBy.isEmpty());
     EXPECT_FALSE(grid.contentKey.has_value());
 }

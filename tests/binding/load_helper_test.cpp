@@ -42,7 +42,7 @@ std::vector<QStringList> shownRows(const GridFixture& app) {
     std::vector<QStringList> rows;
     for (int row = 0; row < app.model.storedRows(); ++row) {
         QStringList texts{app.key(row).display()};
-        for (int k = 0; k < app.grid.colCount; ++k)
+        for (int k = 0; k < app.grid.schema().colCount; ++k)
             texts << app.cell(row, k);
         rows.push_back(texts);
     }

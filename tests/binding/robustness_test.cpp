@@ -79,7 +79,7 @@ TEST(DamagedFiles, AreReportedNotCrashedOn) {
         }
         DBInfo bound;
         GridModel model;
-        GridTable grid;
+        TableSession grid;
         bindInventoryGrid(folder.path(), bound, model, grid);
         // Either the load says the file is damaged, or what it shows is exactly what was stored.
         if (const auto failed = DB_to_GRID(bound.db.get(), grid)) {
@@ -112,7 +112,7 @@ TEST(DatabaseFiles, WalDatabaseWithItsLogBesideIt) {
 
     DBInfo info;
     GridModel model;
-    GridTable grid;
+    TableSession grid;
     bindInventoryGrid(copy.path(), info, model, grid);
     EXPECT_FALSE(DB_to_GRID(info.db.get(), grid));
     ASSERT_EQ(model.rowCount(), 2);
@@ -164,7 +164,7 @@ TEST(DatabaseFiles, ReadOnlyFileBrowsesAndRefusesWritesWithoutLoss) {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(3);
             DBInfo info;
             GridModel model;
-            GridTable grid;
+            TableSession grid;
             bindInventoryGrid(database.path(), info, model, grid);
             if (!info.db) std::exit(4);
             EXPECT_FALSE(DB_to_GRID(info.db.get(), grid));
@@ -201,7 +201,7 @@ TEST(DatabaseFiles, DiskFull) {
     EXPECT_EQ(app.grid.lastWriteError & 0xff, SQLITE_FULL);
     EXPECT_TRUE(app.changed(0));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("mit Bild"));
-    EXPECT_EQ(app.grid.columns[1].blobMem->size(), 2 * 1024 * 1024);
+    EXPECT_EQ(app.grid.content(1)->size(), 2 * 1024 * 1024);
     EXPECT_EQ(app.database.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
               QStringLiteral("ok"));
     EXPECT_EQ(
@@ -268,8 +268,8 @@ TEST(Values, FullLoadNeverCopiesContents) {
     EXPECT_LT(highWater - current, 8 * 1024 * 1024) << "memory SQLite took during the full load";
     // The row's own load does read it, exactly.
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
-    ASSERT_TRUE(app.grid.columns[1].blobMem);
-    EXPECT_EQ(app.grid.columns[1].blobMem->size(), 50 * 1024 * 1024);
+    ASSERT_TRUE(app.grid.content(1));
+    EXPECT_EQ(app.grid.content(1)->size(), 50 * 1024 * 1024);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ INSERT INTO Lager (ID, Artikel, Bestand, Einzelpreis, Kaufdatum, Zustand, Abverk
 )sql");
 
 int columnNamed(const GridFixture& app, const char* name) {
-    for (int k = 0; k < app.grid.colCount; ++k) {
-        if (app.grid.column(k).ColName == QLatin1String(name)) return k;
+    for (int k = 0; k < app.grid.schema().colCount; ++k) {
+        if (app.grid.schema().column(k).ColName == QLatin1String(name)) return k;
     }
     return -1;
 }
@@ -38,7 +38,7 @@ QList<qint64> shownIds(const GridFixture& app) {
 QList<qint64> filtered(GridFixture& app, const char* column, const char* entry) {
     const int at = columnNamed(app, column);
     RowFilter filter;
-    filter.set(at, readFilterEntry(app.grid.column(at), QString::fromUtf8(entry)));
+    filter.set(at, readFilterEntry(app.grid.schema().column(at), QString::fromUtf8(entry)));
     applyRowFilter(app.grid, std::move(filter));
     return shownIds(app);
 }
@@ -130,8 +130,8 @@ TEST(RowFilter, AnEntryThatCannotBeReadIsExplainedAndAsksNothing) {
     } cases[] = {{"Bestand", "abc"},      {"Einzelpreis", "1.234"}, {"Kaufdatum", "32.1.2020"},
                  {"Kaufdatum", "<>2020"}, {"Bestand", ".."},        {"Bestand", ">"}};
     for (const auto& c : cases) {
-        const FilterEntry entry = readFilterEntry(app.grid.column(columnNamed(app, c.column)),
-                                                  QString::fromUtf8(c.entry));
+        const FilterEntry entry = readFilterEntry(
+            app.grid.schema().column(columnNamed(app, c.column)), QString::fromUtf8(c.entry));
         EXPECT_FALSE(entry.active()) << c.entry;
         EXPECT_TRUE(entry.problem.contains(QString::fromUtf8(c.entry)))
             << entry.problem.toStdString();
@@ -144,8 +144,8 @@ TEST(RowFilter, EntriesCombineAndFollowTheSort) {
     RowFilter filter;
     const int article = columnNamed(app, "Artikel");
     const int stock = columnNamed(app, "Bestand");
-    filter.set(article, readFilterEntry(app.grid.column(article), QStringLiteral("a")));
-    filter.set(stock, readFilterEntry(app.grid.column(stock), QStringLiteral(">=3")));
+    filter.set(article, readFilterEntry(app.grid.schema().column(article), QStringLiteral("a")));
+    filter.set(stock, readFilterEntry(app.grid.schema().column(stock), QStringLiteral(">=3")));
     applyRowFilter(app.grid, std::move(filter));
     EXPECT_EQ(shownIds(app), (QList<qint64>{1, 2, 5}));
     sortRows(app.grid, stock, true);
@@ -161,7 +161,8 @@ TEST(RowFilter, ChangedAndNewRecordsStayShownUntilTheFilterChanges) {
     const int article = columnNamed(app, "Artikel");
     auto filterArticles = [&](const char* entry) {
         RowFilter filter;
-        filter.set(article, readFilterEntry(app.grid.column(article), QString::fromUtf8(entry)));
+        filter.set(article,
+                   readFilterEntry(app.grid.schema().column(article), QString::fromUtf8(entry)));
         applyRowFilter(app.grid, std::move(filter));
     };
     filterArticles("apfel");
@@ -190,7 +191,7 @@ TEST(RowFilter, RowsThatArriveAreFilteredAsTheyCome) {
     GridFixture app(kRecords);
     const int stock = columnNamed(app, "Bestand");
     RowFilter filter;
-    filter.set(stock, readFilterEntry(app.grid.column(stock), QStringLiteral(">=10")));
+    filter.set(stock, readFilterEntry(app.grid.schema().column(stock), QStringLiteral(">=10")));
     applyRowFilter(app.grid, std::move(filter));
     app.model.beginStreaming();
     EXPECT_EQ(app.model.rowCount(), 0);
@@ -235,7 +236,7 @@ TEST(FindInShownRows, NextPreviousWrapNoMatchAndOneColumn) {
         << "decimals as shown";
 
     RowFilter filter;
-    filter.set(state, readFilterEntry(app.grid.column(state), QStringLiteral("neu")));
+    filter.set(state, readFilterEntry(app.grid.schema().column(state), QStringLiteral("neu")));
     applyRowFilter(app.grid, std::move(filter));
     EXPECT_EQ(id(findInShownRows(app.model, apple, -1, 0, true, 1)), -1) << "hidden rows";
 }

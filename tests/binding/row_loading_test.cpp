@@ -85,10 +85,10 @@ TEST(FullLoad, KeepsActiveCellAndContents) {
         kSchema +
         QStringLiteral("INSERT INTO Lager (ID, Abbildung) VALUES (1, x'0102'), (2, NULL);"));
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
-    ASSERT_TRUE(app.grid.columns[1].blobMem);
+    ASSERT_TRUE(app.grid.content(1));
     app.grid.orderBy = QStringLiteral("Abbildung");
     EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
-    EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x01\x02", 2));
+    EXPECT_EQ(*app.grid.content(1), QByteArray("\x01\x02", 2));
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 }
 
@@ -101,16 +101,16 @@ TEST(SingleRowLoad, ReadsTheRecordAndItsContentsExactly) {
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(0)));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("neu"));
     EXPECT_EQ(app.cell(0, 6), QStringLiteral("02.01.1970"));
-    ASSERT_TRUE(app.grid.columns[1].blobMem);
-    EXPECT_EQ(*app.grid.columns[1].blobMem, QByteArray("\x00\xff\x00", 3));
-    EXPECT_EQ(*app.grid.columns[4].blobMem, QByteArray("a\x00\x00", 3));
+    ASSERT_TRUE(app.grid.content(1));
+    EXPECT_EQ(*app.grid.content(1), QByteArray("\x00\xff\x00", 3));
+    EXPECT_EQ(*app.grid.content(4), QByteArray("a\x00\x00", 3));
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(1));
 
     // Another row releases the buffers first; empty contents set none and show an empty cell.
     app.model.setCell(1, 1, QStringLiteral("old label"));
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, app.key(1)));
-    EXPECT_FALSE(app.grid.columns[1].blobMem);
-    EXPECT_FALSE(app.grid.columns[4].blobMem);
+    EXPECT_FALSE(app.grid.content(1));
+    EXPECT_FALSE(app.grid.content(4));
     EXPECT_EQ(app.cell(1, 1), QString());
     EXPECT_EQ(app.grid.contentKey, RecordKey::fromInteger(2));
 }
@@ -122,7 +122,7 @@ TEST(SingleRowLoad, MissingRecordOrFailedQuery) {
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, first));
     app.database.exec(QStringLiteral("DELETE FROM Lager"));
     EXPECT_FALSE(loadGridRow(app.db(), app.grid, first));
-    EXPECT_FALSE(app.grid.columns[1].blobMem);
+    EXPECT_FALSE(app.grid.content(1));
     EXPECT_FALSE(app.grid.contentKey);
 
     app.database.exec(QStringLiteral("DROP TABLE Lager"));

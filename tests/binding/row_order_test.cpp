@@ -36,8 +36,8 @@ std::unique_ptr<GridFixture> tableWith(const QString& schema, const char* column
 }
 
 int columnNamed(const GridFixture& app, const char* name) {
-    for (int k = 0; k < app.grid.colCount; ++k) {
-        if (app.grid.column(k).ColName == QLatin1String(name)) return k;
+    for (int k = 0; k < app.grid.schema().colCount; ++k) {
+        if (app.grid.schema().column(k).ColName == QLatin1String(name)) return k;
     }
     return -1;
 }

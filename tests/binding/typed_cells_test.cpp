@@ -20,9 +20,9 @@ const QString kSchema =
     QString::fromLatin1(kLagerSchema)
         .replace(QStringLiteral("Einzelpreis REAL DEFAULT 0.0"), QStringLiteral("Einzelpreis"));
 
-int columnNamed(const GridTable& grid, const char* name) {
-    for (int k = 0; k < grid.colCount; ++k) {
-        if (grid.column(k).ColName == QLatin1String(name)) return k;
+int columnNamed(const TableSession& grid, const char* name) {
+    for (int k = 0; k < grid.schema().colCount; ++k) {
+        if (grid.schema().column(k).ColName == QLatin1String(name)) return k;
     }
     return -1;
 }
@@ -227,7 +227,8 @@ TEST(TypedCells, FilterAndFindTakeValuesAsTheyShow) {
         SCOPED_TRACE(std::string(f.column) + " " + f.entry);
         const int column = columnNamed(app.grid, f.column);
         RowFilter filter;
-        filter.set(column, readFilterEntry(app.grid.column(column), QString::fromUtf8(f.entry)));
+        filter.set(column,
+                   readFilterEntry(app.grid.schema().column(column), QString::fromUtf8(f.entry)));
         applyRowFilter(app.grid, std::move(filter));
         Ids shown;
         for (int row = 0; row < app.model.rowCount(); ++row)

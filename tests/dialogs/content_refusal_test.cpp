@@ -8,7 +8,7 @@
 
 namespace {
 
-using ContentDialog = void (*)(GridTable&, GridView&, const RecordKey&, int);
+using ContentDialog = void (*)(TableSession&, GridView&, const RecordKey&, int);
 
 class ContentRefusalTest : public DialogGridTest {};
 
@@ -22,7 +22,7 @@ TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
         for (const std::optional<RecordKey>& key :
              {std::optional<RecordKey>(RecordKey::fromInteger(11)), std::optional<RecordKey>()}) {
             grid.contentKey = key;
-            column(col).blobMem = QByteArray("fremd");
+            content(col) = QByteArray("fremd");
             openCell(col);
             MessageRecorder messages;
             DialogWatchdog watchdog(2000);
@@ -34,7 +34,7 @@ TEST_F(ContentRefusalTest, ContentOfAnotherRecordIsNotOpened) {
                       QStringLiteral("Die Änderungen der vorigen Zeile sind noch nicht "
                                      "gespeichert. Der Inhalt dieser Zeile kann erst danach "
                                      "bearbeitet werden."));
-            EXPECT_EQ(column(col).blobMem, QByteArray("fremd"));
+            EXPECT_EQ(content(col), QByteArray("fremd"));
             EXPECT_TRUE(view.gridControl->isEnabled());
             EXPECT_FALSE(view.editorShown);
             EXPECT_TRUE(mainWindow()->isEnabled());

@@ -13,8 +13,8 @@
 
 #include "binding/column_definitions.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
@@ -39,8 +39,6 @@ class DialogGridTest : public ::testing::Test {
         window_->resize(1100, 500);
         window_->show();
         view.window = window_.get();
-        grid.table = QStringLiteral("Lager");
-        grid.idCol = 1;
         view.gridControl = new GridControl(window_.get(), &model);
         view.gridControl->setGeometry(10, 40, 1085, 400);
         grid.model = &model;
@@ -54,11 +52,15 @@ class DialogGridTest : public ::testing::Test {
                        {"Bemerkung", "EDIT1", 1},
                        {"Abbildung", "PIC", 1},
                        {"WWW_Infos", "URL", 1}};
-        for (const auto& c : columns) {
-            defineGridColumn(grid, info, QString::fromLatin1(c.name), QString::fromLatin1(c.type),
-                             {}, c.changeable, 100);
-            view.gridControl->setColumnWidth(grid.colCount - 1, 100);
-        }
+        auto schema = std::make_shared<TableSchema>();
+        schema->table = QStringLiteral("Lager");
+        schema->idCol = 1;
+        for (const auto& c : columns)
+            defineGridColumn(*schema, info, QString::fromLatin1(c.name),
+                             QString::fromLatin1(c.type), {}, c.changeable, 100);
+        grid.bindSchema(std::move(schema));
+        for (int k = 0; k < grid.schema().colCount; ++k)
+            view.gridControl->setColumnWidth(k, 100);
         installCellDelegates(grid, view);
         for (int row = 0; row < 3; ++row) {
             std::string key;
@@ -84,7 +86,8 @@ class DialogGridTest : public ::testing::Test {
         EXPECT_FALSE(view.editorShown);
     }
 
-    GridColumn& column(int index) { return grid.column(index); }
+    // The contents the grid holds of the record in edit, by column.
+    std::optional<ContentBuffer>& content(int index) { return grid.content(index); }
     QString cell(int column) const { return view.gridControl->cellText(kRow, column); }
     EventWindow* mainWindow() const { return window_.get(); }
 
@@ -103,7 +106,7 @@ class DialogGridTest : public ::testing::Test {
     RecordKey rowKey() const { return recordKeyOfRow(grid, kRow); }
 
     GridModel model;
-    GridTable grid;
+    TableSession grid;
     GridView view;
 
   private:

@@ -77,7 +77,7 @@ class DialogShortcutTest : public DialogGridTest {
 
 TEST_F(DialogShortcutTest, TextDialogKeysPostItsCommands) {
     openCell(kTextColumn);
-    column(kTextColumn).blobMem = textToBuffer(QStringLiteral("abc"));
+    content(kTextColumn) = textToBuffer(QStringLiteral("abc"));
     TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     ASSERT_EQ(dialog.window()->focusWidget(), static_cast<QWidget*>(dialog.editor()));
     expectKeys(dialog.window(), kContentKeys);
@@ -101,7 +101,7 @@ TEST_F(DialogShortcutTest, WebDialogKeysPostItsCommands) {
 // text, which also takes back a loaded file.
 TEST_F(DialogShortcutTest, TextDialogCtrlZUndoesTypingBeforeItRestores) {
     openCell(kTextColumn);
-    column(kTextColumn).blobMem = textToBuffer(QStringLiteral("alt"));
+    content(kTextColumn) = textToBuffer(QStringLiteral("alt"));
     QTemporaryDir dir;
     OpenFileAnswer answer(writeFile(dir, "neu.txt", QByteArray("neu")));
     TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
@@ -128,8 +128,8 @@ TEST_F(DialogShortcutTest, TextDialogCtrlZUndoesTypingBeforeItRestores) {
     QTest::keyClicks(dialog.editor(), QStringLiteral("y"));
     EXPECT_TRUE(pressAndAnswer(Qt::Key_S));
     EXPECT_FALSE(dialog.isOpen());
-    ASSERT_TRUE(column(kTextColumn).blobMem);
-    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("yalt"));
+    ASSERT_TRUE(content(kTextColumn));
+    EXPECT_EQ(bufferToText(*content(kTextColumn)), QStringLiteral("yalt"));
     EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
     expectGridHandedBack();
 }
@@ -137,7 +137,7 @@ TEST_F(DialogShortcutTest, TextDialogCtrlZUndoesTypingBeforeItRestores) {
 TEST_F(DialogShortcutTest, EscapeEndsTheDialogsOwnLoopAsTheCloseBoxDoes) {
     openCell(kPictureColumn);
     const QByteArray stored("keine Bilddaten");
-    column(kPictureColumn).blobMem = stored;
+    content(kPictureColumn) = stored;
     view.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
     DialogWatchdog watchdog;
     whileDialogRuns([](QWidget* dialog) {
@@ -147,7 +147,7 @@ TEST_F(DialogShortcutTest, EscapeEndsTheDialogsOwnLoopAsTheCloseBoxDoes) {
     });
     pictureContentDialog(grid, view, rowKey(), kPictureColumn);
     EXPECT_EQ(openDialogWindow(), nullptr);
-    EXPECT_EQ(column(kPictureColumn).blobMem, stored);
+    EXPECT_EQ(content(kPictureColumn), stored);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
     expectGridHandedBack();
 }

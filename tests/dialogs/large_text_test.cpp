@@ -65,7 +65,7 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     }
     const qint64 baselineMs = baselineClock.elapsed();
     const qint64 limitMs = kGuardFactor * std::max<qint64>(baselineMs, 1);
-    column(kTextColumn).blobMem = textToBuffer(text);
+    content(kTextColumn) = textToBuffer(text);
     view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
 
     QElapsedTimer clock;
@@ -87,8 +87,8 @@ TEST_F(LargeTextTest, OpensScrollsToTheEndAndIsTakenOverQuickly) {
     dialog.reset();
     QCoreApplication::processEvents();
     const qint64 takeOverMs = clock.restart();
-    ASSERT_TRUE(column(kTextColumn).blobMem);
-    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), text);
+    ASSERT_TRUE(content(kTextColumn));
+    EXPECT_EQ(bufferToText(*content(kTextColumn)), text);
 
     // Reopening the stored text and closing again.
     openCell(kTextColumn);

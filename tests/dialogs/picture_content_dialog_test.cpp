@@ -44,7 +44,7 @@ class PictureDialogTest : public DialogGridTest {
         openCell(kPictureColumn);
     }
     void store(const QByteArray& bytes) {
-        column(kPictureColumn).blobMem = bytes;
+        content(kPictureColumn) = bytes;
         view.gridControl->setCellValue(kRow, kPictureColumn, QStringLiteral("[PIC]"));
     }
     static Event command(const PictureContentDialog& dialog, int number) {
@@ -90,7 +90,7 @@ TEST_F(PictureDialogTest, TakeOverHandsTheBytesToTheColumnAndEnds) {
     EXPECT_FALSE(mainWindow()->isEnabled());
     QPointer<QWidget> window = dialog.window();
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_EQ(column(kPictureColumn).blobMem, png);
+    EXPECT_EQ(content(kPictureColumn), png);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
     EXPECT_TRUE(window.isNull());
     expectGridHandedBack();
@@ -125,7 +125,7 @@ TEST_F(PictureDialogTest, BytesThatAreNoPictureAreNeverTakenOver) {
         if (c.stored) {
             store(*c.stored);
         } else {
-            column(kPictureColumn).blobMem.reset();
+            content(kPictureColumn).reset();
             view.gridControl->setCellValue(kRow, kPictureColumn, QString());
         }
         const QString cellBefore = cell(kPictureColumn);
@@ -141,7 +141,7 @@ TEST_F(PictureDialogTest, BytesThatAreNoPictureAreNeverTakenOver) {
         }
 
         EXPECT_EQ(dialog.answer(command(dialog, CMD_TAKE_OVER)), c.refused);
-        EXPECT_EQ(column(kPictureColumn).blobMem, c.stored);
+        EXPECT_EQ(content(kPictureColumn), c.stored);
         EXPECT_EQ(cell(kPictureColumn), cellBefore);
         EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
         if (c.refused) {
@@ -152,7 +152,7 @@ TEST_F(PictureDialogTest, BytesThatAreNoPictureAreNeverTakenOver) {
                                      "Bild anzeigen. Das gespeicherte Bild bleibt unverändert."));
             EXPECT_TRUE(dialog.window()->isVisible());
             EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
-            EXPECT_EQ(column(kPictureColumn).blobMem, c.stored);
+            EXPECT_EQ(content(kPictureColumn), c.stored);
         } else {
             EXPECT_TRUE(messages.empty());
         }
@@ -176,7 +176,7 @@ TEST_F(PictureDialogTest, APictureTooLargeIsNamedAndNeverTakenOver) {
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].first, QStringLiteral("Bild zu groß (12000 × 12000)"));
-    EXPECT_EQ(column(kPictureColumn).blobMem, stored);
+    EXPECT_EQ(content(kPictureColumn), stored);
     EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
     EXPECT_TRUE(dialog.window()->isVisible());
 }
@@ -206,7 +206,7 @@ TEST_F(PictureDialogTest, ACutPictureIsTakenOverOnlyAfterAQuestion) {
             ASSERT_EQ(asked.asked().size(), 1u);
             EXPECT_EQ(asked.asked()[0].title, QStringLiteral("Bild unvollständig"));
             EXPECT_EQ(asked.asked()[0].defaultAnswer, Answer::No);
-            EXPECT_EQ(column(kPictureColumn).blobMem, reply == Answer::Yes ? cut : stored);
+            EXPECT_EQ(content(kPictureColumn), reply == Answer::Yes ? cut : stored);
             if (reply == Answer::No) {
                 EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
             }
@@ -221,7 +221,7 @@ TEST_F(PictureDialogTest, ACutPictureIsTakenOverOnlyAfterAQuestion) {
         QuestionAnswer asked(Answer::No);
         EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
         EXPECT_TRUE(asked.asked().empty());
-        EXPECT_EQ(column(kPictureColumn).blobMem, whole);
+        EXPECT_EQ(content(kPictureColumn), whole);
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(PictureDialogTest, LoadingAFileMakesExactlyItsBytesTheWorkingCopy) {
     EXPECT_EQ(dialog.view()->picture().size(), QSize(64, 48));
     EXPECT_FALSE(fileIsOpen(path));
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_EQ(column(kPictureColumn).blobMem, jpeg);
+    EXPECT_EQ(content(kPictureColumn), jpeg);
 }
 
 TEST_F(PictureDialogTest, RestoreMakesTheStoredPictureWhatATakeOverStores) {
@@ -251,7 +251,7 @@ TEST_F(PictureDialogTest, RestoreMakesTheStoredPictureWhatATakeOverStores) {
     EXPECT_EQ(dialog.view()->picture().size(), QSize(20, 10));
     EXPECT_EQ(dialog.workingCopy(), png);
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_EQ(column(kPictureColumn).blobMem, png);
+    EXPECT_EQ(content(kPictureColumn), png);
 }
 
 TEST_F(PictureDialogTest, WithoutAnyPictureTakeOverEmptiesTheCellAndStaysOpen) {
@@ -261,7 +261,7 @@ TEST_F(PictureDialogTest, WithoutAnyPictureTakeOverEmptiesTheCellAndStaysOpen) {
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
     EXPECT_TRUE(dialog.view()->picture().isNull());
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_FALSE(column(kPictureColumn).blobMem);
+    EXPECT_FALSE(content(kPictureColumn));
     EXPECT_EQ(cell(kPictureColumn), QString());
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
     expectGridHandedBack();
@@ -293,7 +293,7 @@ TEST_F(PictureDialogTest, ALoadThatReadsNothingKeepsTheWorkingCopy) {
             EXPECT_TRUE(messages.empty());
         }
         EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-        EXPECT_EQ(column(kPictureColumn).blobMem, png);
+        EXPECT_EQ(content(kPictureColumn), png);
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(PictureDialogTest, RunsItsOwnLoopUntilClosed) {
     pictureContentDialog(grid, view, rowKey(), kPictureColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(answer.asked(), 1);
-    EXPECT_EQ(column(kPictureColumn).blobMem, png);
+    EXPECT_EQ(content(kPictureColumn), png);
     EXPECT_EQ(cell(kPictureColumn), QStringLiteral("[PIC]"));
     expectGridHandedBack();
 }

@@ -109,7 +109,7 @@ class TextDialogTest : public DialogGridTest {
         openCell(kTextColumn);
     }
     void store(const QString& text) {
-        column(kTextColumn).blobMem = textToBuffer(text);
+        content(kTextColumn) = textToBuffer(text);
         view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
     }
     static Event command(const TextContentDialog& dialog, int number) {
@@ -148,11 +148,11 @@ TEST_F(TextDialogTest, OpensOverTheDisabledMainWindow) {
 }
 
 TEST_F(TextDialogTest, TakeOverStoresTheExactBytesAndEnds) {
-    column(kTextColumn).blobMem = bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0});
+    content(kTextColumn) = bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0});
     TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     QPointer<QWidget> window = dialog.window();
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_EQ(column(kTextColumn).blobMem, bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0}));
+    EXPECT_EQ(content(kTextColumn), bytesOf({0x61, 0, 0x62, 0, 0x63, 0, 0, 0}));
     EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
     EXPECT_TRUE(window.isNull());
     expectGridHandedBack();
@@ -179,7 +179,7 @@ TEST_F(TextDialogTest, AnUnchangedTakeOverKeepsTheStoredBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openCell(kTextColumn);
-        column(kTextColumn).blobMem = c.stored;
+        content(kTextColumn) = c.stored;
         view.gridControl->setCellValue(kRow, kTextColumn, QStringLiteral("[TXT]"));
         TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
         if (c.restoreFirst) {
@@ -187,7 +187,7 @@ TEST_F(TextDialogTest, AnUnchangedTakeOverKeepsTheStoredBytes) {
             ASSERT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
         }
         EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-        EXPECT_EQ(column(kTextColumn).blobMem, c.stored);
+        EXPECT_EQ(content(kTextColumn), c.stored);
         EXPECT_FALSE(grid.pending.hasChanges(rowKey()));
         EXPECT_FALSE(grid.history.canUndo());
         expectGridHandedBack();
@@ -196,7 +196,7 @@ TEST_F(TextDialogTest, AnUnchangedTakeOverKeepsTheStoredBytes) {
 
 // Closing a dialog on such bytes asks nothing: the text is as it came.
 TEST_F(TextDialogTest, ClosingUnchangedOddBytesAsksNothing) {
-    column(kTextColumn).blobMem = bytesOf({0x41, 0, 0x3D, 0xD8, 0x42});
+    content(kTextColumn) = bytesOf({0x41, 0, 0x3D, 0xD8, 0x42});
     QuestionAnswer questions(Answer::No);
     TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
@@ -209,8 +209,8 @@ TEST_F(TextDialogTest, TakeOverKeepsWhatTheUserTyped) {
     const QString typed = QStringLiteral("1\u00A0kg\tÄpfel 😀\nzweite Zeile");
     dialog.editor()->setPlainText(typed);
     EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    ASSERT_TRUE(column(kTextColumn).blobMem);
-    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), typed);
+    ASSERT_TRUE(content(kTextColumn));
+    EXPECT_EQ(bufferToText(*content(kTextColumn)), typed);
 }
 
 TEST_F(TextDialogTest, ReturnInTheEditorStartsANewLine) {
@@ -227,12 +227,12 @@ TEST_F(TextDialogTest, EmptyTakeOverClearsAndStaysOpen) {
     TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
     dialog.editor()->clear();
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-    EXPECT_FALSE(column(kTextColumn).blobMem);
+    EXPECT_FALSE(content(kTextColumn));
     EXPECT_EQ(cell(kTextColumn), QString());
     EXPECT_FALSE(mainWindow()->isEnabled());
 
     EXPECT_FALSE(dialog.answer({EventKind::CloseRequest, -1, dialog.window(), {}}));
-    EXPECT_FALSE(column(kTextColumn).blobMem);
+    EXPECT_FALSE(content(kTextColumn));
     EXPECT_EQ(cell(kTextColumn), QString());
     expectGridHandedBack();
 }
@@ -251,8 +251,8 @@ TEST_F(TextDialogTest, AfterAnEmptyTakeOverRestoreOrNewTextCanBeTakenOver) {
             dialog.editor()->setPlainText(QStringLiteral("neu"));
         }
         EXPECT_FALSE(dialog.answer(command(dialog, CMD_TAKE_OVER)));
-        ASSERT_TRUE(column(kTextColumn).blobMem);
-        EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem),
+        ASSERT_TRUE(content(kTextColumn));
+        EXPECT_EQ(bufferToText(*content(kTextColumn)),
                   restore ? QStringLiteral("alt") : QStringLiteral("neu"));
         EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
     }
@@ -264,7 +264,7 @@ TEST_F(TextDialogTest, RestoreWithoutContentEmptiesTheEditor) {
     dialog.editor()->setPlainText(QStringLiteral("getippt"));
     EXPECT_TRUE(dialog.answer(command(dialog, CMD_RESTORE)));
     EXPECT_EQ(dialog.editor()->toPlainText(), QString());
-    EXPECT_FALSE(column(kTextColumn).blobMem);
+    EXPECT_FALSE(content(kTextColumn));
 }
 
 // Escape and the close box ask before changes are discarded: "Ja" closes and leaves the cell and
@@ -290,7 +290,7 @@ TEST_F(TextDialogTest, ClosingAsksBeforeChangesAreDiscarded) {
         SCOPED_TRACE(c.name);
         openCell(kTextColumn);
         store(QStringLiteral("alt"));
-        const ContentBuffer before = *column(kTextColumn).blobMem;
+        const ContentBuffer before = *content(kTextColumn);
         QuestionAnswer questions(c.answer.value_or(Answer::No));
         TextContentDialog dialog(grid, view, rowKey(), kTextColumn);
         dialog.editor()->setPlainText(QString::fromUtf8(c.shown));
@@ -316,7 +316,7 @@ TEST_F(TextDialogTest, ClosingAsksBeforeChangesAreDiscarded) {
             EXPECT_FALSE(question.offerCancel);
             EXPECT_EQ(question.defaultAnswer, Answer::No);
         }
-        EXPECT_EQ(column(kTextColumn).blobMem, before);
+        EXPECT_EQ(content(kTextColumn), before);
         EXPECT_EQ(cell(kTextColumn), QStringLiteral("[TXT]"));
         if (stays) {
             EXPECT_TRUE(dialog.window()->isVisible());
@@ -325,7 +325,7 @@ TEST_F(TextDialogTest, ClosingAsksBeforeChangesAreDiscarded) {
             // Asked again, "Ja" ends it.
             questions.setAnswer(Answer::Yes);
             EXPECT_FALSE(dialog.answer(*request));
-            EXPECT_EQ(column(kTextColumn).blobMem, before);
+            EXPECT_EQ(content(kTextColumn), before);
         }
         expectGridHandedBack();
     }
@@ -337,7 +337,7 @@ TEST_F(TextDialogTest, IgnoresEventsOfOtherWindows) {
     dialog.editor()->clear();
     EXPECT_TRUE(dialog.answer({EventKind::Command, CMD_TAKE_OVER, nullptr, {}}));
     EXPECT_TRUE(dialog.answer({EventKind::CloseRequest, -1, mainWindow(), {}}));
-    EXPECT_TRUE(column(kTextColumn).blobMem);
+    EXPECT_TRUE(content(kTextColumn));
 }
 
 TEST_F(TextDialogTest, LoadingAFileReplacesTheTextOnlyWhenSomethingWasRead) {
@@ -363,7 +363,7 @@ TEST_F(TextDialogTest, LoadingAFileReplacesTheTextOnlyWhenSomethingWasRead) {
         EXPECT_EQ(dialog.editorText(), shown);
         EXPECT_EQ(dialog.editor()->findChildren<QTextDocument*>().size(), 1)
             << "a replaced text is freed";
-        EXPECT_FALSE(column(kTextColumn).blobMem);
+        EXPECT_FALSE(content(kTextColumn));
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -391,8 +391,8 @@ TEST_F(TextDialogTest, RunsItsOwnLoopUntilTakeOver) {
     textContentDialog(grid, view, rowKey(), kTextColumn);
     EXPECT_TRUE(mainWindowDisabled);
     EXPECT_EQ(openDialogWindow(), nullptr);
-    ASSERT_TRUE(column(kTextColumn).blobMem);
-    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
+    ASSERT_TRUE(content(kTextColumn));
+    EXPECT_EQ(bufferToText(*content(kTextColumn)), QStringLiteral("neu"));
     expectGridHandedBack();
 }
 
@@ -408,8 +408,8 @@ TEST_F(TextDialogTest, RunsItsOwnLoopAskingBeforeChangesAreDiscarded) {
     });
     textContentDialog(grid, view, rowKey(), kTextColumn);
     EXPECT_EQ(questions.asked().size(), 1u);
-    ASSERT_TRUE(column(kTextColumn).blobMem);
-    EXPECT_EQ(bufferToText(*column(kTextColumn).blobMem), QStringLiteral("neu"));
+    ASSERT_TRUE(content(kTextColumn));
+    EXPECT_EQ(bufferToText(*content(kTextColumn)), QStringLiteral("neu"));
     expectGridHandedBack();
 }
 

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <memory>
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/date_editor.h"
 #include "editing/grid_view.h"
 #include "support/recorders.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "editing/date_editor.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"

@@ -68,9 +68,9 @@ void expectSameStore(const CellStore& fromFile, const CellStore& fromServer) {
 struct BothLoads {
     DBInfo fileInfo;
     GridModel fileModel;
-    GridTable fileGrid;
+    TableSession fileGrid;
     GridModel serverModel;
-    GridTable serverGrid;
+    TableSession serverGrid;
 
     explicit BothLoads(const QString& file) {
         bindInventoryGrid(file, fileInfo, fileModel, fileGrid);
@@ -173,7 +173,7 @@ TEST(PgTableLoad, ShowsTheFirstRowsAtOnceAndTheRestInSlices) {
     const auto server = openTestServer();
     ASSERT_TRUE(server);
     GridModel model;
-    GridTable grid;
+    TableSession grid;
     bindServerGrid(model, grid);
     PgTableLoad load(*server, grid);
     ASSERT_FALSE(load.start());
@@ -203,14 +203,17 @@ TEST(PgTableLoad, AFailedQueryKeepsTheRowsAndALostConnectionIsSaid) {
     const auto other = openTestServer();
     ASSERT_TRUE(server && other);
     GridModel model;
-    GridTable grid;
+    TableSession grid;
     bindServerGrid(model, grid);
     ASSERT_FALSE(loadAllFromServer(*server, grid));
 
-    grid.table = QStringLiteral("gibt_es_nicht");
+    const auto lager = std::make_shared<const TableSchema>(grid.schema());
+    auto missing = std::make_shared<TableSchema>(grid.schema());
+    missing->table = QStringLiteral("gibt_es_nicht");
+    grid.bindSchema(std::move(missing));
     EXPECT_TRUE(loadAllFromServer(*server, grid));
     EXPECT_EQ(model.rowCount(), 200000);
-    grid.table = QStringLiteral("Lager");
+    grid.bindSchema(lager);
 
     PgTableLoad load(*server, grid);
     ASSERT_FALSE(load.start());

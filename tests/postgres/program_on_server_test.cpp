@@ -32,7 +32,7 @@ QStringList shownRows(const AppFixture& app) {
     QStringList rows;
     for (int row = 0; row < app.control()->gridRowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < app.grid.colCount; ++column)
+        for (int column = 0; column < app.grid.schema().colCount; ++column)
             cells << app.control()->cellText(row, column);
         rows << cells.join(QLatin1Char('|'));
     }
@@ -128,7 +128,7 @@ TEST_F(ProgramOnServer, PicturesAndRemarksKeepTheirBytes) {
             // As the program reads a record it goes into.
             ASSERT_FALSE(loadGridRow(onFile.db(), onFile.grid, RecordKey::fromInteger(id)));
             const auto bytes = [&](int column) {
-                const auto& content = onFile.grid.column(column).blobMem;
+                const auto& content = onFile.grid.content(column);
                 return content ? *content : QByteArray();
             };
             fileContents.emplace_back(bytes(kAbbildung), bytes(kBemerkung));
@@ -139,8 +139,8 @@ TEST_F(ProgramOnServer, PicturesAndRemarksKeepTheirBytes) {
     for (qint64 id = 1; id <= 31; ++id) {
         SCOPED_TRACE(id);
         ASSERT_FALSE(loadGridRow(app.db(), app.grid, RecordKey::fromInteger(id)));
-        const auto& picture = app.grid.column(kAbbildung).blobMem;
-        const auto& remark = app.grid.column(kBemerkung).blobMem;
+        const auto& picture = app.grid.content(kAbbildung);
+        const auto& remark = app.grid.content(kBemerkung);
         EXPECT_EQ(picture ? *picture : QByteArray(), fileContents[std::size_t(id - 1)].first);
         EXPECT_EQ(remark ? *remark : QByteArray(), fileContents[std::size_t(id - 1)].second);
         if (picture) ++pictures;

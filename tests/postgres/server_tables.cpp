@@ -5,7 +5,7 @@
 #include <QProcess>
 
 #include "binding/database.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 #include "support/grid_fixture.h"
 
@@ -54,13 +54,11 @@ QString lagerColumns() {
         "\"Kaufdatum\", \"Zustand\", \"Bestand\", \"Einzelpreis\", \"Abverkauf\", \"WWW_Infos\"");
 }
 
-void bindServerGrid(GridModel& model, GridTable& grid) {
+void bindServerGrid(GridModel& model, TableSession& grid) {
     DBInfo info;
     info.tables.push_back({QStringLiteral("Lager"), {}});
     grid.model = &model;
     model.insertColumnAt(0, QStringLiteral("Datenfenster"));
-    grid.idCol = 1;
-    grid.table = QStringLiteral("Lager");
     defineInventoryColumns(grid, info);
 }
 

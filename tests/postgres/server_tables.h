@@ -29,8 +29,8 @@ bool writeDemoToFileAndServer(const QString& file, const QStringList& options);
 QString lagerColumns();
 
 class GridModel;
-struct GridTable;
+struct TableSession;
 
 // The inventory grid's twelve columns bound to the table on the server, as the file's grid binds
 // them (nothing is loaded yet).
-void bindServerGrid(GridModel& model, GridTable& grid);
+void bindServerGrid(GridModel& model, TableSession& grid);

@@ -7,9 +7,9 @@
 #include "app/main_window.h"
 #include "app/table_loading.h"
 #include "binding/database.h"
-#include "binding/grid_table.h"
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
+#include "binding/table_session.h"
 #include "editing/cell_ref.h"
 #include "editing/grid_view.h"
 #include "platform/grid/grid_control.h"
@@ -36,7 +36,7 @@ class AppFixture {
     MessageRecorder messages;
     DBInfo info;
     GridModel rows;
-    GridTable grid;
+    TableSession grid;
     GridView view;
     std::unique_ptr<MainWindow> window;
     EventLoopState loop;

@@ -9,7 +9,7 @@
 #include "binding/row_loading.h"
 #include "binding/row_writing.h"
 
-void defineInventoryColumns(GridTable& grid, const DBInfo& info) {
+void defineInventoryColumns(TableSession& grid, const DBInfo& info) {
     struct Column {
         const char* name;
         const char* type;
@@ -24,20 +24,22 @@ void defineInventoryColumns(GridTable& grid, const DBInfo& info) {
         {"Bestand", "INTEGER", "", 1},      {"Einzelpreis", "FLOAT", "", 1},
         {"Abverkauf", "BOOLEAN", "", 1},    {"WWW_Infos", "URL", "", 1},
     };
+    auto schema = std::make_shared<TableSchema>();
+    schema->table = QStringLiteral("Lager");
+    schema->idCol = 1;
     for (const Column& column : kColumns) {
-        defineGridColumn(grid, info, QString::fromLatin1(column.name),
+        defineGridColumn(*schema, info, QString::fromLatin1(column.name),
                          QString::fromLatin1(column.type), QString::fromLatin1(column.typeParam),
                          column.changeable, 80);
     }
+    grid.bindSchema(std::move(schema));
 }
 
-void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid) {
+void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, TableSession& grid) {
     const OpenResult opened = openDB(path, info);
     EXPECT_EQ(opened.outcome, OpenOutcome::Opened) << opened.error.text().toStdString();
     grid.model = &model;
     model.insertColumnAt(0, QStringLiteral("Datenfenster"));
-    grid.idCol = 1;
-    grid.table = QStringLiteral("Lager");
     defineInventoryColumns(grid, info);
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "binding/database.h"
-#include "binding/grid_table.h"
+#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
@@ -20,7 +20,7 @@ class GridFixture {
     MessageRecorder messages;
     DBInfo info;
     GridModel model;
-    GridTable grid;
+    TableSession grid;
 
     Database* db() const { return info.db.get(); }
     int rows() const { return model.rowCount(); }
@@ -38,11 +38,11 @@ class GridFixture {
 };
 
 // The twelve columns of the inventory grid, defined on a grid whose model and table are set.
-void defineInventoryColumns(GridTable& grid, const DBInfo& info);
+void defineInventoryColumns(TableSession& grid, const DBInfo& info);
 
 // A database file of any content opened and bound as the program binds it: info, model and grid
 // are filled (nothing is loaded yet).
-void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, GridTable& grid);
+void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, TableSession& grid);
 
 // The column properties window while it is shown, else none.
 QWidget* propertiesWindow();

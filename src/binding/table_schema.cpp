@@ -1,4 +1,4 @@
-#include "binding/grid_table.h"
+#include "binding/table_schema.h"
 
 #include <array>
 
@@ -59,9 +59,9 @@ const char* contentLabel(GridKind kind) {
     }
 }
 
-QString GridTable::quotedTable() const { return quoteIdentifier(table); }
+QString TableSchema::quotedTable() const { return quoteIdentifier(table); }
 
-QString GridTable::quotedColumn(int k) const { return quoteIdentifier(column(k).ColName); }
+QString TableSchema::quotedColumn(int k) const { return quoteIdentifier(column(k).ColName); }
 
 QStringList enumItems(const QString& typeParam) {
     QString list = typeParam;

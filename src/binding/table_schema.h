@@ -1,19 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <map>
-#include <optional>
 #include <vector>
-
-#include "binding/change_history.h"
-#include "binding/content_buffer.h"
-#include "binding/pending_changes.h"
-#include "binding/record_key.h"
-
-class GridModel;
 
 // The eleven grid types as a closed set. A column's kind is set from its type name when the column
 // is defined; everything after that switches on the kind instead of comparing names.
@@ -40,6 +29,7 @@ bool holdsContent(GridKind kind);
 // Those and URL are edited in a dialog behind a button (actBtn).
 bool editedInDialog(GridKind kind);
 
+// One bound column: what the catalogue says of it and the grid type chosen for it.
 struct GridColumn {
     QString ColName;
     QString GridType;
@@ -53,41 +43,19 @@ struct GridColumn {
     // Both follow from the kind and are set with it when the column is defined.
     bool actBtn = false;
     bool isBLOB = false;
-    std::optional<ContentBuffer> blobMem;
     GridKind kind = GridKind::Unknown;  // of GridType
 };
 
-// The table side of the grid: which table and columns are bound, the rows as the model holds
-// them, what the user changed and the file does not hold yet, and the contents of one record.
-// It knows no window: what is shown, where the user is and what is being edited is the view's
-// (GridView).
-struct GridTable {
+// Which table is bound and its columns, as read from the catalogue with the column settings
+// applied. Made once before the table is opened and never changed while it is open: the database
+// layer and the loads take this, never the session's state.
+struct TableSchema {
     QString table;
     QString colList;  // the columns as a statement lists them, each quoted
     int colCount = 0;
-    int idCol = 0;
-    QString orderBy;
-    bool sortDescending = false;  // the order of orderBy reversed
+    int idCol = 0;  // 1-based; 0 when the table has no ID column
     std::vector<GridColumn> columns;
-    // The rows: cells and record keys. Owned by whoever made the table; the view shows it.
-    GridModel* model = nullptr;
 
-    // The key of the record whose contents the columns' buffers hold. Rows move (sorting, new
-    // and deleted records), so the contents are tied to the record, not to a grid row.
-    std::optional<RecordKey> contentKey;
-    // What the user changed and the file does not hold yet, by record.
-    PendingChanges pending;
-    // Everything the user changed since the program started, to undo and redo.
-    ChangeHistory history;
-    // The records the last writes left alone because another program changed the same cells.
-    std::map<RecordKey, std::vector<CellConflict>> conflicts;
-    // Why New cannot work on this table; empty when it can.
-    QString newRefusal;
-    // The result code of the last failed write (kDbNotFound when it found no record, or more than
-    // one), 0 after a write that landed.
-    int lastWriteError = 0;
-
-    GridColumn& column(int k) { return columns[static_cast<std::size_t>(k)]; }
     const GridColumn& column(int k) const { return columns[static_cast<std::size_t>(k)]; }
     // The ID column as a 0-based grid column (idCol counts from 1).
     bool hasIdColumn() const { return idCol >= 1 && idCol <= colCount; }
