@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::vector<double> exports;
     const QString csv = folder.filePath(QStringLiteral("lager.csv"));
     for (int run = 0; run < runs; ++run) {
-        scans.push_back(bareScan(*db, reads, fullLoadQuery(grid), checksum));
+        scans.push_back(bareScan(*db, reads, fullLoadQuery(grid.schema()), checksum));
         QElapsedTimer timer;
         timer.start();
         const ExportOutcome outcome =

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     std::vector<double> scans;
     const std::vector<Read> reads = readsOf(grid);
     for (int run = 0; run < runs; ++run)
-        scans.push_back(bareScan(*bound.info.db, reads, fullLoadQuery(grid), checksum));
+        scans.push_back(bareScan(*bound.info.db, reads, fullLoadQuery(grid.schema()), checksum));
     const double bare = median(scans);
     std::printf("%d rows; bare scan %.4f s (the goal for each step: %.4f s)\n", model.rowCount(),
                 bare, 0.1 * bare);

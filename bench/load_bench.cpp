@@ -60,7 +60,7 @@ struct Result {
 std::pair<double, double> streamedLoad(BoundGrid& bound) {
     QElapsedTimer timer;
     timer.start();
-    SqliteTableLoad load(bound.info.db.get(), bound.grid);
+    SqliteTableLoad load(bound.info.db.get(), loadTarget(bound.grid));
     double firstScreen = -1;
     double inRead = 0, inEvents = 0;
     QElapsedTimer startClock;
@@ -96,7 +96,7 @@ Result measure(const QString& path, int runs, bool workflow) {
     DBInfo& info = bound.info;
     TableSession& grid = bound.grid;
     QApplication::processEvents();
-    const QString sql = fullLoadQuery(grid);
+    const QString sql = fullLoadQuery(grid.schema());
     const std::vector<Read> reads = readsOf(grid);
 
     std::size_t checksum = 0;
@@ -191,7 +191,7 @@ Result measure(const QString& path, int runs, bool workflow) {
 // turns with the bare scan; prints the medians, their ratio and the program's resident memory.
 bool measureProcess(const QString& path, int runs, const QString& programPath) {
     BoundGrid bound(path);
-    const QString sql = fullLoadQuery(bound.grid);
+    const QString sql = fullLoadQuery(bound.grid.schema());
     const std::vector<Read> reads = readsOf(bound.grid);
     std::size_t checksum = 0;
     bareScan(*bound.info.db, reads, sql, checksum);

@@ -58,7 +58,7 @@ bool makeTable(const QString& path, int nameLength) {
 double bareScan(Database& db, const TableSession& grid) {
     QElapsedTimer timer;
     timer.start();
-    const QByteArray sql = fullLoadQuery(grid).toUtf8();
+    const QByteArray sql = fullLoadQuery(grid.schema()).toUtf8();
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(static_cast<SqliteDatabase&>(db).handle(), sql.constData(), -1, &statement,
                        nullptr);

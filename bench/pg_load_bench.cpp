@@ -21,6 +21,7 @@
 #include "binding/pg_connection.h"
 #include "binding/pg_row_reader.h"
 #include "binding/pg_table_load.h"
+#include "binding/row_loading.h"
 #include "binding/table_session.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
@@ -105,7 +106,7 @@ QString loadQuery(PgConnection& connection, const TableSession& grid) {
     PgColumnTypes types;
     for (int k = 0; k < shape.columns(); ++k)
         types.push_back(PQftype(shape.get(), k));
-    return pgFullLoadQuery(grid, types);
+    return pgFullLoadQuery(grid.schema(), types);
 }
 
 // The server's fastest way to hand over the rows: COPY in text form, read whole, nothing kept.
@@ -133,7 +134,7 @@ double copyAll(PgConnection& connection, const QString& query, std::size_t& byte
 std::pair<double, double> streamedLoad(PgConnection& connection, BoundGrid& bound) {
     QElapsedTimer timer;
     timer.start();
-    PgTableLoad load(connection, bound.grid);
+    PgTableLoad load(connection, loadTarget(bound.grid));
     if (const auto failed = load.start()) {
         std::fprintf(stderr, "pg_load_bench: %s\n", qPrintable(failed->text()));
         return {-1, -1};

@@ -38,7 +38,7 @@ QString remarkText(EventLoopState& state, const RecordKey& key, int column) {
     } else if (grid.contentKey == key) {
         content = grid.content(column);
     } else if (Database* db = database(state)) {
-        content = readStoredContent(*db, grid, key, column).content;
+        content = readStoredContent(*db, grid.schema(), key, column).content;
     }
     return content ? bufferToText(*content) : QString();
 }

@@ -11,6 +11,7 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "binding/database.h"
+#include "binding/row_loading.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 
@@ -62,7 +63,7 @@ void showLoadProgress(EventLoopState& state) {
 void startLoading(EventLoopState& state) {
     state.load.reset();
     std::unique_ptr<TableLoad> load =
-        state.database.db ? state.database.db->newLoad(state.grid) : nullptr;
+        state.database.db ? state.database.db->newLoad(loadTarget(state.grid)) : nullptr;
     if (auto failed =
             load ? load->start()
                  : DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank geöffnet")}) {

@@ -45,7 +45,7 @@ ConflictCheck changedByOthers(Database& db, const TableSession& grid, const Reco
     std::vector<CellConflict>& conflicts = check.conflicts;
     const std::vector<int> texts = record.changedTexts();
     if (!texts.empty()) {
-        const ShownRead held = readShownTexts(db, grid, key);
+        const ShownRead held = readShownTexts(db, grid.schema(), key);
         if (held.error) return {{}, held.error};
         // A record gone is left to the write, which says so.
         for (const int k : texts) {
@@ -60,7 +60,7 @@ ConflictCheck changedByOthers(Database& db, const TableSession& grid, const Reco
         }
     }
     for (const auto& [k, mine] : record.contents) {
-        const ContentRead held = readStoredContent(db, grid, key, k);
+        const ContentRead held = readStoredContent(db, grid.schema(), key, k);
         if (held.error) return {{}, held.error};
         const auto loaded = record.loadedContents.find(k);
         if (!held.found || loaded == record.loadedContents.end()) continue;

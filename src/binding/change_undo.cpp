@@ -177,7 +177,7 @@ void StepRun::cells(const RecordChange& change) {
         if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
         const GridColumn& column = grid_.schema().column(cell.column);
         if (cell.content) {
-            const ContentRead held = readStoredContent(*db_, grid_, key, cell.column);
+            const ContentRead held = readStoredContent(*db_, grid_.schema(), key, cell.column);
             if (held.error) return fail(*held.error);
             if (!held.found) return fail(recordGone(grid_, key), true);
             const std::optional<ContentBuffer>& from =
@@ -190,7 +190,7 @@ void StepRun::cells(const RecordChange& change) {
             assignments[cell.column] = to ? DbValue::fromBytes(*to) : DbValue::null();
         } else {
             if (!shown) {
-                ShownRead held = readShownTexts(*db_, grid_, key);
+                ShownRead held = readShownTexts(*db_, grid_.schema(), key);
                 if (held.error) return fail(*held.error);
                 if (!held.texts) return fail(recordGone(grid_, key), true);
                 shown = std::move(held.texts);
@@ -272,7 +272,7 @@ void StepRun::settle() {
         keys.push_back(removal.change->key);
         keys.back().encode(encoded.emplace_back());
     }
-    if (!shown_) shown_.emplace(grid_, false);
+    if (!shown_) shown_.emplace(grid_.schema(), false);
     const QString head =
         QStringLiteral("SELECT ") + grid_.schema().colList + QStringLiteral(",* FROM ");
     // A run of keys is read, and deleted, as a range: the file does that at a fraction of the
@@ -379,7 +379,7 @@ void StepRun::remove(RecordChange& change) {
     if (many_ && db_->hasRowids()) return removeMany(change);
     const RecordKey key = change.key;
     // The reads and the delete of many records go through statements prepared once.
-    if (!reads_) reads_.emplace(*db_, grid_);
+    if (!reads_) reads_.emplace(*db_, grid_.schema());
     StoredRead held = reads_->record(key);
     if (held.error) return fail(*held.error);
     if (held.record) {
@@ -410,7 +410,7 @@ void StepRun::restore(const RecordChange& change) {
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
     const RecordKey key = change.key;
-    const StoredRead held = readStoredRecord(*db_, grid_, key);
+    const StoredRead held = readStoredRecord(*db_, grid_.schema(), key);
     if (held.error) return fail(*held.error);
     if (held.record)
         return fail({kDbConstraint,
@@ -421,7 +421,7 @@ void StepRun::restore(const RecordChange& change) {
     // A record an import made is read for a redo only when an undo takes it away; one that was
     // gone by then has nothing to come back with.
     if (change.stored.names.isEmpty()) return fail(recordGone(grid_, key), true);
-    if (auto error = insertStoredRecord(*db_, grid_, change.stored)) return fail(*error);
+    if (auto error = insertStoredRecord(*db_, grid_.schema(), change.stored)) return fail(*error);
     focus(key, -1);
     const int position = change.kind == RecordChange::Kind::Deleted ? change.row : -1;
     restores.emplace_back(position, [this, key, position] {

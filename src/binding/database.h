@@ -65,7 +65,8 @@ struct DbValue {
     static DbValue fromBytes(const QByteArray& v) { return {Kind::Bytes, 0, 0, {}, v}; }
 };
 
-struct TableSession;
+struct LoadTarget;
+struct TableSchema;
 class TableLoad;
 struct TableInfo;
 
@@ -124,14 +125,14 @@ class Database {
     // Reads the tables and their columns.
     virtual std::optional<DbError> readStructure(std::vector<TableInfo>& tables) = 0;
     // A full load of the grid's table in slices.
-    virtual std::unique_ptr<TableLoad> newLoad(TableSession& grid) = 0;
+    virtual std::unique_ptr<TableLoad> newLoad(LoadTarget target) = 0;
     // A number that changes whenever another connection has committed a change (none when it
     // cannot be told now, for instance under another program's lock). Never waits.
     virtual std::optional<qint64> othersChangeCount() = 0;
     // Whether records are found by a rowid (a file); a server's table has none.
     virtual bool hasRowids() const = 0;
     // Why New cannot give a record a key it can be found by again; empty when it can.
-    virtual QString newRecordObstacle(const TableSession& grid) = 0;
+    virtual QString newRecordObstacle(const TableSchema& schema) = 0;
     // Closes the connection; every later statement fails.
     virtual void close() = 0;
 

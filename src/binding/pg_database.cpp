@@ -316,7 +316,7 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
     return std::nullopt;
 }
 
-std::unique_ptr<TableLoad> PgDatabase::newLoad(TableSession& grid) {
+std::unique_ptr<TableLoad> PgDatabase::newLoad(LoadTarget target) {
     // A load still reading on the second connection has been dropped by now; what it left unread
     // goes with the COPY's cancel.
     if (!loadConnection_) {
@@ -325,19 +325,19 @@ std::unique_ptr<TableLoad> PgDatabase::newLoad(TableSession& grid) {
         if (!loadConnection_)
             return std::make_unique<FailedLoad>(DbError{kDbConnectionLost, {}, why});
     }
-    return std::make_unique<PgTableLoad>(*loadConnection_, grid);
+    return std::make_unique<PgTableLoad>(*loadConnection_, std::move(target));
 }
 
-QString PgDatabase::newRecordObstacle(const TableSession& grid) {
-    if (!grid.schema().hasIdColumn()) return {};
-    const GridColumn& id = grid.schema().column(grid.schema().idColumn());
+QString PgDatabase::newRecordObstacle(const TableSchema& schema) {
+    if (!schema.hasIdColumn()) return {};
+    const GridColumn& id = schema.column(schema.idColumn());
     if (!id.Default.isEmpty()) return {};
     return QStringLiteral(
                "Die Spalte '%1' der Tabelle '%2' bekommt vom Server keinen Wert (keine "
                "IDENTITY-Spalte und keine Vorgabe). Ein neuer Datensatz bekäme keinen Schlüssel, "
                "über den er im Grid wiederzufinden wäre; neue Datensätze sind hier nicht "
                "möglich.")
-        .arg(id.ColName, grid.schema().table);
+        .arg(id.ColName, schema.table);
 }
 
 void PgDatabase::close() {

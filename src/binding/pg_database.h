@@ -31,12 +31,12 @@ class PgDatabase final : public Database {
                    : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
     std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
-    std::unique_ptr<TableLoad> newLoad(TableSession& grid) override;
+    std::unique_ptr<TableLoad> newLoad(LoadTarget target) override;
     // The notifications of other connections received so far. After the connection was opened
     // anew, what may have been missed meanwhile counts as a change too.
     std::optional<qint64> othersChangeCount() override;
     bool hasRowids() const override { return false; }
-    QString newRecordObstacle(const TableSession& grid) override;
+    QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;
 
   private:

@@ -9,7 +9,7 @@
 
 #include "binding/database.h"
 #include "binding/record_key.h"
-#include "binding/table_session.h"
+#include "binding/table_schema.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ double readReal(std::string_view value) {
 
 }  // namespace
 
-QString pgFullLoadQuery(const TableSession& grid, const PgColumnTypes& types) {
+QString pgFullLoadQuery(const TableSchema& schema, const PgColumnTypes& types) {
     QStringList columns;
-    for (int k = 0; k < grid.schema().colCount; ++k) {
-        const GridColumn& column = grid.schema().column(k);
-        const QString name = grid.schema().quotedColumn(k);
+    for (int k = 0; k < schema.colCount; ++k) {
+        const GridColumn& column = schema.column(k);
+        const QString name = schema.quotedColumn(k);
         const Oid type =
             k < static_cast<int>(types.size()) ? types[static_cast<std::size_t>(k)] : 0;
         const bool taken = column.kind == GridKind::Integer || column.kind == GridKind::Date
@@ -61,20 +61,20 @@ QString pgFullLoadQuery(const TableSession& grid, const PgColumnTypes& types) {
         }
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
-                  QStringLiteral(" FROM ") + grid.schema().quotedTable();
+                  QStringLiteral(" FROM ") + schema.quotedTable();
     // As from the file: the rows come by their key, any other order is made in memory.
-    if (!grid.orderBy.isEmpty() && grid.schema().hasIdColumn())
-        sql += QStringLiteral(" ORDER BY ") + grid.schema().quotedColumn(grid.schema().idColumn());
+    if (!schema.columns.empty() && schema.hasIdColumn())
+        sql += QStringLiteral(" ORDER BY ") + schema.quotedColumn(schema.idColumn());
     return sql;
 }
 
-PgRowReader::PgRowReader(const TableSession& grid, const PgColumnTypes& types) {
-    const auto count = static_cast<std::size_t>(grid.schema().colCount);
+PgRowReader::PgRowReader(const TableSchema& schema, const PgColumnTypes& types) {
+    const auto count = static_cast<std::size_t>(schema.colCount);
     columns_.resize(count);
     cells_.resize(count);
     decimals_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const GridColumn& grid_column = grid.schema().column(static_cast<int>(k));
+        const GridColumn& grid_column = schema.column(static_cast<int>(k));
         const Oid type = k < types.size() ? types[k] : 0;
         Column& column = columns_[k];
         column.label = contentLabel(grid_column.kind);
@@ -89,7 +89,7 @@ PgRowReader::PgRowReader(const TableSession& grid, const PgColumnTypes& types) {
         column.bytes = isInteger(type) ? integerBytes(type) : 0;
         if (column.source == Source::ContentLength) column.bytes = integerBytes(type);
     }
-    idColumn_ = grid.schema().idColumn();
+    idColumn_ = schema.idColumn();
 }
 
 void PgRowReader::read(std::span<const PgField> fields) {

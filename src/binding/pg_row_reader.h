@@ -11,7 +11,7 @@
 #include "binding/pg_copy_parser.h"
 #include "platform/grid/cell_value.h"
 
-struct TableSession;
+struct TableSchema;
 
 // The column types of a table on the server (libpq's type oids), by grid column.
 using PgColumnTypes = std::vector<unsigned int>;
@@ -20,7 +20,7 @@ using PgColumnTypes = std::vector<unsigned int>;
 // (integers, reals and texts as the server sends them in binary), anything else as its text, and
 // content columns by their length in bytes, so that the load never reads their bytes. In the key's
 // order when the grid has one.
-QString pgFullLoadQuery(const TableSession& grid, const PgColumnTypes& types);
+QString pgFullLoadQuery(const TableSchema& schema, const PgColumnTypes& types);
 
 // Turns a record of the full load, its fields in the server's binary form, into the cells of a grid
 // row and its key: the same cells RowReader makes of the file's row for the same record. INTEGER
@@ -30,7 +30,7 @@ QString pgFullLoadQuery(const TableSession& grid, const PgColumnTypes& types);
 class PgRowReader {
   public:
     // The types of the query's result columns say how each value reads.
-    PgRowReader(const TableSession& grid, const PgColumnTypes& types);
+    PgRowReader(const TableSchema& schema, const PgColumnTypes& types);
 
     void read(std::span<const PgField> fields);
 

@@ -26,8 +26,8 @@ std::optional<PgColumnTypes> resultTypes(PgConnection& connection, const QString
 
 }  // namespace
 
-PgTableLoad::PgTableLoad(PgConnection& connection, TableSession& grid)
-    : connection_(connection), grid_(grid) {}
+PgTableLoad::PgTableLoad(PgConnection& connection, LoadTarget target)
+    : connection_(connection), target_(std::move(target)) {}
 
 PgTableLoad::~PgTableLoad() {
     if (reading_) endReading(std::nullopt);
@@ -36,10 +36,10 @@ PgTableLoad::~PgTableLoad() {
 std::optional<DbError> PgTableLoad::start() {
     // The columns' types on the server decide how each is read.
     const auto tableTypes =
-        resultTypes(connection_, QStringLiteral("SELECT ") + grid_.schema().colList +
-                                     QStringLiteral(" FROM ") + grid_.schema().quotedTable());
+        resultTypes(connection_, QStringLiteral("SELECT ") + target_.schema.colList +
+                                     QStringLiteral(" FROM ") + target_.schema.quotedTable());
     if (!tableTypes) return connection_.lastError();
-    sql_ = pgFullLoadQuery(grid_, *tableTypes);
+    sql_ = pgFullLoadQuery(target_.schema, *tableTypes);
     const auto loadTypes = resultTypes(connection_, sql_);
     if (!loadTypes) return connection_.lastError();
     estimateTotal();
@@ -49,8 +49,8 @@ std::optional<DbError> PgTableLoad::start() {
         failed.statement = sql_;
         return failed;
     }
-    reader_ = std::make_unique<PgRowReader>(grid_, *loadTypes);
-    parser_ = std::make_unique<PgCopyParser>(grid_.schema().colCount);
+    reader_ = std::make_unique<PgRowReader>(target_.schema, *loadTypes);
+    parser_ = std::make_unique<PgCopyParser>(target_.schema.colCount);
     reading_ = true;
     // The first rows show at once; a query that fails before its first row leaves the grid.
     if (!readRecords(kFirstRows, std::chrono::milliseconds(500))) {
@@ -62,7 +62,7 @@ std::optional<DbError> PgTableLoad::start() {
         return std::nullopt;
     }
     if (started_) {
-        grid_.model->publishAppended();
+        target_.rows.publishAppended();
         published_.start();
     }
     return std::nullopt;
@@ -77,11 +77,11 @@ bool PgTableLoad::readRecords(qint64 rows, std::chrono::milliseconds budget) {
             case PgCopyParser::Next::Record:
                 if (!started_) {
                     // The grid's rows are replaced only now that the query gives rows.
-                    grid_.model->beginStreaming();
+                    target_.rows.beginStreaming();
                     started_ = true;
                 }
                 reader_->read(parser_->fields());
-                grid_.model->appendRow(reader_->cells(), reader_->key());
+                target_.rows.appendRow(reader_->cells(), reader_->key());
                 if (++read >= rows) return true;
                 if (read % kRowsBetweenClockReads == 0 && clock.elapsed() >= budget.count())
                     return true;
@@ -109,7 +109,7 @@ bool PgTableLoad::readRecords(qint64 rows, std::chrono::milliseconds budget) {
         }
         if (!started_ && length == -1) {
             // A table without records: the grid is emptied all the same.
-            grid_.model->beginStreaming();
+            target_.rows.beginStreaming();
             started_ = true;
         }
         std::optional<DbError> failed;
@@ -127,7 +127,7 @@ bool PgTableLoad::readFor(std::chrono::milliseconds budget) {
     if (!readRecords(std::numeric_limits<qint64>::max(), budget)) return false;
     // The view hears of new rows now and then: each announcement costs it a layout.
     if (started_ && (!published_.isValid() || published_.elapsed() >= kPublishEveryMs)) {
-        grid_.model->publishAppended();
+        target_.rows.publishAppended();
         published_.start();
     }
     return true;
@@ -141,17 +141,17 @@ void PgTableLoad::readAll() {
 void PgTableLoad::arrange() {
     if (reading_ || arranged_) return;
     arranged_ = true;
-    arrangeLoadedRows(grid_);
+    if (target_.arrange) target_.arrange();
 }
 
-qint64 PgTableLoad::rowsRead() const { return started_ ? grid_.model->storedRows() : 0; }
+qint64 PgTableLoad::rowsRead() const { return started_ ? target_.rows.storedRows() : 0; }
 
 void PgTableLoad::estimateTotal() {
     // The planner's count, kept by ANALYZE and VACUUM; counting would read the whole table.
     const PgResult estimate =
         connection_.exec(QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE oid = "
                                         "$1::regclass"),
-                         {DbValue::fromText(grid_.schema().quotedTable())});
+                         {DbValue::fromText(target_.schema.quotedTable())});
     if (!estimate.ok() || estimate.rows() != 1 || estimate.isNull(0, 0)) return;
     const std::string_view count = estimate.value(0, 0);
     estimatedTotal_ = std::max<qint64>(
@@ -165,11 +165,11 @@ void PgTableLoad::endReading(std::optional<DbError> error) {
     parser_.reset();
     reading_ = false;
     error_ = std::move(error);
-    if (started_) grid_.model->endStreaming();
+    if (started_) target_.rows.endStreaming();
 }
 
-std::optional<DbError> loadAllFromServer(PgConnection& connection, TableSession& grid) {
-    PgTableLoad load(connection, grid);
+std::optional<DbError> loadAllFromServer(PgConnection& connection, LoadTarget target) {
+    PgTableLoad load(connection, std::move(target));
     if (auto failed = load.start()) return failed;
     load.finish();
     return load.error();

@@ -9,7 +9,6 @@
 #include "binding/database.h"
 #include "binding/table_load.h"
 
-struct TableSession;
 class PgConnection;
 class PgCopyParser;
 class PgRowReader;
@@ -23,7 +22,7 @@ class PgRowReader;
 // connection runs nothing else until reading has ended.
 class PgTableLoad final : public TableLoad {
   public:
-    PgTableLoad(PgConnection& connection, TableSession& grid);
+    PgTableLoad(PgConnection& connection, LoadTarget target);
     ~PgTableLoad() override;
     PgTableLoad(const PgTableLoad&) = delete;
     PgTableLoad& operator=(const PgTableLoad&) = delete;
@@ -56,7 +55,7 @@ class PgTableLoad final : public TableLoad {
     void endReading(std::optional<DbError> error);
 
     PgConnection& connection_;
-    TableSession& grid_;
+    LoadTarget target_;
     QString sql_;
     std::unique_ptr<PgRowReader> reader_;
     std::unique_ptr<PgCopyParser> parser_;
@@ -69,4 +68,4 @@ class PgTableLoad final : public TableLoad {
 };
 
 // Replaces all grid rows by the server table's records at once, as DB_to_GRID does for a file.
-std::optional<DbError> loadAllFromServer(PgConnection& connection, TableSession& grid);
+std::optional<DbError> loadAllFromServer(PgConnection& connection, LoadTarget target);

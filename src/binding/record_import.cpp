@@ -355,7 +355,7 @@ ImportAction ImportSorter::sort(ImportedRecord& record) {
         if (column == grid_.schema().idColumn()) return true;
         if (grid_.schema().column(column).kind != GridKind::Edit1)
             return grid_.model->cellText(row, column) == text;
-        if (db_ && !contents_) contents_.emplace(*db_, grid_);
+        if (db_ && !contents_) contents_.emplace(*db_, grid_.schema());
         const ContentRead held = db_ ? contents_->read(*record.key, column) : ContentRead{};
         return (held.content ? bufferToText(*held.content) : QString()) == text;
     });
@@ -387,7 +387,7 @@ Statement* ImportWriter::statement(const std::vector<int>& columns, bool keyed, 
             QStringList names;
             for (const int column : columns)
                 names << grid_.schema().quotedColumn(column);
-            QString sql = insertStatement(grid_, names);
+            QString sql = insertStatement(grid_.schema(), names);
             const QString values = QStringLiteral(",(") +
                                    QStringList(names.size(), QStringLiteral("?")).join(u',') +
                                    QLatin1Char(')');
@@ -502,7 +502,7 @@ std::optional<DbError> ImportWriter::update(const ImportedRecord& record) {
         const GridColumn& target = grid_.schema().column(column);
         assignments[column] = values_.value(column, text);
         if (target.kind == GridKind::Edit1) {
-            if (!contents_) contents_.emplace(*db_, grid_);
+            if (!contents_) contents_.emplace(*db_, grid_.schema());
             const ContentRead held = contents_->read(*record.key, column);
             change.cells.push_back({column, true, {}, {}, held.content, importedContent(text)});
         } else {

@@ -34,13 +34,13 @@ void showPendingRecord(TableSession& grid, int row, const PendingRecord& record,
 
 }  // namespace
 
-bool idIsRowid(Database* db, const TableSession& grid) {
-    if (!db || !grid.schema().hasIdColumn() || !db->hasRowids()) return false;
+bool idIsRowid(Database* db, const TableSchema& schema) {
+    if (!db || !schema.hasIdColumn() || !db->hasRowids()) return false;
     // SQLite names the column behind a table's rowid: the ID column itself when it is the rowid's
     // alias. A table without a rowid has none to name.
-    const Statement probe(*db, QStringLiteral("SELECT rowid FROM ") + grid.schema().quotedTable() +
+    const Statement probe(*db, QStringLiteral("SELECT rowid FROM ") + schema.quotedTable() +
                                    QStringLiteral(" LIMIT 0"));
-    return probe && probe.origin(0) == grid.schema().column(grid.schema().idColumn()).ColName;
+    return probe && probe.origin(0) == schema.column(schema.idColumn()).ColName;
 }
 
 RecordKey recordKeyOfRow(const TableSession& grid, int row) {
@@ -82,21 +82,24 @@ std::vector<int> rowsOfKeys(const TableSession& grid, const std::vector<RecordKe
     return rows;
 }
 
-QString fullLoadQuery(const TableSession& grid) {
+QString fullLoadQuery(const TableSchema& schema) {
     QStringList columns;
-    for (int k = 0; k < grid.schema().colCount; ++k) {
-        columns << (grid.schema().column(k).isBLOB
-                        ? QStringLiteral("length(") + grid.schema().quotedColumn(k) +
-                              QLatin1Char(')')
-                        : grid.schema().quotedColumn(k));
+    for (int k = 0; k < schema.colCount; ++k) {
+        columns << (schema.column(k).isBLOB
+                        ? QStringLiteral("length(") + schema.quotedColumn(k) + QLatin1Char(')')
+                        : schema.quotedColumn(k));
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
-                  QStringLiteral(" FROM ") + grid.schema().quotedTable();
+                  QStringLiteral(" FROM ") + schema.quotedTable();
     // The file gives the rows by their key; any other order is made in memory (sortRows), the
     // same German order whether the rows were just read or were already there.
-    if (!grid.orderBy.isEmpty() && grid.schema().hasIdColumn())
-        sql += QStringLiteral(" ORDER BY ") + grid.schema().quotedColumn(grid.schema().idColumn());
+    if (!schema.columns.empty() && schema.hasIdColumn())
+        sql += QStringLiteral(" ORDER BY ") + schema.quotedColumn(schema.idColumn());
     return sql;
+}
+
+LoadTarget loadTarget(TableSession& grid) {
+    return {grid.schema(), *grid.model, [&grid] { arrangeLoadedRows(grid); }};
 }
 
 void arrangeLoadedRows(TableSession& grid) {
@@ -112,7 +115,7 @@ void arrangeLoadedRows(TableSession& grid) {
 
 std::optional<DbError> DB_to_GRID(Database* db, TableSession& grid) {
     if (!db) return std::nullopt;
-    const std::unique_ptr<TableLoad> load = db->newLoad(grid);
+    const std::unique_ptr<TableLoad> load = db->newLoad(loadTarget(grid));
     if (auto failed = load->start()) return failed;
     load->finish();
     return load->error();
@@ -144,7 +147,7 @@ std::optional<DbError> loadGridRow(Database* db, TableSession& grid, const Recor
     const Statement::Step step = record.step();
     if (step == Statement::Step::Error) return record.error();
     if (step == Statement::Step::Done) return std::nullopt;
-    RowReader reader(grid, false);
+    RowReader reader(grid.schema(), false);
     reader.read(record);
     for (int k = 0; k < grid.schema().colCount; ++k) {
         if (!grid.schema().column(k).isBLOB) continue;

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "binding/database.h"
+#include "binding/table_load.h"
 
 struct TableSession;
+struct TableSchema;
 struct RecordKey;
 
 // The query of the full load: every configured column, content columns only by their length, so
 // that the load never reads their bytes.
-QString fullLoadQuery(const TableSession& grid);
+QString fullLoadQuery(const TableSchema& schema);
 
 // Replaces all grid rows by the table's records in the grid's sort order, at once. Content
 // columns show their label when they hold content; the content itself is not read. Every row
@@ -36,10 +38,12 @@ void showPendingChanges(TableSession& grid);
 // After a load in the key's order: the changes not yet written over the rows read, then the
 // grid's order made in memory.
 void arrangeLoadedRows(TableSession& grid);
+// A load of the session's table into its model, arranged by arrangeLoadedRows.
+LoadTarget loadTarget(TableSession& grid);
 
 // True when the grid's ID column is the table's rowid (INTEGER PRIMARY KEY): SQLite then gives a
 // new record its key, and rows can be found by it at once.
-bool idIsRowid(Database* db, const TableSession& grid);
+bool idIsRowid(Database* db, const TableSchema& schema);
 
 // The key of the record a grid row shows (a Null key for a row without one).
 RecordKey recordKeyOfRow(const TableSession& grid, int row);

@@ -7,7 +7,7 @@
 #include "binding/cell_formats.h"
 #include "binding/database.h"
 #include "binding/record_key.h"
-#include "binding/table_session.h"
+#include "binding/table_schema.h"
 
 namespace {
 
@@ -45,14 +45,14 @@ CellValue decimalCell(sqlite3_value* value, std::array<char, kGermanDecimalCapac
 
 }  // namespace
 
-RowReader::RowReader(const TableSession& grid, bool contentsAsLength) {
-    const auto count = static_cast<std::size_t>(grid.schema().colCount);
+RowReader::RowReader(const TableSchema& schema, bool contentsAsLength) {
+    const auto count = static_cast<std::size_t>(schema.colCount);
     formats_.resize(count);
     labels_.resize(count);
     cells_.resize(count);
     decimals_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const GridColumn& column = grid.schema().column(static_cast<int>(k));
+        const GridColumn& column = schema.column(static_cast<int>(k));
         const CellSource source =
             column.isBLOB ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
             : column.kind == GridKind::Date || column.kind == GridKind::Integer
@@ -63,7 +63,7 @@ RowReader::RowReader(const TableSession& grid, bool contentsAsLength) {
         formats_[k] = cellFormatOf(column.kind);
         labels_[k] = contentLabel(column.kind);
     }
-    idColumn_ = grid.schema().idColumn();
+    idColumn_ = schema.idColumn();
 }
 
 void RowReader::read(sqlite3_stmt* row) {

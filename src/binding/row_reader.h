@@ -10,7 +10,7 @@
 #include "binding/german_numbers.h"
 #include "platform/grid/cell_value.h"
 
-struct TableSession;
+struct TableSchema;
 struct sqlite3_stmt;
 class Statement;
 
@@ -25,7 +25,7 @@ class Statement;
 class RowReader {
   public:
     // contentsAsLength: content columns are read as their length (the full load's query).
-    RowReader(const TableSession& grid, bool contentsAsLength);
+    RowReader(const TableSchema& schema, bool contentsAsLength);
 
     // A file's row, value by value (the loads).
     void read(sqlite3_stmt* row);

@@ -241,7 +241,7 @@ std::optional<DbError> writeRecordChanges(Database* db, TableSession& grid, cons
 // did not touch come into view.
 void showStoredRecord(Database* db, TableSession& grid, const RecordKey& key) {
     if (!db) return;
-    const ShownRead held = readShownTexts(*db, grid, key);
+    const ShownRead held = readShownTexts(*db, grid.schema(), key);
     const int row = held.texts ? rowOfKey(grid, key) : -1;
     if (row < 0) return;
     for (int k = 0; k < grid.schema().colCount; ++k) {
@@ -311,7 +311,7 @@ QString pendingSummary(const TableSession& grid) {
 }
 
 QString newRecordObstacle(Database* db, const TableSession& grid) {
-    return db ? db->newRecordObstacle(grid) : QString();
+    return db ? db->newRecordObstacle(grid.schema()) : QString();
 }
 
 NewRecord newDBRow(Database* db, TableSession& grid) {
@@ -326,7 +326,7 @@ NewRecord newDBRow(Database* db, TableSession& grid) {
         }
     }
     // The database gives the new record its key (a rowid, or a server's identity column).
-    const QString sql = insertStatement(grid, names);
+    const QString sql = insertStatement(grid.schema(), names);
     // No record made, no row: a row must never show (and later edit) some other record.
     RecordKey newKey;
     {
@@ -351,7 +351,7 @@ NewRecord newDBRow(Database* db, TableSession& grid) {
     made.row = grid.model->storedRows() - 1;
     made.error = loadGridRow(db, grid, *made.key, made.row);
     // Undoing a New deletes the record; redoing it brings it back as the insert made it.
-    StoredRead inserted = readStoredRecord(*db, grid, *made.key);
+    StoredRead inserted = readStoredRecord(*db, grid.schema(), *made.key);
     if (inserted.record)
         grid.history.recordStep(
             {QStringLiteral("Neuer Datensatz ") + recordLabel(grid, *made.key),
@@ -391,7 +391,7 @@ std::optional<DbError> deleteDBRows(Database* db, TableSession& grid,
         if (!transaction.begun()) return transaction.error();
         for (const RecordKey& key : keys) {
             // What the record holds goes into the undo step before it goes from the file.
-            StoredRead held = readStoredRecord(*db, grid, key);
+            StoredRead held = readStoredRecord(*db, grid.schema(), key);
             if (held.error) return held.error;
             if (!held.record)
                 return DbError{kDbNotFound, sql,

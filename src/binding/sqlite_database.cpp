@@ -203,23 +203,23 @@ std::optional<qint64> SqliteDatabase::othersChangeCount() {
     return version.int64(0);
 }
 
-std::unique_ptr<TableLoad> SqliteDatabase::newLoad(TableSession& grid) {
-    return std::make_unique<SqliteTableLoad>(this, grid);
+std::unique_ptr<TableLoad> SqliteDatabase::newLoad(LoadTarget target) {
+    return std::make_unique<SqliteTableLoad>(this, std::move(target));
 }
 
-QString SqliteDatabase::newRecordObstacle(const TableSession& grid) {
-    if (!grid.schema().hasIdColumn() || idIsRowid(this, grid)) return {};
-    const GridColumn& id = grid.schema().column(grid.schema().idColumn());
+QString SqliteDatabase::newRecordObstacle(const TableSchema& schema) {
+    if (!schema.hasIdColumn() || idIsRowid(this, schema)) return {};
+    const GridColumn& id = schema.column(schema.idColumn());
     const bool withoutRowid =
-        !Statement(*this, QStringLiteral("SELECT rowid FROM ") + grid.schema().quotedTable() +
+        !Statement(*this, QStringLiteral("SELECT rowid FROM ") + schema.quotedTable() +
                               QStringLiteral(" LIMIT 0"));
     const QString why =
         withoutRowid ? QStringLiteral("Die Tabelle '%1' hat keine Zeilennummer (WITHOUT ROWID).")
-                           .arg(grid.schema().table)
+                           .arg(schema.table)
                      : QStringLiteral(
                            "Die Spalte '%1' ist nicht der ganzzahlige Schlüssel "
                            "(INTEGER PRIMARY KEY) der Tabelle '%2'.")
-                           .arg(id.ColName, grid.schema().table);
+                           .arg(id.ColName, schema.table);
     return why + QStringLiteral(
                      " Ein neuer Datensatz bekäme keinen Schlüssel, über den er im Grid "
                      "wiederzufinden wäre; neue Datensätze sind hier nicht möglich.");

@@ -25,11 +25,11 @@ class SqliteDatabase final : public Database {
                                                         : QStringLiteral("BEGIN DEFERRED");
     }
     std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
-    std::unique_ptr<TableLoad> newLoad(TableSession& grid) override;
+    std::unique_ptr<TableLoad> newLoad(LoadTarget target) override;
     // PRAGMA data_version: it changes with every commit of another connection to the file.
     std::optional<qint64> othersChangeCount() override;
     bool hasRowids() const override { return true; }
-    QString newRecordObstacle(const TableSession& grid) override;
+    QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;
 
     // SQLite's last error on this connection, for a statement.

@@ -10,23 +10,23 @@
 #include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
 
-SqliteTableLoad::SqliteTableLoad(Database* db, TableSession& grid, qint64 helpFromRows)
-    : db_(db), grid_(grid), helpFromRows_(helpFromRows) {}
+SqliteTableLoad::SqliteTableLoad(Database* db, LoadTarget target, qint64 helpFromRows)
+    : db_(db), target_(std::move(target)), helpFromRows_(helpFromRows) {}
 
 SqliteTableLoad::~SqliteTableLoad() {
     helper_.reset();
-    if (grid_.model->streaming()) grid_.model->endStreaming();
+    if (target_.rows.streaming()) target_.rows.endStreaming();
 }
 
 // With the ID as the rowid's alias the rows come in chunks along the key, each its own statement:
 // between two slices no statement runs, so the file is not held locked and other programs can
 // write while the table loads.
 bool SqliteTableLoad::prepareChunks() {
-    if (grid_.orderBy.isEmpty() || !idIsRowid(db_, grid_)) return false;
+    if (target_.schema.columns.empty() || !idIsRowid(db_, target_.schema)) return false;
     const QString limit = QStringLiteral(" LIMIT ") + QString::number(kChunkRows);
     QString next = sql_;
     next.insert(next.indexOf(QStringLiteral(" ORDER BY ")),
-                QStringLiteral(" WHERE ") + grid_.schema().quotedColumn(grid_.schema().idColumn()) +
+                QStringLiteral(" WHERE ") + target_.schema.quotedColumn(target_.schema.idColumn()) +
                     QStringLiteral(">?"));
     chunkSql_ = next + limit;
     next_ = Statement(*db_, chunkSql_);
@@ -47,16 +47,16 @@ void SqliteTableLoad::startHelper() {
     std::unique_ptr<Database> reader = dbOpenReader(*db_);
     if (!reader) return;
     helper_ = std::make_unique<LoadHelper>(
-        std::move(reader), chunkSql_, kChunkRows, splitKey_, grid_.schema().idColumn(),
-        std::make_unique<RowReader>(grid_, true), grid_.model->cells().emptyCopy());
+        std::move(reader), chunkSql_, kChunkRows, splitKey_, target_.schema.idColumn(),
+        std::make_unique<RowReader>(target_.schema, true), target_.rows.cells().emptyCopy());
 }
 
 bool SqliteTableLoad::joinHelper(std::chrono::nanoseconds wait) {
     if (!helper_->waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) return true;
     // Rows read for other columns than the grid has now are of no use.
     if (helper_->succeeded() &&
-        helper_->rows().columnCount() == grid_.model->cells().columnCount()) {
-        grid_.model->appendStore(std::move(helper_->rows()));
+        helper_->rows().columnCount() == target_.rows.cells().columnCount()) {
+        target_.rows.appendStore(std::move(helper_->rows()));
         helper_.reset();
         helped_ = true;
         endReading(std::nullopt);
@@ -71,7 +71,7 @@ bool SqliteTableLoad::joinHelper(std::chrono::nanoseconds wait) {
 
 std::optional<DbError> SqliteTableLoad::start() {
     if (!db_) return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank geöffnet")};
-    sql_ = fullLoadQuery(grid_);
+    sql_ = fullLoadQuery(target_.schema);
     chunked_ = prepareChunks();
     if (!chunked_) first_ = Statement(*db_, sql_);
     if (!first_) return first_.error();
@@ -104,8 +104,8 @@ std::optional<DbError> SqliteTableLoad::stepFirst() {
     }
     waitingForLock_ = false;
     estimateTotal();
-    reader_ = std::make_unique<RowReader>(grid_, true);
-    grid_.model->beginStreaming();
+    reader_ = std::make_unique<RowReader>(target_.schema, true);
+    target_.rows.beginStreaming();
     started_ = true;
     if (first == Statement::Step::Done) {
         endReading(std::nullopt);
@@ -120,9 +120,9 @@ void SqliteTableLoad::append() {
     reader_->read(active_->get());
     if (chunked_) {
         // The ID of a chunked table is its rowid, an integer the reader has read already.
-        const CellValue& id = reader_->cells()[static_cast<std::size_t>(grid_.schema().idColumn())];
+        const CellValue& id = reader_->cells()[static_cast<std::size_t>(target_.schema.idColumn())];
         lastKey_ = id.type == CellValue::Type::Integer ? id.integer
-                                                       : active_->int64(grid_.schema().idColumn());
+                                                       : active_->int64(target_.schema.idColumn());
         if (helper_ && lastKey_ >= splitKey_) {
             // The helper reads the records from here on.
             active_->reset();
@@ -131,7 +131,7 @@ void SqliteTableLoad::append() {
             return;
         }
     }
-    grid_.model->appendRow(reader_->cells(), reader_->key());
+    target_.rows.appendRow(reader_->cells(), reader_->key());
 }
 
 bool SqliteTableLoad::readRow() {
@@ -221,7 +221,7 @@ bool SqliteTableLoad::readFor(std::chrono::milliseconds budget) {
     // every slice: each announcement costs the view a layout, and the user needs only the rows
     // on the screen and a scroll bar that grows.
     if (!published_.isValid() || published_.elapsed() >= kPublishEveryMs) {
-        grid_.model->publishAppended();
+        target_.rows.publishAppended();
         published_.start();
     }
     return true;
@@ -238,7 +238,7 @@ void SqliteTableLoad::readAll() {
 
 qint64 SqliteTableLoad::rowsRead() const {
     if (!started_) return 0;
-    return grid_.model->storedRows() + (helper_ ? helper_->rowsRead() : 0);
+    return target_.rows.storedRows() + (helper_ ? helper_->rowsRead() : 0);
 }
 
 void SqliteTableLoad::estimateTotal() {
@@ -247,7 +247,7 @@ void SqliteTableLoad::estimateTotal() {
     // would scan the table.)
     Statement range(*db_, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), "
                                          "(SELECT max(rowid) FROM %1)")
-                              .arg(grid_.schema().quotedTable()));
+                              .arg(target_.schema.quotedTable()));
     if (!range || range.step() != Statement::Step::Row || range.type(0) != DbType::Integer) return;
     firstKey_ = range.int64(0);
     lastTableKey_ = range.int64(1);
@@ -262,11 +262,11 @@ void SqliteTableLoad::endReading(std::optional<DbError> error) {
     reading_ = false;
     waitingForLock_ = false;
     error_ = std::move(error);
-    if (started_) grid_.model->endStreaming();
+    if (started_) target_.rows.endStreaming();
 }
 
 void SqliteTableLoad::arrange() {
     if (reading_ || arranged_) return;
     arranged_ = true;
-    arrangeLoadedRows(grid_);
+    if (target_.arrange) target_.arrange();
 }

@@ -9,7 +9,6 @@
 #include "binding/database.h"
 #include "binding/table_load.h"
 
-struct TableSession;
 class LoadHelper;
 class RowReader;
 
@@ -22,7 +21,7 @@ class SqliteTableLoad final : public TableLoad {
     static constexpr qint64 kHelpFromRows = 100000;
 
     // helpFromRows: from how many records on the second half is read beside the first.
-    SqliteTableLoad(Database* db, TableSession& grid, qint64 helpFromRows = kHelpFromRows);
+    SqliteTableLoad(Database* db, LoadTarget target, qint64 helpFromRows = kHelpFromRows);
     ~SqliteTableLoad() override;
     SqliteTableLoad(const SqliteTableLoad&) = delete;
     SqliteTableLoad& operator=(const SqliteTableLoad&) = delete;
@@ -71,7 +70,7 @@ class SqliteTableLoad final : public TableLoad {
     void endReading(std::optional<DbError> error);
 
     Database* db_;
-    TableSession& grid_;
+    LoadTarget target_;
     QString sql_;
     Statement first_;
     Statement next_;  // the chunks after the first, from the last key on

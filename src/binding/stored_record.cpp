@@ -2,16 +2,16 @@
 
 #include "binding/record_key.h"
 #include "binding/row_reader.h"
-#include "binding/table_session.h"
+#include "binding/table_schema.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-QString byKey(const TableSession& grid) {
-    return QStringLiteral(" FROM ") + grid.schema().quotedTable() + QStringLiteral(" WHERE ") +
-           grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?");
+QString byKey(const TableSchema& schema) {
+    return QStringLiteral(" FROM ") + schema.quotedTable() + QStringLiteral(" WHERE ") +
+           schema.quotedColumn(schema.idColumn()) + QStringLiteral("=?");
 }
 
 }  // namespace
@@ -32,26 +32,26 @@ Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const Sql
 
 // `names`: the quoted column names of the statement, made on its first record.
 StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Database& db,
-                          const TableSession& grid, const RecordKey& key) {
+                          const TableSchema& schema, const RecordKey& key) {
     const Statement::Step step = stepToKey(
-        row, db, [&grid] { return QStringLiteral("SELECT *") + byKey(grid); }, key);
+        row, db, [&schema] { return QStringLiteral("SELECT *") + byKey(schema); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
     return {storedRecordOf(*row, 0, names), std::nullopt};
 }
 
-ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const TableSession& grid,
+ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const TableSchema& schema,
                        const RecordKey& key) {
     const Statement::Step step = stepToKey(
-        row, db,
-        [&grid] { return QStringLiteral("SELECT ") + grid.schema().colList + byKey(grid); }, key);
+        row, db, [&schema] { return QStringLiteral("SELECT ") + schema.colList + byKey(schema); },
+        key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
-    RowReader reader(grid, false);
+    RowReader reader(schema, false);
     reader.read(*row);
     QStringList texts;
-    texts.reserve(grid.schema().colCount);
-    for (int k = 0; k < grid.schema().colCount; ++k)
+    texts.reserve(schema.colCount);
+    for (int k = 0; k < schema.colCount; ++k)
         texts << reader.shownText(k);
     return {std::move(texts), std::nullopt};
 }
@@ -206,27 +206,29 @@ std::vector<DbValue> StoredRecord::values() const {
     return values;
 }
 
-StoredRead readStoredRecord(Database& db, const TableSession& grid, const RecordKey& key) {
+StoredRead readStoredRecord(Database& db, const TableSchema& schema, const RecordKey& key) {
     std::optional<Statement> row;
     QStringList names;
-    return storedRecordAt(row, names, db, grid, key);
+    return storedRecordAt(row, names, db, schema, key);
 }
 
-ShownRead readShownTexts(Database& db, const TableSession& grid, const RecordKey& key) {
+ShownRead readShownTexts(Database& db, const TableSchema& schema, const RecordKey& key) {
     std::optional<Statement> row;
-    return shownTextsAt(row, db, grid, key);
+    return shownTextsAt(row, db, schema, key);
 }
 
 StoredRead StoredReads::record(const RecordKey& key) {
-    return storedRecordAt(record_, names_, db_, grid_, key);
+    return storedRecordAt(record_, names_, db_, schema_, key);
 }
 
-ShownRead StoredReads::shown(const RecordKey& key) { return shownTextsAt(shown_, db_, grid_, key); }
+ShownRead StoredReads::shown(const RecordKey& key) {
+    return shownTextsAt(shown_, db_, schema_, key);
+}
 
 namespace {
 
-QString contentQuery(const TableSession& grid, int column) {
-    return QStringLiteral("SELECT ") + grid.schema().quotedColumn(column) + byKey(grid);
+QString contentQuery(const TableSchema& schema, int column) {
+    return QStringLiteral("SELECT ") + schema.quotedColumn(column) + byKey(schema);
 }
 
 ContentRead contentAt(Statement& row, const RecordKey& key) {
@@ -241,9 +243,9 @@ ContentRead contentAt(Statement& row, const RecordKey& key) {
 
 }  // namespace
 
-ContentRead readStoredContent(Database& db, const TableSession& grid, const RecordKey& key,
+ContentRead readStoredContent(Database& db, const TableSchema& schema, const RecordKey& key,
                               int column) {
-    Statement row(db, contentQuery(grid, column));
+    Statement row(db, contentQuery(schema, column));
     return contentAt(row, key);
 }
 
@@ -252,7 +254,7 @@ ContentRead StoredContents::read(const RecordKey& key, int column) {
                               [column](const auto& read) { return read.first == column; });
     if (known == reads_.end() || !known->second) {
         if (known != reads_.end()) reads_.erase(known);
-        reads_.emplace_back(column, Statement(db_, contentQuery(grid_, column)));
+        reads_.emplace_back(column, Statement(db_, contentQuery(schema_, column)));
         known = std::prev(reads_.end());
     } else {
         known->second.reset();
@@ -264,16 +266,16 @@ ContentRead StoredContents::read(const RecordKey& key, int column) {
     return read;
 }
 
-QString insertStatement(const TableSession& grid, const QStringList& names) {
+QString insertStatement(const TableSchema& schema, const QStringList& names) {
     if (names.isEmpty())
-        return QStringLiteral("INSERT INTO ") + grid.schema().quotedTable() +
+        return QStringLiteral("INSERT INTO ") + schema.quotedTable() +
                QStringLiteral(" DEFAULT VALUES");
-    return QStringLiteral("INSERT INTO ") + grid.schema().quotedTable() + QStringLiteral(" (") +
+    return QStringLiteral("INSERT INTO ") + schema.quotedTable() + QStringLiteral(" (") +
            names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
            QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-std::optional<DbError> insertStoredRecord(Database& db, const TableSession& grid,
+std::optional<DbError> insertStoredRecord(Database& db, const TableSchema& schema,
                                           const StoredRecord& record) {
-    return dbExecute(db, insertStatement(grid, record.names), record.values()).error;
+    return dbExecute(db, insertStatement(schema, record.names), record.values()).error;
 }

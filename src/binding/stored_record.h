@@ -6,7 +6,7 @@
 
 #include "binding/database.h"
 
-struct TableSession;
+struct TableSchema;
 struct RecordKey;
 
 // A record exactly as the file holds it: every column of the table (also those the grid does not
@@ -29,7 +29,7 @@ struct StoredRead {
     std::optional<StoredRecord> record;  // none when the file holds no record of that key
     std::optional<DbError> error;
 };
-StoredRead readStoredRecord(Database& db, const TableSession& grid, const RecordKey& key);
+StoredRead readStoredRecord(Database& db, const TableSchema& schema, const RecordKey& key);
 
 // The texts the grid would show for a record as the file holds it now (content columns by their
 // label), or none when there is no such record.
@@ -37,18 +37,18 @@ struct ShownRead {
     std::optional<QStringList> texts;
     std::optional<DbError> error;
 };
-ShownRead readShownTexts(Database& db, const TableSession& grid, const RecordKey& key);
+ShownRead readShownTexts(Database& db, const TableSchema& schema, const RecordKey& key);
 
 // The same reads for many records in a row, each through a statement prepared once.
 class StoredReads {
   public:
-    StoredReads(Database& db, const TableSession& grid) : db_(db), grid_(grid) {}
+    StoredReads(Database& db, const TableSchema& schema) : db_(db), schema_(schema) {}
     StoredRead record(const RecordKey& key);
     ShownRead shown(const RecordKey& key);
 
   private:
     Database& db_;
-    const TableSession& grid_;
+    const TableSchema& schema_;
     std::optional<Statement> record_;
     QStringList names_;
     std::optional<Statement> shown_;
@@ -60,25 +60,25 @@ struct ContentRead {
     std::optional<QByteArray> content;
     std::optional<DbError> error;
 };
-ContentRead readStoredContent(Database& db, const TableSession& grid, const RecordKey& key,
+ContentRead readStoredContent(Database& db, const TableSchema& schema, const RecordKey& key,
                               int column);
 
 // The same read for many records in a row, through a statement prepared once for each column.
 class StoredContents {
   public:
-    StoredContents(Database& db, const TableSession& grid) : db_(db), grid_(grid) {}
+    StoredContents(Database& db, const TableSchema& schema) : db_(db), schema_(schema) {}
     [[nodiscard]] ContentRead read(const RecordKey& key, int column);
 
   private:
     Database& db_;
-    const TableSession& grid_;
+    const TableSchema& schema_;
     std::vector<std::pair<int, Statement>> reads_;  // by column
 };
 
 // INSERT INTO the grid's table with the given (quoted) columns, each bound to a parameter; DEFAULT
 // VALUES without any.
-QString insertStatement(const TableSession& grid, const QStringList& names);
+QString insertStatement(const TableSchema& schema, const QStringList& names);
 
 // Inserts a record whole, its key included.
-std::optional<DbError> insertStoredRecord(Database& db, const TableSession& grid,
+std::optional<DbError> insertStoredRecord(Database& db, const TableSchema& schema,
                                           const StoredRecord& record);

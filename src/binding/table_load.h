@@ -1,10 +1,22 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
 #include "binding/database.h"
+
+class GridModel;
+struct TableSchema;
+
+// Where a load puts the rows it reads, and what makes them the table's rows once the last one is
+// in (the session's changes shown over them, its order made).
+struct LoadTarget {
+    const TableSchema& schema;
+    GridModel& rows;
+    std::function<void()> arrange;
+};
 
 // A full load of the grid's table in slices: the first rows show at once and the rest arrive
 // while the window answers the user. The rows replace the grid's when the first one is read; a
@@ -24,7 +36,7 @@ class TableLoad {
     virtual bool readFor(std::chrono::milliseconds budget) = 0;
     // Reads the rest at once.
     virtual void readAll() = 0;
-    // After reading: pending changes over the rows, then the grid's order. Once only.
+    // After reading: the target's arrange. Once only.
     virtual void arrange() = 0;
     // Reads the rest and arranges the rows.
     void finish() {

@@ -51,7 +51,7 @@ std::vector<QStringList> shownRows(const GridFixture& app) {
 
 // The load in short slices, as the window runs it.
 bool loadInSlices(GridFixture& app, qint64 helpFromRows) {
-    SqliteTableLoad load(app.db(), app.grid, helpFromRows);
+    SqliteTableLoad load(app.db(), loadTarget(app.grid), helpFromRows);
     EXPECT_FALSE(load.start());
     while (load.readFor(2ms)) {
     }
@@ -81,7 +81,7 @@ TEST(LoadHelper, APartItCannotReadIsReadByTheLoad) {
 TEST(LoadHelper, EndingTheLoadEndsItsHelper) {
     GridFixture app(recordsWithGaps(12000));
     for (const auto budget : {0ms, 1ms, 5ms}) {
-        SqliteTableLoad load(app.db(), app.grid, 1000);
+        SqliteTableLoad load(app.db(), loadTarget(app.grid), 1000);
         ASSERT_FALSE(load.start());
         load.readFor(budget);
     }

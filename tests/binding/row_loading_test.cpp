@@ -54,7 +54,7 @@ TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
         INSERT INTO Lager (ID, Artikel, Bestand) VALUES (5, 'Beil', 3), (2, 'Zange', 1), (9, 'Axt', 2);
     )sql"));
     EXPECT_EQ(app.grid.orderBy, QStringLiteral("ID"));
-    EXPECT_EQ(fullLoadQuery(app.grid),
+    EXPECT_EQ(fullLoadQuery(app.grid.schema()),
               QStringLiteral(
                   "SELECT \"ID\",length(\"Abbildung\"),\"ausgemustert\",\"Artikel\","
                   "length(\"Bemerkung\"),\"ArtikelNr\",\"Kaufdatum\",\"Zustand\",\"Bestand\","
@@ -63,10 +63,10 @@ TEST(FullLoad, SortsByTheChosenColumnOrNotAtAll) {
     app.grid.orderBy = QStringLiteral("Artikel");
     EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
     EXPECT_EQ(app.cell(0, 3), QStringLiteral("Axt"));
-    app.grid.orderBy.clear();
-    EXPECT_FALSE(fullLoadQuery(app.grid).contains(QStringLiteral("ORDER BY")));
-    EXPECT_FALSE(DB_to_GRID(app.db(), app.grid));
-    EXPECT_EQ(app.rows(), 3);
+    // Without a key column the rows come in the file's order.
+    TableSchema keyless = app.grid.schema();
+    keyless.idCol = 0;
+    EXPECT_FALSE(fullLoadQuery(keyless).contains(QStringLiteral("ORDER BY")));
 }
 
 TEST(FullLoad, FailedQueryReportsAndKeepsTheRows) {
@@ -75,7 +75,7 @@ TEST(FullLoad, FailedQueryReportsAndKeepsTheRows) {
     app.database.exec(QStringLiteral("ALTER TABLE Lager RENAME COLUMN Bestand TO Menge;"));
     const auto failed = DB_to_GRID(app.db(), app.grid);
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->statement, fullLoadQuery(app.grid));
+    EXPECT_EQ(failed->statement, fullLoadQuery(app.grid.schema()));
     EXPECT_EQ(failed->message, QStringLiteral("no such column: Bestand"));
     EXPECT_EQ(app.rows(), 2);
 }

@@ -104,7 +104,7 @@ TEST(PgTableLoad, GivesTheSameCellsAsTheFileForTheDemoTables) {
         ASSERT_TRUE(writeDemoToFileAndServer(file, c.options));
         BothLoads loads(file);
         ASSERT_FALSE(DB_to_GRID(loads.fileInfo.db.get(), loads.fileGrid));
-        const auto failed = loadAllFromServer(*server, loads.serverGrid);
+        const auto failed = loadAllFromServer(*server, loadTarget(loads.serverGrid));
         ASSERT_FALSE(failed) << failed->text().toStdString();
         expectSameStore(loads.fileModel.cells(), loads.serverModel.cells());
     }
@@ -158,7 +158,7 @@ TEST(PgTableLoad, GivesTheSameCellsAsTheFileForValuesAtTheEdges) {
             << server->lastError().message.toStdString();
     }
     ASSERT_FALSE(DB_to_GRID(loads.fileInfo.db.get(), loads.fileGrid));
-    const auto failed = loadAllFromServer(*server, loads.serverGrid);
+    const auto failed = loadAllFromServer(*server, loadTarget(loads.serverGrid));
     ASSERT_FALSE(failed) << failed->text().toStdString();
     EXPECT_EQ(loads.serverModel.rowCount(), static_cast<int>(records.size()));
     expectSameStore(loads.fileModel.cells(), loads.serverModel.cells());
@@ -175,7 +175,7 @@ TEST(PgTableLoad, ShowsTheFirstRowsAtOnceAndTheRestInSlices) {
     GridModel model;
     TableSession grid;
     bindServerGrid(model, grid);
-    PgTableLoad load(*server, grid);
+    PgTableLoad load(*server, loadTarget(grid));
     ASSERT_FALSE(load.start());
     EXPECT_GT(model.rowCount(), 0);
     EXPECT_LT(load.rowsRead(), 30000);
@@ -205,17 +205,17 @@ TEST(PgTableLoad, AFailedQueryKeepsTheRowsAndALostConnectionIsSaid) {
     GridModel model;
     TableSession grid;
     bindServerGrid(model, grid);
-    ASSERT_FALSE(loadAllFromServer(*server, grid));
+    ASSERT_FALSE(loadAllFromServer(*server, loadTarget(grid)));
 
     const auto lager = std::make_shared<const TableSchema>(grid.schema());
     auto missing = std::make_shared<TableSchema>(grid.schema());
     missing->table = QStringLiteral("gibt_es_nicht");
     grid.bindSchema(std::move(missing));
-    EXPECT_TRUE(loadAllFromServer(*server, grid));
+    EXPECT_TRUE(loadAllFromServer(*server, loadTarget(grid)));
     EXPECT_EQ(model.rowCount(), 200000);
     grid.bindSchema(lager);
 
-    PgTableLoad load(*server, grid);
+    PgTableLoad load(*server, loadTarget(grid));
     ASSERT_FALSE(load.start());
     // The server ends the session and waits until it has gone.
     ASSERT_TRUE(other
