@@ -269,10 +269,10 @@ const DbError& AtomicWrite::error() const {
 ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
     begun_ = !db_.inTransaction() &&
              !dbExecute(db_, db_.beginStatement(TransactionBehaviour::ReadSnapshot));
-    // A server takes the snapshot at the transaction's first query, not at BEGIN: one now, or
-    // what others commit before the first read would still be seen.
+    // The snapshot is taken at the transaction's first read, not at BEGIN: one now, or what
+    // others commit before the first read would still be seen.
     if (begun_) {
-        if (auto failed = dbExecute(db_, QStringLiteral("SELECT 1"))) db_.noteUnseenError(*failed);
+        if (auto failed = dbExecute(db_, db_.snapshotStartQuery())) db_.noteUnseenError(*failed);
     }
 }
 

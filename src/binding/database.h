@@ -122,6 +122,9 @@ class Database {
     virtual bool inTransaction() const = 0;
     // The statement that begins a transaction of the given behaviour.
     virtual QString beginStatement(TransactionBehaviour behaviour) const = 0;
+    // A query that makes a snapshot begun just now take its snapshot at once: both engines take
+    // it at the first read, not at BEGIN.
+    virtual QString snapshotStartQuery() const = 0;
     // Reads the tables and their columns.
     virtual std::optional<DbError> readStructure(std::vector<TableInfo>& tables) = 0;
     // A full load of the grid's table in slices.

@@ -30,6 +30,7 @@ class PgDatabase final : public Database {
                    ? QStringLiteral("BEGIN")
                    : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
+    QString snapshotStartQuery() const override { return QStringLiteral("SELECT 1"); }
     std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
     std::unique_ptr<TableLoad> newLoad(LoadTarget target) override;
     // The notifications of other connections received so far. After the connection was opened

@@ -24,6 +24,10 @@ class SqliteDatabase final : public Database {
         return behaviour == TransactionBehaviour::Write ? QStringLiteral("BEGIN IMMEDIATE")
                                                         : QStringLiteral("BEGIN DEFERRED");
     }
+    // Reading the schema takes the file's read lock (and a WAL file's snapshot).
+    QString snapshotStartQuery() const override {
+        return QStringLiteral("SELECT count(*) FROM sqlite_schema");
+    }
     std::optional<DbError> readStructure(std::vector<TableInfo>& tables) override;
     std::unique_ptr<TableLoad> newLoad(LoadTarget target) override;
     // PRAGMA data_version: it changes with every commit of another connection to the file.

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "binding/csv_format.h"
-#include "binding/grid_table.h"
 #include "binding/pg_database.h"
 #include "binding/pg_table_load.h"
 #include "binding/remark_text.h"
+#include "binding/row_loading.h"
+#include "binding/table_session.h"
 #include "binding/xlsx_workbook.h"
 #include "platform/grid/grid_model.h"
 #include "postgres/server_tables.h"
@@ -94,9 +95,9 @@ TEST(PgExport, TheFileHoldsTheTableAsItWasWhenTheExportBegan) {
         ASSERT_TRUE(other->exec(setArtikel, {DbValue::fromText(oldArtikel)}).ok());
 
         GridModel model;
-        GridTable grid;
+        TableSession grid;
         bindServerGrid(model, grid);
-        const auto failed = loadAllFromServer(*other, grid);
+        const auto failed = loadAllFromServer(*other, loadTarget(grid));
         ASSERT_FALSE(failed) << failed->text().toStdString();
         ASSERT_EQ(model.rowCount(), kRecords);
         QString error;
