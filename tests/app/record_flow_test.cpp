@@ -253,6 +253,9 @@ TEST(LockWait, TheWindowSaysItWaits) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(app.database.path()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The window's retries read the file for a moment each: the other program's commit waits
+    // those out, as any program with a busy timeout does, instead of failing and keeping its lock.
+    sqlite3_busy_timeout(other, 10000);
     QString shownWhileWaiting;
     Qt::CursorShape cursorWhileWaiting = Qt::ArrowCursor;
     const BusyWaitObserver window = setBusyWaitObserver({});
