@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "app/configuration.h"
-#include "binding/column_definitions.h"
-#include "binding/row_loading.h"
-#include "binding/sqlite_database.h"
+#include "database/column_definitions.h"
+#include "database/sqlite/sqlite_database.h"
 #include "measuring.h"
+#include "table/row_loading.h"
 
 std::vector<Read> readsOf(const TableSession& grid) {
     std::vector<Read> reads;

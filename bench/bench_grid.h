@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "binding/database.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "platform/grid/grid_control.h"
+#include "table/table_session.h"
 
 // What the benchmarks on a loaded grid share: the grid bound as start-up binds it, and the bare
 // SQLite scan every figure is measured against.

@@ -8,9 +8,10 @@
 #include <cstdio>
 
 #include "bench_grid.h"
-#include "binding/row_loading.h"
+#include "database/sqlite/sqlite_table_load.h"
 #include "measuring.h"
 #include "output/table_export.h"
+#include "table/row_loading.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

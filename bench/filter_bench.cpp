@@ -13,10 +13,11 @@
 #include <functional>
 
 #include "bench_grid.h"
-#include "binding/record_find.h"
-#include "binding/row_filter.h"
-#include "binding/row_loading.h"
+#include "database/sqlite/sqlite_table_load.h"
 #include "measuring.h"
+#include "table/record_find.h"
+#include "table/row_filter.h"
+#include "table/row_loading.h"
 
 namespace {
 

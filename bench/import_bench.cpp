@@ -14,16 +14,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/import_dialog.h"
 #include "app/import_run.h"
 #include "bench_grid.h"
-#include "binding/change_undo.h"
-#include "binding/csv_reader.h"
-#include "binding/row_loading.h"
-#include "binding/sqlite_database.h"
-#include "binding/xlsx_workbook.h"
+#include "database/sqlite/sqlite_database.h"
+#include "dialogs/import_dialog.h"
+#include "formats/csv_reader.h"
+#include "formats/xlsx_workbook.h"
 #include "measuring.h"
 #include "output/table_export.h"
+#include "table/change_undo.h"
+#include "table/row_loading.h"
 
 namespace {
 

@@ -26,16 +26,16 @@
 
 #include "app/configuration.h"
 #include "bench_grid.h"
-#include "binding/column_definitions.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_order.h"
-#include "binding/row_writing.h"
-#include "binding/sqlite_table_load.h"
-#include "binding/table_session.h"
+#include "database/column_definitions.h"
+#include "database/database.h"
+#include "database/sqlite/sqlite_table_load.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
 #include "program_run.h"
+#include "table/row_loading.h"
+#include "table/row_order.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 

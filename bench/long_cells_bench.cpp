@@ -20,15 +20,16 @@
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/sqlite_database.h"
-#include "binding/table_session.h"
+#include "database/database.h"
+#include "database/sqlite/sqlite_database.h"
+#include "database/sqlite/sqlite_table_load.h"
 #include "measuring.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 

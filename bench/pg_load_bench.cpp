@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "app/configuration.h"
-#include "binding/column_definitions.h"
-#include "binding/database.h"
-#include "binding/pg_connection.h"
-#include "binding/pg_row_reader.h"
-#include "binding/pg_table_load.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
+#include "database/column_definitions.h"
+#include "database/database.h"
+#include "database/postgres/pg_connection.h"
+#include "database/postgres/pg_row_reader.h"
+#include "database/postgres/pg_table_load.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 

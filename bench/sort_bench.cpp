@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "binding/column_definitions.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_order.h"
-#include "binding/table_session.h"
+#include "database/column_definitions.h"
+#include "database/database.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/row_order.h"
+#include "table/table_session.h"
 
 // Every allocation through operator new is counted (the sort's vectors are), so that the peak of
 // a sort is seen and not only what is left when it is done.

@@ -9,10 +9,7 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "dialogs/picture_content_dialog.h"
 #include "dialogs/text_content_dialog.h"
 #include "dialogs/web_dialog_loader.h"
@@ -22,6 +19,9 @@
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

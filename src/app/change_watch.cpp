@@ -9,13 +9,13 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/table_loading.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 namespace {
 

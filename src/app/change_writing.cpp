@@ -5,12 +5,12 @@
 
 #include "app/error_reports.h"
 #include "app/event_loop.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

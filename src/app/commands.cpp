@@ -14,15 +14,15 @@
 #include "app/record_commands.h"
 #include "app/sort_commands.h"
 #include "app/transfer_commands.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
+#include "dialogs/column_properties.h"
 #include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
-#include "output/column_properties.h"
 #include "output/grid_printing.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 namespace {
 

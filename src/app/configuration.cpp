@@ -3,10 +3,10 @@
 #include <QFont>
 
 #include "app/main_window.h"
-#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
+#include "table/table_session.h"
 
 QFont makeCellFont() {
     QFont font(QStringLiteral("Arial"));

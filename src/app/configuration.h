@@ -1,6 +1,6 @@
 #pragma once
 
-#include "binding/column_settings.h"
+#include "database/column_settings.h"
 
 // The program's fixed configuration: which file and table it binds, and where its window stands.
 inline constexpr const char* kDatabaseFile = "DemoDB4.sqlite3";

@@ -1,6 +1,6 @@
 #include "app/error_reports.h"
 
-#include "binding/database.h"
+#include "database/database.h"
 #include "platform/desktop/user_dialogs.h"
 
 void reportDbError(const QString& title, const DbError& error) { showMessage(title, error.text()); }

@@ -17,16 +17,16 @@
 #include "app/status_display.h"
 #include "app/table_loading.h"
 #include "app/transfer_commands.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
+#include "dialogs/column_properties.h"
 #include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
-#include "output/column_properties.h"
 #include "output/grid_printing.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "app/after_load.h"
-#include "binding/record_key.h"
-#include "binding/row_loading.h"
-#include "binding/table_load.h"
+#include "database/record_key.h"
+#include "database/table_load.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
+#include "table/row_loading.h"
 
 struct DBInfo;
 struct TableSession;

@@ -8,12 +8,12 @@
 #include "app/event_loop.h"
 #include "app/find_bar.h"
 #include "app/main_window.h"
-#include "binding/record_find.h"
-#include "binding/row_filter.h"
-#include "binding/table_session.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
+#include "table/record_find.h"
+#include "table/row_filter.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include "app/main_window.h"
 #include "app/sort_commands.h"
 #include "app/table_loading.h"
-#include "binding/change_undo.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/change_undo.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include "app/change_writing.h"
 #include "app/error_reports.h"
 #include "app/event_loop.h"
-#include "app/import_dialog.h"
 #include "app/sort_commands.h"
 #include "app/table_loading.h"
-#include "binding/dates.h"
-#include "binding/ordered_work.h"
-#include "binding/table_session.h"
+#include "dialogs/import_dialog.h"
 #include "editing/number_entries.h"
 #include "editing/typed_value.h"
+#include "formats/dates.h"
 #include "platform/desktop/user_dialogs.h"
+#include "table/ordered_work.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "binding/csv_format.h"
-#include "binding/database.h"
-#include "binding/record_import.h"
-#include "binding/record_source.h"
-#include "binding/table_session.h"
+#include "database/database.h"
+#include "formats/csv_format.h"
+#include "formats/record_source.h"
+#include "table/record_import.h"
+#include "table/table_session.h"
 
 struct EventLoopState;
 

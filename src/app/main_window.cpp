@@ -16,7 +16,6 @@
 #include "app/commands.h"
 #include "app/find_bar.h"
 
-#include "binding/table_session.h"
 #include "editing/cell_delegates.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/command_numbers.h"
@@ -25,6 +24,7 @@
 #include "platform/desktop/icons.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/table_session.h"
 
 namespace {
 

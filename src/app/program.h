@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "binding/database.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "editing/grid_view.h"
 #include "platform/grid/grid_model.h"
+#include "table/table_session.h"
 
 // Everything start-up creates; it lives until shutdownProgram releases it.
 struct Program {

@@ -8,13 +8,13 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/table_loading.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

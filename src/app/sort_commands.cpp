@@ -11,11 +11,11 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/table_loading.h"
-#include "binding/database.h"
-#include "binding/row_order.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_order.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

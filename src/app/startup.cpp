@@ -16,12 +16,12 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/shutdown.h"
-#include "binding/column_definitions.h"
-#include "binding/database.h"
-#include "binding/table_session.h"
+#include "database/column_definitions.h"
+#include "database/database.h"
 #include "platform/desktop/program_style.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/table_session.h"
 
 // Q_INIT_RESOURCE declares a function, so it must be used outside any namespace.
 static void initResources() { Q_INIT_RESOURCE(resources); }

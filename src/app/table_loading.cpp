@@ -10,10 +10,10 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
+#include "database/database.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "binding/csv_format.h"
-#include "binding/record_import.h"
+#include "formats/csv_format.h"
+#include "table/record_import.h"
 
 struct EventLoopState;
 struct TableSession;

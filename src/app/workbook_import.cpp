@@ -3,9 +3,9 @@
 #include <QFileInfo>
 
 #include "app/event_loop.h"
-#include "app/import_dialog.h"
 #include "app/import_run.h"
-#include "binding/xlsx_workbook.h"
+#include "dialogs/import_dialog.h"
+#include "formats/xlsx_workbook.h"
 #include "platform/desktop/user_dialogs.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <QPoint>
 
-#include "binding/record_key.h"
-#include "binding/row_writing.h"
+#include "database/record_key.h"
 #include "dialogs/dialog_frame.h"
+#include "table/row_writing.h"
 
 struct Event;
 struct TableSession;

@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 void finishContentDialog(TableSession& table, GridView& view, QWidget* dialogWindow,
                          const RecordKey& key) {

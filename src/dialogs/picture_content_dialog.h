@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-#include "binding/table_session.h"
 #include "dialogs/content_dialog.h"
 #include "platform/pictures/picture_decoder.h"
+#include "table/table_session.h"
 
 class PictureView;
 class QAction;

@@ -4,10 +4,10 @@
 #include <QString>
 #include <optional>
 
-#include "binding/remark_text.h"
-#include "binding/table_session.h"
 #include "dialogs/content_dialog.h"
 #include "dialogs/text_decoding.h"
+#include "formats/remark_text.h"
+#include "table/table_session.h"
 
 class QPlainTextEdit;
 struct Event;

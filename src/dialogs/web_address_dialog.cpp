@@ -6,7 +6,6 @@
 #include <QShortcut>
 #include <QWebEngineView>
 
-#include "binding/row_loading.h"
 #include "dialogs/browser_page.h"
 #include "dialogs/dialog_closing.h"
 #include "editing/grid_view.h"
@@ -17,6 +16,7 @@
 #include "platform/desktop/icons.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_model.h"
+#include "table/row_loading.h"
 
 namespace {
 

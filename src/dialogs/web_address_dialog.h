@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "binding/table_session.h"
 #include "dialogs/content_dialog.h"
+#include "table/table_session.h"
 
 class BrowserPage;
 class QLineEdit;

@@ -10,9 +10,9 @@
 #include <QStyleOptionButton>
 #include <limits>
 
-#include "binding/dates.h"
 #include "editing/date_editor.h"
 #include "editing/grid_view.h"
+#include "formats/dates.h"
 #include "platform/desktop/control_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 

@@ -5,8 +5,8 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-#include "binding/table_session.h"
 #include "editing/typed_value.h"
+#include "table/table_session.h"
 
 struct GridView;
 

@@ -11,8 +11,8 @@
 #include <limits>
 #include <string_view>
 
-#include "binding/dates.h"
-#include "binding/table_session.h"
+#include "formats/dates.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "editing/editor_placement.h"
 
-#include "binding/german_numbers.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
 #include "editing/cell_delegates.h"
 #include "editing/number_entries.h"
 #include "editing/record_gone.h"
+#include "formats/german_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 namespace {
 

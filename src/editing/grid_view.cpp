@@ -1,8 +1,8 @@
 #include "editing/grid_view.h"
 
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
 #include "platform/grid/grid_model.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 int rowOf(const TableSession& table, const RecordCell& cell) {
     if (!cell.key || !table.model) return -1;

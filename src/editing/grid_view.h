@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "binding/record_key.h"
+#include "database/record_key.h"
 
 class CellDelegate;
 class GridControl;

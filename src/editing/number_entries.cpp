@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "binding/german_numbers.h"
+#include "formats/german_numbers.h"
 
 namespace {
 

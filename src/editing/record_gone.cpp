@@ -1,8 +1,8 @@
 #include "editing/record_gone.h"
 
-#include "binding/record_key.h"
-#include "binding/table_session.h"
+#include "database/record_key.h"
 #include "platform/desktop/user_dialogs.h"
+#include "table/table_session.h"
 
 void reportRecordGone(const TableSession& table, const RecordKey& key) {
     const QString name = table.schema().hasIdColumn()

@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
-#include "binding/dates.h"
-#include "binding/german_numbers.h"
-#include "binding/table_session.h"
 #include "editing/date_editor.h"
 #include "editing/number_entries.h"
+#include "formats/dates.h"
+#include "formats/german_numbers.h"
+#include "table/table_session.h"
 
 namespace {
 

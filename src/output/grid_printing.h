@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "binding/table_session.h"
+#include "table/table_session.h"
 
 class QPrinter;
 

@@ -11,14 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "binding/csv_format.h"
-#include "binding/database.h"
-#include "binding/remark_text.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
+#include "database/database.h"
+#include "formats/csv_format.h"
+#include "formats/remark_text.h"
 #include "output/replacing_file.h"
 #include "output/workbook_check.h"
 #include "platform/grid/grid_model.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 
-#include "app/import_dialog.h"
 #include "app/record_flow.h"
+#include "dialogs/import_dialog.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/app_fixture.h"

@@ -8,15 +8,15 @@
 #include <chrono>
 
 #include "app/event_loop.h"
-#include "binding/database.h"
-#include "binding/remark_text.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "dialogs/dialog_frame.h"
+#include "formats/remark_text.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 #include "support/app_fixture.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 // Another program holding the file locked never freezes the window: reads that the window would
 // wait for are tried again later, and the user's clicks are answered meanwhile.

@@ -9,13 +9,13 @@
 
 #include "app/event_loop.h"
 #include "app/sort_commands.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
 #include "editing/cell_ref.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
 #include "support/app_fixture.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 // What another program writes to the file shows by itself, once the program is idle, and the
 // user keeps their place: the active record, the selection, the scroll position, the sort and the

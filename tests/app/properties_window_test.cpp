@@ -1,4 +1,4 @@
-#include "output/column_properties.h"
+#include "dialogs/column_properties.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "app/record_flow.h"
-#include "binding/database.h"
+#include "database/database.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "support/app_fixture.h"

@@ -8,12 +8,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/import_dialog.h"
 #include "app/import_run.h"
 #include "app/record_flow.h"
-#include "binding/csv_reader.h"
-#include "binding/remark_text.h"
+#include "dialogs/import_dialog.h"
 #include "editing/typed_value.h"
+#include "formats/csv_reader.h"
+#include "formats/remark_text.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/app_fixture.h"

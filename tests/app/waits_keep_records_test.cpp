@@ -17,13 +17,13 @@
 #include <functional>
 
 #include "app/table_loading.h"
-#include "binding/row_loading.h"
-#include "binding/row_order.h"
 #include "dialogs/dialog_frame.h"
 #include "picture_writers.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "support/app_fixture.h"
+#include "table/row_loading.h"
+#include "table/row_order.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <QTimer>
 #include <memory>
 
-#include "binding/column_definitions.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
+#include "database/column_definitions.h"
+#include "database/database.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
 #include "platform/grid/grid_control.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 // A window standing in for the main window, with the grid of the Lager table reduced to the columns
 // the dialogs work on, three rows, and the contents of the middle row loaded.

@@ -12,10 +12,10 @@
 #include <QTest>
 #include <memory>
 
-#include "binding/table_session.h"
 #include "editing/date_editor.h"
 #include "editing/grid_view.h"
 #include "support/recorders.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "binding/table_session.h"
 #include "editing/date_editor.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/grid/grid_control.h"
 #include "support/grid_fixture.h"
+#include "table/table_session.h"
 
 // What a typed entry puts into its cell and the file, or how it is refused: the message names
 // the entry, the editor stays open with it, and the cell and the record stay as they were.

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "binding/row_order.h"
 #include "platform/desktop/user_dialogs.h"
 #include "support/grid_fixture.h"
+#include "table/row_order.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <csignal>
 
-#include "binding/csv_format.h"
-#include "binding/remark_text.h"
-#include "binding/row_loading.h"
-#include "binding/sqlite_database.h"
+#include "database/sqlite/sqlite_database.h"
+#include "formats/csv_format.h"
+#include "formats/remark_text.h"
 #include "support/grid_fixture.h"
+#include "table/row_loading.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <bit>
 #include <cstring>
 
-#include "binding/pg_connection.h"
+#include "database/postgres/pg_connection.h"
 #include "postgres/server_tables.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The connection to the test server: the cluster pg_virtualenv made for this run, reached through
 // the libpq environment it sets.
 
-#include "binding/pg_connection.h"
+#include "database/postgres/pg_connection.h"
 
 #include "postgres/server_tables.h"
 

@@ -1,7 +1,7 @@
 // The server's database behind the program's statements: parameters as the server numbers them,
 // and a statement the server is slow to answer keeps telling the window that it waits.
 
-#include "binding/pg_database.h"
+#include "database/postgres/pg_database.h"
 
 #include <gtest/gtest.h>
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "binding/csv_format.h"
-#include "binding/pg_database.h"
-#include "binding/pg_table_load.h"
-#include "binding/remark_text.h"
-#include "binding/row_loading.h"
-#include "binding/table_session.h"
-#include "binding/xlsx_workbook.h"
+#include "database/postgres/pg_database.h"
+#include "database/postgres/pg_table_load.h"
+#include "formats/csv_format.h"
+#include "formats/remark_text.h"
+#include "formats/xlsx_workbook.h"
 #include "platform/grid/grid_model.h"
 #include "postgres/server_tables.h"
+#include "table/row_loading.h"
+#include "table/table_session.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The load from the server against the load from the file: the same records give the same store,
 // cell for cell and key for key.
 
-#include "binding/pg_table_load.h"
+#include "database/postgres/pg_table_load.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <cmath>
 #include <limits>
 
-#include "binding/row_loading.h"
 #include "lager_schema.h"
 #include "platform/grid/grid_model.h"
 #include "postgres/server_tables.h"
 #include "support/grid_fixture.h"
+#include "table/row_loading.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/change_watch.h"
 #include "app/record_flow.h"
-#include "binding/pg_connection.h"
+#include "database/postgres/pg_connection.h"
 #include "platform/desktop/command_numbers.h"
 #include "postgres/server_tables.h"
 #include "support/app_fixture.h"

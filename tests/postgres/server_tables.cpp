@@ -4,10 +4,10 @@
 
 #include <QProcess>
 
-#include "binding/database.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "platform/grid/grid_model.h"
 #include "support/grid_fixture.h"
+#include "table/table_session.h"
 
 QString testServerUri() { return QStringLiteral("postgresql://"); }
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "binding/pg_connection.h"
+#include "database/postgres/pg_connection.h"
 
 // The server of the postgres tests: the cluster pg_virtualenv made for the run, reached through
 // the libpq environment it sets.

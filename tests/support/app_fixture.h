@@ -6,16 +6,16 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/table_loading.h"
-#include "binding/database.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "editing/cell_ref.h"
 #include "editing/grid_view.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/table_session.h"
 
 // The program as start-up builds it, on a database made from SQL, with message boxes recorded:
 // the main window with the configured columns and a started main loop whose passes a test runs.

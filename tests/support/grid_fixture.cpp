@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "binding/column_definitions.h"
-#include "binding/row_loading.h"
-#include "binding/row_writing.h"
+#include "database/column_definitions.h"
+#include "table/row_loading.h"
+#include "table/row_writing.h"
 
 void defineInventoryColumns(TableSession& grid, const DBInfo& info) {
     struct Column {

@@ -2,11 +2,11 @@
 
 #include <QString>
 
-#include "binding/database.h"
-#include "binding/table_session.h"
+#include "database/database.h"
 #include "platform/grid/grid_model.h"
 #include "support/recorders.h"
 #include "support/temp_database.h"
+#include "table/table_session.h"
 
 class QWidget;
 

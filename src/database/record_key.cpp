@@ -1,0 +1,274 @@
+#include "database/record_key.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cmath>
+#include <compare>
+#include <cstring>
+
+#include "database/database.h"
+
+namespace {
+
+template <typename T>
+void appendRaw(std::string& out, T value) {
+    char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    out.append(raw, sizeof(T));
+}
+
+// Integer keys are the common case and mostly small: a zigzag varint keeps them to a byte or two.
+void appendVarint(std::string& out, qint64 value) {
+    auto bits = (static_cast<quint64>(value) << 1) ^ static_cast<quint64>(value >> 63);
+    while (bits >= 0x80) {
+        out.push_back(static_cast<char>((bits & 0x7f) | 0x80));
+        bits >>= 7;
+    }
+    out.push_back(static_cast<char>(bits));
+}
+
+template <typename T>
+T readRaw(std::string_view stored) {
+    T value{};
+    if (stored.size() >= 1 + sizeof(T)) std::memcpy(&value, stored.data() + 1, sizeof(T));
+    return value;
+}
+
+// A key's value as the one comparison of keys reads it, from a key or from its compact form
+// without copying its bytes.
+struct KeyParts {
+    RecordKey::Type type = RecordKey::Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string_view bytes;
+};
+
+KeyParts partsOf(const RecordKey& key) {
+    return {key.type, key.integer, key.real,
+            std::string_view(key.bytes.constData(), static_cast<std::size_t>(key.bytes.size()))};
+}
+
+KeyParts partsOf(std::string_view stored) {
+    if (stored.empty()) return {};
+    const auto type = static_cast<RecordKey::Type>(stored.front());
+    switch (type) {
+        case RecordKey::Type::Integer:
+            return {type, RecordKey::integerOf(stored), 0, {}};
+        case RecordKey::Type::Real:
+            return {type, 0, readRaw<double>(stored), {}};
+        case RecordKey::Type::Text:
+        case RecordKey::Type::Blob:
+            return {type, 0, 0, stored.substr(1)};
+        default:
+            return {};
+    }
+}
+
+// SQLite's order of storage classes; integers and reals are one class, numbers.
+int classRank(RecordKey::Type type) {
+    switch (type) {
+        case RecordKey::Type::Integer:
+        case RecordKey::Type::Real:
+            return 1;
+        case RecordKey::Type::Text:
+            return 2;
+        case RecordKey::Type::Blob:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// An integer against a real by value, exactly: the integer is never rounded to a double. A NaN
+// (SQLite stores none) counts as larger than every number, so that the order stays total.
+std::strong_ordering integerAgainstReal(qint64 integer, double real) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(real) || real >= kTwoTo63) return std::strong_ordering::less;
+    if (real < -kTwoTo63) return std::strong_ordering::greater;
+    const auto whole = static_cast<qint64>(real);
+    if (integer != whole) return integer <=> whole;
+    // The integer is the real's whole part, so the double holds it exactly; the fraction decides.
+    const auto exact = static_cast<double>(integer);
+    if (exact < real) return std::strong_ordering::less;
+    if (exact > real) return std::strong_ordering::greater;
+    return std::strong_ordering::equal;
+}
+
+std::strong_ordering realAgainstReal(double a, double b) {
+    if (a < b) return std::strong_ordering::less;
+    if (a > b) return std::strong_ordering::greater;
+    if (std::isnan(a) != std::isnan(b))
+        return std::isnan(a) ? std::strong_ordering::greater : std::strong_ordering::less;
+    // Equal values (-0.0 and 0.0) or two NaNs: the bits tell them apart, the sign first.
+    return std::bit_cast<qint64>(a) <=> std::bit_cast<qint64>(b);
+}
+
+std::strong_ordering compareNumbers(const KeyParts& a, const KeyParts& b) {
+    using Type = RecordKey::Type;
+    if (a.type == Type::Integer && b.type == Type::Integer) return a.integer <=> b.integer;
+    if (a.type == Type::Real && b.type == Type::Real) return realAgainstReal(a.real, b.real);
+    // Of an integer and a real of the same value the integer comes first.
+    if (a.type == Type::Integer) {
+        const std::strong_ordering order = integerAgainstReal(a.integer, b.real);
+        return order != 0 ? order : std::strong_ordering::less;
+    }
+    const std::strong_ordering order = integerAgainstReal(b.integer, a.real);
+    return order != 0 ? 0 <=> order : std::strong_ordering::greater;
+}
+
+std::strong_ordering compareParts(const KeyParts& a, const KeyParts& b) {
+    const int rank = classRank(a.type);
+    if (rank != classRank(b.type)) return rank <=> classRank(b.type);
+    switch (rank) {
+        case 0:
+            return std::strong_ordering::equal;
+        case 1:
+            return compareNumbers(a, b);
+        default:
+            // Byte by byte, then the shorter first: memcmp and length, as SQLite compares.
+            return a.bytes.compare(b.bytes) <=> 0;
+    }
+}
+
+}  // namespace
+
+RecordKey RecordKey::fromColumn(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return fromInteger(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT:
+            return {Type::Real, 0, sqlite3_column_double(statement, column), {}};
+        case SQLITE_TEXT: {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return fromText(QByteArray(text, sqlite3_column_bytes(statement, column)));
+        }
+        case SQLITE_BLOB: {
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, column));
+            return {Type::Blob, 0, 0, QByteArray(blob, sqlite3_column_bytes(statement, column))};
+        }
+        default:
+            return {};
+    }
+}
+
+RecordKey RecordKey::fromColumn(const Statement& statement, int column) {
+    switch (statement.type(column)) {
+        case DbType::Integer:
+            return fromInteger(statement.int64(column));
+        case DbType::Real:
+            return {Type::Real, 0, statement.real(column), {}};
+        case DbType::Text: {
+            const std::string_view text = statement.utf8(column);
+            return fromText(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        case DbType::Blob:
+            return {Type::Blob, 0, 0, statement.bytes(column)};
+        default:
+            return {};
+    }
+}
+
+void RecordKey::encodeInteger(qint64 value, std::string& out) {
+    out.clear();
+    out.push_back(static_cast<char>(Type::Integer));
+    appendVarint(out, value);
+}
+
+void RecordKey::encodeColumn(sqlite3_stmt* statement, int column, std::string& out) {
+    out.clear();
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            encodeInteger(sqlite3_column_int64(statement, column), out);
+            return;
+        case SQLITE_NULL:
+            out.push_back(static_cast<char>(Type::Null));
+            return;
+        default:
+            fromColumn(statement, column).encode(out);
+            return;
+    }
+}
+
+void RecordKey::encode(std::string& out) const {
+    out.clear();
+    out.push_back(static_cast<char>(type));
+    switch (type) {
+        case Type::Integer:
+            appendVarint(out, integer);
+            break;
+        case Type::Real:
+            appendRaw(out, real);
+            break;
+        case Type::Text:
+        case Type::Blob:
+            out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            break;
+        case Type::Null:
+            break;
+    }
+}
+
+RecordKey RecordKey::decode(std::string_view stored) {
+    if (stored.empty()) return {};
+    RecordKey key;
+    key.type = static_cast<Type>(stored.front());
+    switch (key.type) {
+        case Type::Integer:
+            key.integer = integerOf(stored);
+            break;
+        case Type::Real:
+            key.real = readRaw<double>(stored);
+            break;
+        case Type::Text:
+        case Type::Blob:
+            key.bytes = QByteArray(stored.data() + 1, static_cast<qsizetype>(stored.size() - 1));
+            break;
+        case Type::Null:
+            break;
+        default:
+            return {};
+    }
+    return key;
+}
+
+DbValue RecordKey::value() const {
+    switch (type) {
+        case Type::Integer:
+            return DbValue::fromInteger(integer);
+        case Type::Real:
+            return DbValue::fromReal(real);
+        case Type::Text:
+            return DbValue::fromUtf8(bytes);
+        case Type::Blob:
+            return DbValue::fromBytes(bytes);
+        case Type::Null:
+            break;
+    }
+    return DbValue::null();
+}
+
+QString RecordKey::display() const {
+    switch (type) {
+        case Type::Integer:
+            return QString::number(integer);
+        case Type::Real:
+            return QString::number(real, 'g', 17);
+        case Type::Text:
+            return QLatin1Char('\'') + QString::fromUtf8(bytes) + QLatin1Char('\'');
+        case Type::Blob:
+            return QStringLiteral("x'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
+        case Type::Null:
+            break;
+    }
+    return QStringLiteral("NULL");
+}
+
+std::strong_ordering RecordKey::operator<=>(const RecordKey& other) const {
+    return compareParts(partsOf(*this), partsOf(other));
+}
+
+std::strong_ordering RecordKey::compareStored(std::string_view a, std::string_view b) {
+    return compareParts(partsOf(a), partsOf(b));
+}

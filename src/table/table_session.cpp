@@ -1,0 +1,28 @@
+#include "table/table_session.h"
+
+#include "database/cell_formats.h"
+#include "platform/grid/grid_model.h"
+
+void TableSession::bindSchema(std::shared_ptr<const TableSchema> schema) {
+    schema_ = std::move(schema);
+    contents_.assign(schema_->columns.size(), std::nullopt);
+    contentKey.reset();
+    orderBy = schema_->columns.empty() ? QString() : schema_->columns.front().ColName;
+    sortDescending = false;
+    if (!model) return;
+    for (int k = 0; k < schema_->colCount; ++k) {
+        const QString& title = schema_->column(k).ColName;
+        // The grid is made with one column; the first column takes it over.
+        if (k < model->columnCount())
+            model->setTitle(k, title);
+        else
+            model->insertColumnAt(k, title);
+        prepareColumnCells(*model, schema_->column(k));
+    }
+}
+
+void TableSession::unbind() {
+    schema_ = std::make_shared<const TableSchema>();
+    contents_.clear();
+    contentKey.reset();
+}
