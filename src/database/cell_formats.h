@@ -13,8 +13,8 @@
 // German decimal form (germanDecimalChars), a date as dd.MM.yyyy (dateToChars). Yes/no and list
 // columns keep their entries, content columns their label, as one-byte choices.
 //
-// The store lies below binding and knows nothing of German numbers or dates: each column is given
-// its format as a function when it is defined.
+// The store lies below the database and knows nothing of German numbers or dates: each column is
+// given its format as a function when it is defined.
 
 CellFormat cellFormatOf(GridKind kind);
 // Every character these formats write (a real that is no number stays a text).
