@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "app/main_window.h"
+#include "database/catalogue_schema.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
@@ -16,9 +17,20 @@ QFont makeCellFont() {
 }
 
 bool defineConfiguredColumns(TableSession& grid, GridView& view, const DBInfo& database,
-                             MainWindow* window) {
-    const QString table = QString::fromLatin1(kTableName);
-    SchemaRead read = readTableSchema(database, table, 1, kInventoryColumns);
+                             MainWindow* window, const QString& table) {
+    // The inventory table has its settings built in; any other table takes its columns from the
+    // catalogue.
+    CatalogueSchemaRead fromCatalogue;
+    if (table != QLatin1String(kInventoryTable)) {
+        fromCatalogue = readCatalogueSchema(database, table);
+        if (!fromCatalogue.refusal.isEmpty()) {
+            showMessage(QStringLiteral("Tabelle öffnen"), fromCatalogue.refusal);
+            return false;
+        }
+    }
+    SchemaRead read = table == QLatin1String(kInventoryTable)
+                          ? readTableSchema(database, table, 1, kInventoryColumns)
+                          : std::move(fromCatalogue.read);
     if (read.tableMissing) {
         showMessage(QStringLiteral("Systemfehler"),
                     QStringLiteral("Tabelle '") + table +

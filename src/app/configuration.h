@@ -18,8 +18,10 @@ class QFont;
 
 // "Arial", 8 points: the font of the grid and of every editor.
 QFont makeCellFont();
-// Defines the configured columns of the grid, in order, each with its editor, sort box entry and
-// width; a column of an unknown type is reported and left out. False when the bound table is
-// missing from the file (reported): the program must end.
+// Binds the grid to a table: "Lager" with its configured columns, any other table with the columns
+// its catalogue gives; each column gets its editor, sort box entry and width. A column of an
+// unknown type is reported and left out. False when the table is missing or cannot be opened
+// (reported): the program must end.
 bool defineConfiguredColumns(TableSession& grid, GridView& view, const DBInfo& database,
-                             MainWindow* window);
+                             MainWindow* window,
+                             const QString& table = QString::fromLatin1(kTableName));

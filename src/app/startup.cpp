@@ -46,6 +46,13 @@ QString chosenDatabase() {
     return QString::fromLatin1(kDatabaseFile);
 }
 
+// The table the program opens: the second argument, else the configured one.
+QString chosenTable() {
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 2 && !arguments.at(2).isEmpty()) return arguments.at(2);
+    return QString::fromLatin1(kTableName);
+}
+
 // Opens the chosen database. False when the program cannot go on (reported): a database kind
 // other than SQLite, a server that cannot be reached, or a database whose catalogue cannot be read
 // (locked, damaged, no database at all).
@@ -93,6 +100,7 @@ void startProgram(int argc, char** argv) {
 
     // Read before the arguments lose their password; Qt reads them anew from that memory.
     const QString database = chosenDatabase();
+    const QString table = chosenTable();
     for (int i = 1; i < argc; ++i)
         removePasswordInPlace(argv[i]);
 
@@ -102,8 +110,9 @@ void startProgram(int argc, char** argv) {
     p.rows = std::make_unique<GridModel>();
     p.grid.model = p.rows.get();
     p.window = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
-                                p.grid, p.view, QString::fromLatin1(kTableName), cellFont);
-    if (!defineConfiguredColumns(p.grid, p.view, p.database, p.window.get())) shutdownProgram();
+                                p.grid, p.view, table, cellFont);
+    if (!defineConfiguredColumns(p.grid, p.view, p.database, p.window.get(), table))
+        shutdownProgram();
     reportFirstPaintIfAsked(p.view.gridControl);
     reportLoadedIfAsked(p.view.gridControl);
     runEventLoop(p.database, p.grid, p.view);

@@ -349,11 +349,13 @@ struct ColInfo {
     QString ColType;
     QString defaultValue;  // the schema's SQL text of the default; text literals keep their quotes
     qint64 notNull = 0;
+    int keyPart = 0;  // its place in the primary key, from 1; 0 when it is no part of it
 };
 
 struct TableInfo {
     QString name;
     std::vector<ColInfo> columns;
+    QString createSql;  // the statement that made it, where the database keeps one
 };
 
 struct DBInfo {

@@ -40,6 +40,9 @@ struct GridColumn {
     bool changeable = false;
     int notNull = 0;
     int colWidth = 0;
+    // Why the column has its grid type, when the catalogue gave it ("CHECK-Liste"); empty for a
+    // configured column.
+    QString kindReason;
     // Both follow from the kind and are set with it when the column is defined.
     bool actBtn = false;
     bool isBLOB = false;

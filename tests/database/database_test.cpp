@@ -108,7 +108,7 @@ TEST(Catalogue, FilesThatAreNoDatabase) {
         EXPECT_TRUE(info.tables.empty());
         if (c.outcome == OpenOutcome::CatalogueFailed) {
             EXPECT_EQ(opened.error.statement,
-                      QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+                      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"));
             EXPECT_TRUE(opened.error.message.contains(QStringLiteral("not a database")));
         }
         const QFileInfo after(path);

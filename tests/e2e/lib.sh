@@ -31,8 +31,8 @@ start_virtual_display || fail "the virtual display did not start"
 
 make_demo_database() { "$DEMO_TOOL" --out "$DB" >/dev/null 2>&1 || fail "the demo tool failed"; }
 
-start_program() {
-    (cd "$WORK" && exec "$PROGRAM") >"$WORK/program.log" 2>&1 &
+start_program() {  # [DATABASE [TABLE]]
+    (cd "$WORK" && exec "$PROGRAM" "$@") >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
 }
 
@@ -68,10 +68,11 @@ wait_until_ready() {
     settle
 }
 
-# Prints the main window's id once it is shown and ready for input.
+# Prints the main window's id once it is shown and ready for input (of "Lager" unless another
+# table is named).
 main_window() {
     local id
-    id=$(wait_for_window "Daten der Tabelle 'Lager'" 60) || fail "no main window"
+    id=$(wait_for_window "Daten der Tabelle '${1:-Lager}'" 60) || fail "no main window"
     wait_until_ready "$id"
     echo "$id"
 }

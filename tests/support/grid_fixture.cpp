@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "database/catalogue_schema.h"
 #include "database/column_definitions.h"
 #include "table/row_loading.h"
 #include "table/row_writing.h"
@@ -45,6 +46,19 @@ void bindInventoryGrid(const QString& path, DBInfo& info, GridModel& model, Tabl
 
 GridFixture::GridFixture(const QString& schemaAndRows) : database(schemaAndRows) {
     bindInventoryGrid(database.path(), info, model, grid);
+    loadError = DB_to_GRID(db(), grid);
+}
+
+GridFixture::GridFixture(const QString& schemaAndRows, const QString& table)
+    : database(schemaAndRows) {
+    const OpenResult opened = openDB(database.path(), info);
+    EXPECT_EQ(opened.outcome, OpenOutcome::Opened) << opened.error.text().toStdString();
+    grid.model = &model;
+    model.insertColumnAt(0, QStringLiteral("Datenfenster"));
+    CatalogueSchemaRead read = readCatalogueSchema(info, table);
+    refusal = read.refusal;
+    if (!refusal.isEmpty() || read.read.tableMissing) return;
+    grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.read.schema)));
     loadError = DB_to_GRID(db(), grid);
 }
 

@@ -15,6 +15,10 @@ class QWidget;
 class GridFixture {
   public:
     explicit GridFixture(const QString& schemaAndRows);
+    // Any table of the database, its columns from the catalogue; `refusal` says why it cannot be
+    // opened (nothing is bound then).
+    GridFixture(const QString& schemaAndRows, const QString& table);
+    QString refusal;
 
     TempDatabase database;
     MessageRecorder messages;

@@ -301,7 +301,8 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
     Statement::Step step = columns ? columns.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = columns.step()) {
         const QString table = columns.text(0);
-        if (tables.empty() || tables.back().name != table) tables.push_back(TableInfo{table, {}});
+        if (tables.empty() || tables.back().name != table)
+            tables.push_back(TableInfo{table, {}, {}});
         ColInfo column;
         column.cid = columns.int64(6) - 1;
         column.ColName = columns.text(1);

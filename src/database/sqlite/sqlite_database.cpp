@@ -231,10 +231,11 @@ void SqliteDatabase::close() {
 }
 
 std::optional<DbError> SqliteDatabase::readStructure(std::vector<TableInfo>& tables) {
-    Statement names(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    Statement names(*this,
+                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"));
     Statement::Step step = names ? names.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = names.step())
-        tables.push_back(TableInfo{names.text(0), {}});
+        tables.push_back(TableInfo{names.text(0), {}, names.text(1)});
     if (step == Statement::Step::Error) return names.error();
     for (TableInfo& table : tables) {
         Statement columns(*this, QStringLiteral("PRAGMA table_info(") +
@@ -247,6 +248,7 @@ std::optional<DbError> SqliteDatabase::readStructure(std::vector<TableInfo>& tab
             column.ColType = columns.text(2);
             column.notNull = columns.int64(3);
             column.defaultValue = columns.text(4);
+            column.keyPart = static_cast<int>(columns.int64(5));
             table.columns.push_back(std::move(column));
         }
         if (step == Statement::Step::Error) return columns.error();

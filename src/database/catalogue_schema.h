@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include "database/column_settings.h"
+
+struct DBInfo;
+
+// The schema of any table of the database, each column's grid type derived from the catalogue
+// (its declared type and a CHECK that lists its values). A kind is only chosen where the grid
+// writes values back in the form the column holds; every other column is text. The key is the
+// table's primary key of one column; a table without one is not opened yet (`refusal` says why).
+struct CatalogueSchemaRead {
+    SchemaRead read;
+    QString refusal;  // why the table cannot be opened; empty when it can
+};
+CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& table);
