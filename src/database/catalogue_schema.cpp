@@ -23,8 +23,9 @@ struct GridChoice {
 };
 
 // The grid type that shows and writes the kind in the column's own form. Choices become a list
-// where none of them holds the list's separator; yes/no without a list is a whole number (0 and
-// 1), and dates stay text until their storage form is read from the values.
+// where none of them holds the list's separator; yes/no without a list shows and takes what the
+// column holds (0 and 1 in a file, t and f on a server) as text, and dates stay text until their
+// storage form is read from the values.
 GridChoice gridChoiceOf(const CatalogueColumn& kind) {
     const auto choices = [&kind] {
         return std::none_of(kind.choices.begin(), kind.choices.end(),
@@ -41,7 +42,7 @@ GridChoice gridChoiceOf(const CatalogueColumn& kind) {
             return {QStringLiteral("FLOAT"), {}, kNumberWidth};
         case CatalogueKind::YesNo:
         case CatalogueKind::Choices:
-            if (kind.choices.isEmpty()) return {QStringLiteral("INTEGER"), {}, kNumberWidth};
+            if (kind.choices.isEmpty()) return {QStringLiteral("STRING"), {}, kNumberWidth};
             if (const auto list = choices()) return {QStringLiteral("ENUM"), *list, kTextWidth};
             return {QStringLiteral("STRING"), {}, kTextWidth};
         case CatalogueKind::Content:

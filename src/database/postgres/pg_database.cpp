@@ -314,6 +314,25 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
         tables.back().columns.push_back(std::move(column));
     }
     if (step == Statement::Step::Error) return columns.error();
+    // Each table's primary key, column by column.
+    Statement keys(*this, QStringLiteral("SELECT k.table_name, k.column_name, k.ordinal_position "
+                                         "FROM information_schema.table_constraints c "
+                                         "JOIN information_schema.key_column_usage k "
+                                         "ON k.constraint_schema = c.constraint_schema "
+                                         "AND k.constraint_name = c.constraint_name "
+                                         "WHERE c.constraint_type = 'PRIMARY KEY' "
+                                         "AND c.table_schema = current_schema()"));
+    step = keys ? keys.step() : Statement::Step::Error;
+    for (; step == Statement::Step::Row; step = keys.step()) {
+        const QString table = keys.text(0);
+        const QString column = keys.text(1);
+        for (TableInfo& info : tables) {
+            if (info.name != table) continue;
+            for (ColInfo& col : info.columns)
+                if (col.ColName == column) col.keyPart = static_cast<int>(keys.int64(2));
+        }
+    }
+    if (step == Statement::Step::Error) return keys.error();
     return std::nullopt;
 }
 

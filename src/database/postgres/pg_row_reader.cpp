@@ -14,8 +14,8 @@
 namespace {
 
 // libpq's type oids of the types the load reads in binary.
-constexpr Oid kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
-              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043;
+constexpr Oid kBoolean = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
+              kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043;
 
 bool isInteger(Oid type) { return type == kInt2 || type == kInt4 || type == kInt8; }
 bool isReal(Oid type) { return type == kFloat4 || type == kFloat8; }
@@ -56,6 +56,9 @@ QString pgFullLoadQuery(const TableSchema& schema, const PgColumnTypes& types) {
             columns << QStringLiteral("octet_length(%1%2)")
                            .arg(name, type == kBytea || isText(type) ? QString()
                                                                      : QStringLiteral("::text"));
+        } else if (type == kBoolean) {
+            // As every other statement reads a boolean: 1 or 0, the way the file keeps one.
+            columns << name + QStringLiteral("::integer::text");
         } else {
             columns << (taken ? name : name + QStringLiteral("::text"));
         }
