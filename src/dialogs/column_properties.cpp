@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QShortcut>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/desktop/event_queue.h"
 #include "platform/desktop/event_window.h"
@@ -18,8 +19,8 @@ constexpr int kColumnWidth = 70;
 
 QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
-QString propertiesRow(const GridColumn& column, const QObject* editor) {
-    const QStringList values = {
+QString propertiesRow(const GridColumn& column, const QObject* editor, bool withReason) {
+    QStringList values = {
         QString::number(column.ColNr),
         QString::number(reinterpret_cast<quintptr>(editor)),
         column.ColName,
@@ -32,6 +33,7 @@ QString propertiesRow(const GridColumn& column, const QObject* editor) {
         flag(column.isBLOB),
         flag(column.changeable),
     };
+    if (withReason) values << column.kindReason;
     QString text;
     for (const QString& value : values)
         text += value + QLatin1Char('\n');
@@ -57,16 +59,23 @@ void showColumnProperties(const TableSession& grid, std::span<const QObject* con
     list->setFont(QApplication::font());
     list->setGeometry(0, 0, kInnerWidth, kInnerHeight);
     list->addColumn(0, QStringLiteral("ColNr"), kFirstColumnWidth);
-    const QStringList titles =
+    QStringList titles =
         QStringLiteral(
             "GadgetID,ColName,DBType,GridType,TypeParam,Default,notNull,actBtn,isBLOB,changeable")
             .split(QLatin1Char(','));
+    // Columns whose grid type the catalogue gave say why; the configured columns have none.
+    const auto& columns = grid.schema().columns;
+    const bool withReason = std::any_of(columns.begin(), columns.end(), [](const GridColumn& c) {
+        return !c.kindReason.isEmpty();
+    });
+    if (withReason) titles << QStringLiteral("Herkunft");
     for (const QString& title : titles)
         list->addColumn(list->gridColumnCount(), title, kColumnWidth);
     for (std::size_t k = 0; k < grid.schema().columns.size(); ++k) {
         list->insertRowWithText(
             list->gridRowCount(),
-            propertiesRow(grid.schema().columns[k], k < editors.size() ? editors[k] : nullptr));
+            propertiesRow(grid.schema().columns[k], k < editors.size() ? editors[k] : nullptr,
+                          withReason));
     }
     // The given widths cut long values (an editor's identifier has a dozen digits) and titles:
     // every column grows to what its title and cells need. Measured before the window shows,

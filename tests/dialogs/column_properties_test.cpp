@@ -27,6 +27,26 @@ TEST(ColumnProperties, ColumnMissingFromTheSchemaShowsNoFacts) {
               (QStringList{"10", "0", "Einzelpreis", "", "FLOAT", "", "", "0", "0", "0", "1"}));
 }
 
+// Another table's columns say where their grid type comes from.
+TEST(ColumnProperties, ColumnsFromTheCatalogueSayWhy) {
+    GridFixture app(QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, "
+                                   "z TEXT CHECK (z IN ('a', 'b')), n NUMERIC);"),
+                    QStringLiteral("t"));
+    QStringList titles;
+    QStringList reasons;
+    QTimer::singleShot(0, [&] {
+        auto* list = propertiesWindow()->findChild<GridControl*>(QStringLiteral("propertiesList"));
+        const int last = list->gridColumnCount() - 1;
+        titles << list->model()->headerData(last, Qt::Horizontal).toString();
+        for (int row = 0; row < 3; ++row)
+            reasons << list->cellText(row, last);
+        propertiesWindow()->close();
+    });
+    showColumnProperties(app.grid, {});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Herkunft")});
+    EXPECT_EQ(reasons, (QStringList{"Text", "CHECK-Liste", "Dezimalzahl"}));
+}
+
 // Escape ends the window as its close box does, from wherever its focus is.
 TEST(ColumnProperties, EscapeClosesTheWindow) {
     GridFixture app(QString::fromLatin1(kLagerSchema));
