@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/record_commands.h"
 #include "app/sort_commands.h"
+#include "app/table_switch.h"
 #include "app/transfer_commands.h"
 #include "dialogs/column_properties.h"
 #include "editing/cell_delegates.h"
@@ -176,6 +177,22 @@ const std::vector<Command>& commands() {
         {CMD_EDIT, QStringLiteral("Bearbeitungsmodus"), QStringLiteral(":/images/edit.png"),
          QStringLiteral("Verändern des Datensatzes erlauben / verbieten"), keys({Qt::Key_F2}),
          QStringLiteral("F2"), true, B::Main, M::Edit, true, false, rowSelected, switchEditMode},
+        {CMD_OPEN_FILE, QStringLiteral("Öffnen …"), QStringLiteral("document-open"),
+         QStringLiteral("Andere Datenbank öffnen"), keys({Qt::CTRL | Qt::Key_O}),
+         QStringLiteral("Strg+O"), false, B::None, M::File, false, false, nullptr, openAnotherFile},
+        {CMD_CHOOSE_TABLE,
+         QStringLiteral("Tabelle wählen …"),
+         {},
+         QStringLiteral("Andere Tabelle der Datenbank öffnen"),
+         keys({Qt::CTRL | Qt::Key_T}),
+         QStringLiteral("Strg+T"),
+         false,
+         B::None,
+         M::File,
+         false,
+         false,
+         nullptr,
+         chooseAnotherTable},
         {CMD_RELOAD, QStringLiteral("Neu einlesen"), QStringLiteral(":/images/reload.png"),
          QStringLiteral("DB komplett neu einlesen"), keys({Qt::Key_F5}), QStringLiteral("F5"),
          false, B::Main, M::File, true, false, nullptr,

@@ -143,11 +143,12 @@ void answerEvent(EventLoopState& state, const Event& event) {
     }
 }
 
-void runEventLoop(DBInfo& database, TableSession& grid, GridView& view) {
+std::optional<TableChoice> runEventLoop(DBInfo& database, TableSession& grid, GridView& view) {
     EventLoopState state(database, grid, view);
     startEventLoop(state);
     while (!state.ended) {
         prepareWait(state);
         answerEvent(state, waitEvent());
     }
+    return state.reopen;
 }

@@ -14,6 +14,12 @@
 struct DBInfo;
 struct TableSession;
 
+// Which database and table to open next, when the user chose another one.
+struct TableChoice {
+    QString database;
+    QString table;
+};
+
 // The state of the main loop; a test can start it, feed it events and run single passes. Where
 // the user is lives in the view (view.current); the loop keeps the cell the user was in before.
 struct EventLoopState {
@@ -37,10 +43,13 @@ struct EventLoopState {
     // (never, until the watch starts).
     std::optional<qint64> changeCount;
     QDeadlineTimer nextChangeLook{QDeadlineTimer::Forever};
+    // Set with `ended` when the window is to show another table instead of closing.
+    std::optional<TableChoice> reopen;
 };
 
-// Loads all rows and answers events until the main window is closed.
-void runEventLoop(DBInfo& database, TableSession& grid, GridView& view);
+// Loads all rows and answers events until the main window is closed, or until the user chose
+// another table: then which one.
+std::optional<TableChoice> runEventLoop(DBInfo& database, TableSession& grid, GridView& view);
 
 // The loop's first steps: the full load, the start values and the toolbar's start state.
 void startEventLoop(EventLoopState& state);

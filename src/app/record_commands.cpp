@@ -107,25 +107,24 @@ void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
     }
 }
 
-void answerCloseRequest(EventLoopState& state) {
+bool mayLeaveTable(EventLoopState& state) {
     TableSession& grid = state.grid;
-    if (!settleEditor(state)) return;
-    if (!grid.pending.anyChanges()) {
-        state.ended = true;
-        return;
-    }
+    if (!settleEditor(state)) return false;
+    if (!grid.pending.anyChanges()) return true;
     const QString question = QStringLiteral("Änderungen speichern?");
     const QString text = question + QStringLiteral("\n\n") + pendingSummary(grid) +
                          QStringLiteral(", noch nicht in der Datei gespeichert.");
     switch (askQuestion(question, text, true, Answer::Yes)) {
-        case Answer::Yes: {
-            state.ended = writeChanges(state);
-            break;
-        }
+        case Answer::Yes:
+            return writeChanges(state);
         case Answer::No:
-            state.ended = true;
-            break;
+            return true;
         case Answer::Cancel:
             break;
     }
+    return false;
+}
+
+void answerCloseRequest(EventLoopState& state) {
+    if (mayLeaveTable(state)) state.ended = true;
 }

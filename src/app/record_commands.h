@@ -17,3 +17,6 @@ void removeRecords(EventLoopState& state, const std::vector<RecordKey>& keys);
 // Closing with changes not yet written asks: Ja writes them (and stays when a write fails), Nein
 // drops them, Abbrechen keeps the window.
 void answerCloseRequest(EventLoopState& state);
+// Whether the table may be left now: with no changes not yet written, or after the user chose to
+// write them (and they were) or to drop them, as the close asks. False: the user stays.
+bool mayLeaveTable(EventLoopState& state);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRect>
 #include <QTranslator>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/shutdown.h"
+#include "app/table_switch.h"
 #include "database/column_definitions.h"
 #include "database/database.h"
 #include "platform/desktop/program_style.h"
@@ -46,11 +48,37 @@ QString chosenDatabase() {
     return QString::fromLatin1(kDatabaseFile);
 }
 
-// The table the program opens: the second argument, else the configured one.
-QString chosenTable() {
+// The table the program opens: the second argument, else "Lager" where the database has it, else
+// the one the user picks; none when there is nothing to pick. A database without tables gets the
+// configured name, whose absence is then reported.
+std::optional<QString> chosenTable(const DBInfo& database) {
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 2 && !arguments.at(2).isEmpty()) return arguments.at(2);
-    return QString::fromLatin1(kTableName);
+    if (database.tables.empty()) return QString::fromLatin1(kTableName);
+    return tableToOpen(database);
+}
+
+// Binds the window to a table of the open database and runs it until it is closed or another
+// table is chosen (then which one). False when the table cannot be shown (reported).
+std::optional<TableChoice> showTable(Program& p, const QString& table, const QFont& cellFont,
+                                     const QRect& geometry, bool& shown) {
+    p.rows = std::make_unique<GridModel>();
+    p.grid.model = p.rows.get();
+    p.window = createMainWindow(geometry.x(), geometry.y(), geometry.width(), geometry.height(),
+                                p.grid, p.view, table, cellFont);
+    shown = defineConfiguredColumns(p.grid, p.view, p.database, p.window.get(), table);
+    if (!shown) return std::nullopt;
+    reportFirstPaintIfAsked(p.view.gridControl);
+    reportLoadedIfAsked(p.view.gridControl);
+    return runEventLoop(p.database, p.grid, p.view);
+}
+
+// What the last table left behind goes before the next one is shown; the database stays open.
+void forgetTable(Program& p) {
+    p.window.reset();
+    p.grid = TableSession();
+    p.view = GridView();
+    p.rows.reset();
 }
 
 // Opens the chosen database. False when the program cannot go on (reported): a database kind
@@ -100,22 +128,29 @@ void startProgram(int argc, char** argv) {
 
     // Read before the arguments lose their password; Qt reads them anew from that memory.
     const QString database = chosenDatabase();
-    const QString table = chosenTable();
     for (int i = 1; i < argc; ++i)
         removePasswordInPlace(argv[i]);
 
     // The ends the configuration cannot get past: a database kind other than SQLite, a file whose
     // catalogue cannot be read, and a file without the bound table. Each has been reported.
     if (!openConfiguredDatabase(database, p.database)) shutdownProgram();
-    p.rows = std::make_unique<GridModel>();
-    p.grid.model = p.rows.get();
-    p.window = createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight,
-                                p.grid, p.view, table, cellFont);
-    if (!defineConfiguredColumns(p.grid, p.view, p.database, p.window.get(), table))
-        shutdownProgram();
-    reportFirstPaintIfAsked(p.view.gridControl);
-    reportLoadedIfAsked(p.view.gridControl);
-    runEventLoop(p.database, p.grid, p.view);
+    std::optional<QString> table = chosenTable(p.database);
+    // The next table's window stands where the last one was left.
+    QRect geometry(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight);
+    while (table) {
+        bool shown = false;
+        const std::optional<TableChoice> next = showTable(p, *table, cellFont, geometry, shown);
+        if (!shown || !next) break;
+        geometry = QRect(p.window->frameGeometry().topLeft(), p.window->size());
+        forgetTable(p);
+        if (!next->database.isEmpty()) {
+            // The file was opened once already to find the table; a failure now is reported.
+            if (p.database.db) dbClose(*p.database.db);
+            p.database = DBInfo();
+            if (!openConfiguredDatabase(next->database, p.database)) break;
+        }
+        table = next->table;
+    }
     if (p.database.db) dbClose(*p.database.db);
     shutdownProgram();
 }

@@ -336,3 +336,10 @@ std::optional<DbError> readDBStructure(DBInfo& info) {
     info.tables.clear();
     return info.db->readStructure(info.tables);
 }
+
+std::unique_ptr<Database> openReaderBeside(const Database& db) { return dbOpenReader(db); }
+
+qint64 countRecords(Database& db, const QString& table) {
+    Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table));
+    return count && count.step() == Statement::Step::Row ? count.int64(0) : -1;
+}

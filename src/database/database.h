@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -417,5 +418,10 @@ struct OpenResult {
 // info; statements wait up to busyTimeout for another program's lock.
 [[nodiscard]] OpenResult openDB(const QString& fileName, DBInfo& info,
                                 std::chrono::milliseconds busyTimeout = kBusyTimeout);
+// A second, read-only connection to the same file, which another thread may use while this one
+// works on (none for a server). Made on the thread that uses `db`.
+std::unique_ptr<Database> openReaderBeside(const Database& db);
+// The number of records of a table; -1 when it cannot be counted now (locked, gone).
+qint64 countRecords(Database& db, const QString& table);
 // Reads the tables and their columns; the error of the first statement that failed.
 [[nodiscard]] std::optional<DbError> readDBStructure(DBInfo& info);

@@ -78,7 +78,8 @@ TEST(MainWindow, ControlsAsCreated) {
     }
     EXPECT_EQ(titles, QStringList({"Datei", "Bearbeiten", "Ansicht", "Datensatz", "Hilfe"}));
     ASSERT_EQ(menus.size(), 5u);
-    EXPECT_EQ(menus[0], QStringList({"Neu einlesen|F5", "Alle Änderungen speichern|Ctrl+S", "-",
+    EXPECT_EQ(menus[0], QStringList({"Öffnen …|Ctrl+O", "Tabelle wählen …|Ctrl+T", "-",
+                                     "Neu einlesen|F5", "Alle Änderungen speichern|Ctrl+S", "-",
                                      "Exportieren …|Ctrl+E", "Importieren …|Ctrl+I", "-",
                                      "Drucken …|Ctrl+P", "-", "Beenden|Ctrl+Q"}));
     EXPECT_EQ(menus[1],

@@ -29,6 +29,9 @@ inline constexpr int CMD_ROW_END = 64;
 inline constexpr int CMD_QUIT = 65;
 inline constexpr int CMD_SHOW_KEYS = 66;
 inline constexpr int CMD_ABOUT = 67;
+// Another database file, another table of the open one.
+inline constexpr int CMD_OPEN_FILE = 68;
+inline constexpr int CMD_CHOOSE_TABLE = 69;
 // Find and filter.
 inline constexpr int CMD_FIND = 47;
 inline constexpr int CMD_FIND_NEXT = 48;
