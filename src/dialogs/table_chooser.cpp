@@ -76,6 +76,7 @@ std::optional<QString> chooseTable(const Database* db, const QStringList& tables
     list->setObjectName(QStringLiteral("tables"));
     list->setHorizontalHeaderLabels({QStringLiteral("Tabelle"), QStringLiteral("Datensätze")});
     list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 8);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
