@@ -7,6 +7,7 @@
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/user_dialogs.h"
+#include "platform/grid/grid_control.h"
 #include "table/table_session.h"
 
 QFont makeCellFont() {
@@ -43,6 +44,10 @@ bool defineConfiguredColumns(TableSession& grid, GridView& view, const DBInfo& d
     if (window) {
         for (const GridColumn& column : grid.schema().columns)
             window->addColumn(view, column.ColNr - 1, column.ColName, column.colWidth);
+        // The inventory's key keeps the width the grid was made with; another table's first
+        // column is as wide as its values and title need.
+        if (table != QLatin1String(kInventoryTable) && grid.schema().colCount > 0)
+            view.gridControl->setColumnWidth(0, grid.schema().column(0).colWidth);
     }
     installCellDelegates(grid, view);
     return true;

@@ -22,8 +22,8 @@ SQL
 dump() { sqlite3 "$DB" "SELECT quote(Nr), quote(Name), quote(\"Größe in cm\"), quote(\"order\"),
                         quote(Stufe), quote(Seit), hex(Bild) FROM Kunden ORDER BY Nr"; }
 before=$(dump)
-# Nr keeps the grid's first width; the others as wide as their kind and title need.
-COLUMN_WIDTHS=(60 120 93 60 120 120 120)
+# Each column as wide as its kind and title need.
+COLUMN_WIDTHS=(120 120 93 60 120 120 120)
 start_program kunden.sqlite3 Kunden
 window=$(main_window Kunden)
 press F2                                       # edit mode

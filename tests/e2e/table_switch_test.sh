@@ -12,7 +12,7 @@ CREATE TABLE ohne (a TEXT);
 CREATE TABLE Teile (Nummer INTEGER PRIMARY KEY, Name TEXT);
 INSERT INTO Teile VALUES (1, 'Schraube'), (2, 'Mutter'), (3, 'Scheibe');
 SQL
-COLUMN_WIDTHS=(60 120)
+COLUMN_WIDTHS=(120 120)                         # Nr (a text key) and Name
 start_program teile.sqlite3 Kunden
 window=$(main_window Kunden)
 position=$(xdotool getwindowgeometry "$window" | grep Position)
@@ -31,6 +31,7 @@ press Return                                   # Ja: written before the table is
 window=$(main_window Teile)
 [ "$(xdotool getwindowgeometry "$window" | grep Position)" = "$position" ] ||
     fail "the window moved: $(xdotool getwindowgeometry "$window" | grep Position), was $position"
+COLUMN_WIDTHS=(60 120)                          # Nummer and Name
 press F2
 click_cell "$window" 2 1                       # Name of part 3
 type_text "Ring"
