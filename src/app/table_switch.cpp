@@ -5,6 +5,7 @@
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/record_commands.h"
+#include "database/catalogue_schema.h"
 #include "database/database.h"
 #include "dialogs/table_chooser.h"
 #include "platform/desktop/user_dialogs.h"
@@ -22,6 +23,16 @@ QStringList tableNames(const DBInfo& database) {
     return names;
 }
 
+// Tells the user when the table cannot be shown (no key of one column), before the table the
+// window shows is left for it.
+bool openable(const DBInfo& database, const QString& table) {
+    if (table == QLatin1String(kInventoryTable)) return true;
+    const CatalogueSchemaRead read = readCatalogueSchema(database, table);
+    if (read.refusal.isEmpty()) return true;
+    showMessage(QStringLiteral("Tabelle öffnen"), read.refusal);
+    return false;
+}
+
 }  // namespace
 
 std::optional<QString> tableToOpen(const DBInfo& database) {
@@ -35,7 +46,9 @@ void chooseAnotherTable(EventLoopState& state) {
     const QString current = state.grid.schema().table;
     const std::optional<QString> chosen =
         chooseTable(state.database.db.get(), tableNames(state.database), current);
-    if (!chosen || *chosen == current || !mayLeaveTable(state)) return;
+    if (!chosen || *chosen == current || !openable(state.database, *chosen) ||
+        !mayLeaveTable(state))
+        return;
     state.reopen = TableChoice{QString(), *chosen};
     state.ended = true;
 }
@@ -61,7 +74,7 @@ void openAnotherFile(EventLoopState& state) {
                         QStringLiteral("'%1' enthält keine Tabelle.").arg(path));
         return;
     }
-    if (!mayLeaveTable(state)) return;
+    if (!openable(next, *table) || !mayLeaveTable(state)) return;
     state.reopen = TableChoice{path, *table};
     state.ended = true;
 }
