@@ -145,27 +145,35 @@ TakeOver takeOverText(TableSession& grid, const RecordKey& key, int column, cons
     return setCellByUser(grid, key, column, text) ? TakeOver::Taken : TakeOver::RecordGone;
 }
 
-std::optional<DbError> updateRecord(Database& db, TableSession& grid, const RecordKey& key,
-                                    const std::map<int, DbValue>& assignments) {
+namespace {
+
+// The columns an UPDATE sets, in order, and its parameters: their values, then the key.
+struct UpdateParts {
     std::vector<int> columns;
     std::vector<DbValue> values;
+};
+UpdateParts updateParts(const RecordKey& key, const std::map<int, DbValue>& assignments) {
+    UpdateParts parts;
     for (const auto& [k, value] : assignments) {
-        columns.push_back(k);
-        values.push_back(value);
+        parts.columns.push_back(k);
+        parts.values.push_back(value);
     }
-    values.push_back(key.value());
-    return writeOneRecord(db, grid, updateStatement(grid, columns), values, key);
+    parts.values.push_back(key.value());
+    return parts;
+}
+
+}  // namespace
+
+std::optional<DbError> updateRecord(Database& db, TableSession& grid, const RecordKey& key,
+                                    const std::map<int, DbValue>& assignments) {
+    const UpdateParts parts = updateParts(key, assignments);
+    return writeOneRecord(db, grid, updateStatement(grid, parts.columns), parts.values, key);
 }
 
 std::optional<DbError> RecordUpdates::update(const RecordKey& key,
                                              const std::map<int, DbValue>& assignments) {
-    std::vector<int> columns;
-    std::vector<DbValue> values;
-    for (const auto& [k, value] : assignments) {
-        columns.push_back(k);
-        values.push_back(value);
-    }
-    values.push_back(key.value());
+    const UpdateParts parts = updateParts(key, assignments);
+    const std::vector<int>& columns = parts.columns;
     auto known =
         std::find_if(statements_.begin(), statements_.end(),
                      [&columns](const auto& statement) { return statement.first == columns; });
@@ -177,7 +185,7 @@ std::optional<DbError> RecordUpdates::update(const RecordKey& key,
     }
     Statement& statement = known->second;
     std::optional<DbError> failure;
-    if (!statement || !statement.bindAll(values) || !statement.run())
+    if (!statement || !statement.bindAll(parts.values) || !statement.run())
         failure = statement.error();
     else
         failure = notOneRecord(grid_, statement.sql(), db_.changes(), key);
