@@ -70,32 +70,40 @@ struct FileAnswers {
     }
 };
 
-TEST(Transfer, ACsvExportReadIntoAnEmptyCopyGivesEveryValueBack) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("lager.csv"));
-    FileAnswers answers(path);
-    QString original;
-    {
-        AppFixture app(kSchema + records());
-        original = dump(app);
-        app.sendCommand(CMD_EXPORT);
-        ASSERT_EQ(app.messages.messages().size(), 1u);
-        EXPECT_TRUE(app.messages.messages()[0].second.startsWith(
-            QStringLiteral("4 Datensätze nach 'lager.csv' exportiert.")));
+// The program's own export, CSV and XLSX, read into an empty copy gives every value back: numbers,
+// dates (also before 1900, which the sheet holds as texts), texts with quotes and line breaks,
+// remarks, 1e300, NULLs.
+TEST(Transfer, AnExportReadIntoAnEmptyCopyGivesEveryValueBack) {
+    for (const char* name : {"lager.csv", "lager.xlsx"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        FileAnswers answers(path);
+        QString original;
+        {
+            AppFixture app(kSchema + records());
+            original = dump(app);
+            app.sendCommand(CMD_EXPORT);
+            ASSERT_EQ(app.messages.messages().size(), 1u);
+            ASSERT_TRUE(app.messages.messages()[0].second.startsWith(
+                QStringLiteral("4 Datensätze nach '%1' exportiert.").arg(QLatin1String(name))));
+        }
+        AppFixture copy(kSchema);
+        QuestionAnswer yes(Answer::Yes);
+        copy.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(yes.asked().size(), 1u);
+        EXPECT_EQ(yes.asked()[0].text,
+                  QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
+        EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
+        EXPECT_EQ(copy.control()->gridRowCount(), 4) << "the grid shows them";
+        // The import is one step: an undo takes every record away again, a redo brings them
+        // back.
+        copy.sendCommand(CMD_UNDO);
+        EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
+        copy.sendCommand(CMD_REDO);
+        EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
     }
-    AppFixture copy(kSchema);
-    QuestionAnswer yes(Answer::Yes);
-    copy.sendCommand(CMD_IMPORT);
-    ASSERT_EQ(yes.asked().size(), 1u);
-    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
-    EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
-    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
-    EXPECT_EQ(copy.control()->gridRowCount(), 4) << "the grid shows them";
-    // The import is one step: an undo takes every record away again, a redo brings them back.
-    copy.sendCommand(CMD_UNDO);
-    EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
-    copy.sendCommand(CMD_REDO);
-    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -548,32 +556,6 @@ TEST(Transfer, AnUndoOfManyRecordsAsksAboutOthersChangesAndARedoGivesThemBack) {
             QStringLiteral("X'0001FF'"));
         EXPECT_EQ(app.control()->gridRowCount(), 304);
     }
-}
-
-// The program's own XLSX export read into an empty copy: numbers, dates (also before 1900, which
-// the sheet holds as texts), texts with quotes and line breaks, remarks, 1e300, NULLs.
-TEST(Transfer, AnXlsxExportReadIntoAnEmptyCopyGivesEveryValueBack) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("lager.xlsx"));
-    FileAnswers answers(path);
-    QString original;
-    {
-        AppFixture app(kSchema + records());
-        original = dump(app);
-        app.sendCommand(CMD_EXPORT);
-        ASSERT_EQ(app.messages.messages().size(), 1u);
-        ASSERT_TRUE(app.messages.messages()[0].second.startsWith(
-            QStringLiteral("4 Datensätze nach 'lager.xlsx' exportiert.")));
-    }
-    AppFixture copy(kSchema);
-    QuestionAnswer yes(Answer::Yes);
-    copy.sendCommand(CMD_IMPORT);
-    EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
-    ASSERT_EQ(yes.asked().size(), 1u);
-    EXPECT_EQ(yes.asked()[0].text, QStringLiteral("4 neue Datensätze, 0 geänderte – importieren?"));
-    EXPECT_EQ(dump(copy).toStdString(), original.toStdString());
-    copy.sendCommand(CMD_UNDO);
-    EXPECT_EQ(copy.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(), 0);
 }
 
 // A workbook as LibreOffice Calc saves it (tests/app/data/calc_workbook.fods says how it was
