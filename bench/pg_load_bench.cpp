@@ -86,7 +86,7 @@ struct BoundGrid {
 
     BoundGrid() {
         DBInfo info;
-        info.tables.push_back({QString::fromLatin1(kTableName), {}, {}});
+        info.tables.push_back({QString::fromLatin1(kTableName), {}, {}, false, {}});
         grid.model = view.gridModel();
         view.addColumn(0, QStringLiteral("Datenfenster"), 60);
         grid.bindSchema(std::make_shared<const TableSchema>(

@@ -22,8 +22,7 @@ Database* database(EventLoopState& state) { return state.database.db.get(); }
 
 // A first STRING column names a record for the user besides its key.
 QString recordDescription(const TableSession& grid, const RecordKey& key, int row) {
-    QString text =
-        grid.schema().column(grid.schema().idColumn()).ColName + QLatin1Char('=') + key.display();
+    QString text = grid.schema().namedKey(key);
     for (int k = 0; k < grid.schema().colCount; ++k) {
         const GridColumn& column = grid.schema().column(k);
         if (column.kind != GridKind::String) continue;
@@ -66,7 +65,12 @@ void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {
     TableSession& grid = state.grid;
     GridView& view = state.view;
     if (view.editorShown) closeEditor(grid, view, false);
-    if (!grid.schema().hasIdColumn() || keys.empty()) return;
+    if (keys.empty()) return;
+    if (!grid.schema().readOnly.isEmpty()) {
+        showMessage(QStringLiteral("Löschen nicht möglich"), grid.schema().readOnly);
+        return;
+    }
+    if (!grid.schema().hasRecordKey()) return;
     const int shown = rowOfKey(grid, keys.front(), view.gridControl->selectedRow());
     if (shown < 0) return;
     const QString question = keys.size() == 1

@@ -56,8 +56,10 @@ void updateStatusBar(const EventLoopState& state) {
             window->setStatusField(3,
                                    QStringLiteral("MemSize=") + QString::number(content->size()));
     }
-    // Which records hold changes the file does not have yet.
-    window->setStatusField(4, pendingSummary(grid));
+    // Which records hold changes the file does not have yet; a table that cannot be written says
+    // so instead.
+    window->setStatusField(
+        4, grid.schema().readOnly.isEmpty() ? pendingSummary(grid) : grid.schema().readOnly);
 }
 
 void watchLockWaits(EventLoopState& state) {

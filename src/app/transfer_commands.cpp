@@ -118,11 +118,26 @@ ImportCheck checkImport(const TableSession& grid, const std::vector<CsvRecord>& 
     return check;
 }
 
+QString importObstacle(const TableSchema& schema) {
+    if (!schema.readOnly.isEmpty()) return schema.readOnly;
+    if (schema.hasIdColumn()) return {};
+    return QStringLiteral(
+               "Der Import ordnet die Datensätze einer Datei über einen Schlüssel aus "
+               "einer Spalte zu; die Datensätze der Tabelle '%1' werden über %2 "
+               "gefunden.")
+        .arg(schema.table, schema.keyName());
+}
+
 void importRecords(EventLoopState& state) {
     TableSession& grid = state.grid;
     if (!settleEditor(state)) return;
     if (runAfterLoad(state, AfterLoadKind::Import, QStringLiteral("Importiert"), importRecords))
         return;
+    // The import finds a file's records in the table by a key of one column.
+    if (const QString why = importObstacle(grid.schema()); !why.isEmpty()) {
+        showMessage(QStringLiteral("Import nicht möglich"), why);
+        return;
+    }
     const QString path = askOpenFileName(
         QStringLiteral("Importieren"),
         QStringLiteral("CSV-Dateien und Arbeitsmappen|*.CSV;*.TXT;*.XLSX|CSV-Dateien|*.CSV;*.TXT|"

@@ -17,6 +17,9 @@ void exportRecords(EventLoopState& state);
 // checked as if typed; refused lines are reported and nothing changes; otherwise one question with
 // the counts, one transaction and one undo step.
 void importRecords(EventLoopState& state);
+// Why records cannot be imported into the table (it cannot be written, or its key is not one
+// column); empty when they can.
+QString importObstacle(const TableSchema& schema);
 
 // The lines of a file (the title line left out) as records to import: a line's ID finds or makes
 // its record; a value a column cannot take is a problem naming line, column and reason.

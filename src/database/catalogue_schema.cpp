@@ -54,6 +54,36 @@ GridChoice gridChoiceOf(const CatalogueColumn& kind) {
     return {QStringLiteral("STRING"), {}, kTextWidth};
 }
 
+// The name the table's rowid is read by where no column takes it; none for a view, a table
+// WITHOUT ROWID and a server's table.
+QString rowidNameOf(const DBInfo& database, const TableInfo& table) {
+    if (!database.db || !database.db->hasRowids()) return {};
+    Statement kind(*database.db,
+                   QStringLiteral("SELECT type FROM sqlite_schema WHERE name=? COLLATE NOCASE"));
+    if (!kind || !kind.bind(0, DbValue::fromText(table.name)) ||
+        kind.step() != Statement::Step::Row || kind.text(0) != QLatin1String("table"))
+        return {};
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        const QString candidate = QString::fromLatin1(name);
+        const bool taken =
+            std::any_of(table.columns.begin(), table.columns.end(), [&](const ColInfo& c) {
+                return c.ColName.compare(candidate, Qt::CaseInsensitive) == 0;
+            });
+        if (taken) continue;
+        const Statement probe(*database.db,
+                              QStringLiteral("SELECT ") + candidate + QStringLiteral(" FROM ") +
+                                  quoteIdentifier(table.name) + QStringLiteral(" LIMIT 0"));
+        if (!probe) return {};
+        // An INTEGER PRIMARY KEY is the rowid itself, kept with the record's columns.
+        const QString origin = probe.origin(0);
+        const bool aliased =
+            std::any_of(table.columns.begin(), table.columns.end(),
+                        [&](const ColInfo& c) { return c.keyPart > 0 && c.ColName == origin; });
+        return aliased ? QString() : candidate;
+    }
+    return {};
+}
+
 }  // namespace
 
 CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& table) {
@@ -66,17 +96,19 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
         result.read.tableMissing = true;
         return result;
     }
+    if (!info->unreadable.isEmpty() || info->columns.empty()) {
+        result.refusal = QStringLiteral("Die Spalten von '%1' lassen sich nicht lesen: %2")
+                             .arg(table, info->unreadable);
+        return result;
+    }
     const int keyParts =
         static_cast<int>(std::count_if(info->columns.begin(), info->columns.end(),
                                        [](const ColInfo& c) { return c.keyPart > 0; }));
-    if (keyParts != 1) {
-        result.refusal =
-            keyParts == 0
-                ? QStringLiteral("Die Tabelle '%1' hat keinen Primärschlüssel.").arg(table)
-                : QStringLiteral("Die Tabelle '%1' hat einen Schlüssel aus mehreren Spalten.")
-                      .arg(table);
-        return result;
-    }
+    // Without a primary key the rowid finds a record; with neither the table is only shown.
+    schema.rowidName = rowidNameOf(database, *info);
+    if (keyParts == 0 && schema.rowidName.isEmpty())
+        schema.readOnly = QStringLiteral("Nur lesen: Tabelle ohne Schlüssel");
+    std::vector<std::pair<int, int>> keyColumns;  // place in the key, grid column
     const std::map<QString, QStringList> checks = checkListsOf(info->createSql);
     for (const ColInfo& column : info->columns) {
         const auto listed = std::find_if(checks.begin(), checks.end(), [&](const auto& check) {
@@ -88,16 +120,23 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
         const GridChoice grid = gridChoiceOf(kind);
         const bool key = column.keyPart > 0;
         // The key is what finds the record again: it is not changed in the grid.
+        const bool changeable = !key && schema.readOnly.isEmpty();
         const ColumnDefinition defined =
             defineGridColumn(schema, database, column.ColName, grid.gridType, grid.typeParam,
-                             key ? 0 : 1, widthFor(column.ColName, grid.width));
+                             changeable ? 1 : 0, widthFor(column.ColName, grid.width));
         if (defined != ColumnDefinition::Defined) {
             result.refusal =
                 QStringLiteral("Spalte '%1' lässt sich nicht binden.").arg(column.ColName);
             return result;
         }
         schema.columns.back().kindReason = kind.reason;
-        if (key) schema.idCol = schema.colCount;
+        if (key) keyColumns.emplace_back(column.keyPart, schema.colCount - 1);
+    }
+    std::sort(keyColumns.begin(), keyColumns.end());
+    if (keyColumns.size() == 1) schema.idCol = keyColumns.front().second + 1;
+    if (keyColumns.size() > 1) {
+        for (const auto& [place, k] : keyColumns)
+            schema.compositeKey.push_back(k);
     }
     return result;
 }

@@ -357,6 +357,9 @@ struct TableInfo {
     QString name;
     std::vector<ColInfo> columns;
     QString createSql;  // the statement that made it, where the database keeps one
+    bool view = false;
+    // Why its columns could not be read (a view of a table that is gone); empty when they were.
+    QString unreadable;
 };
 
 struct DBInfo {

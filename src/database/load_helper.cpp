@@ -46,9 +46,15 @@ bool LoadHelper::readAll() {
         while ((step = chunk.step()) == Statement::Step::Row) {
             if (stop_.load(std::memory_order_relaxed)) return false;
             reader_->read(chunk.get());
-            const CellValue& id = reader_->cells()[static_cast<std::size_t>(idColumn_)];
-            if (id.type != CellValue::Type::Integer) return false;
-            after = id.integer;
+            // The rowid is a grid column, or read after them when no column shows it.
+            const auto column = static_cast<std::size_t>(idColumn_);
+            if (column < reader_->cells().size()) {
+                const CellValue& id = reader_->cells()[column];
+                if (id.type != CellValue::Type::Integer) return false;
+                after = id.integer;
+            } else {
+                after = chunk.int64(idColumn_);
+            }
             rows_.appendRow(reader_->cells(), reader_->key());
             ++count;
             read_.fetch_add(1, std::memory_order_relaxed);

@@ -7,6 +7,8 @@
 #include <compare>
 #include <cstring>
 
+#include <QStringList>
+
 #include "database/database.h"
 
 namespace {
@@ -26,6 +28,33 @@ void appendVarint(std::string& out, qint64 value) {
         bits >>= 7;
     }
     out.push_back(static_cast<char>(bits));
+}
+
+void appendLength(std::string& out, std::size_t length) {
+    while (length >= 0x80) {
+        out.push_back(static_cast<char>((length & 0x7f) | 0x80));
+        length >>= 7;
+    }
+    out.push_back(static_cast<char>(length));
+}
+
+// The parts of a composite key's bytes, each its compact form; stops at bytes that are cut off.
+template <typename Visit>
+void forEachPart(std::string_view bytes, Visit visit) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t length = 0;
+        int shift = 0;
+        while (at < bytes.size() && shift < 64) {
+            const auto byte = static_cast<unsigned char>(bytes[at++]);
+            length |= static_cast<std::size_t>(byte & 0x7f) << shift;
+            shift += 7;
+            if (!(byte & 0x80)) break;
+        }
+        if (length > bytes.size() - at) return;
+        if (!visit(bytes.substr(at, length))) return;
+        at += length;
+    }
 }
 
 template <typename T>
@@ -59,6 +88,7 @@ KeyParts partsOf(std::string_view stored) {
             return {type, 0, readRaw<double>(stored), {}};
         case RecordKey::Type::Text:
         case RecordKey::Type::Blob:
+        case RecordKey::Type::Composite:
             return {type, 0, 0, stored.substr(1)};
         default:
             return {};
@@ -75,6 +105,8 @@ int classRank(RecordKey::Type type) {
             return 2;
         case RecordKey::Type::Blob:
             return 3;
+        case RecordKey::Type::Composite:
+            return 4;
         default:
             return 0;
     }
@@ -117,6 +149,28 @@ std::strong_ordering compareNumbers(const KeyParts& a, const KeyParts& b) {
     return order != 0 ? 0 <=> order : std::strong_ordering::greater;
 }
 
+std::strong_ordering compareParts(const KeyParts& a, const KeyParts& b);
+
+std::strong_ordering compareComposites(std::string_view a, std::string_view b) {
+    std::vector<std::string_view> first;
+    forEachPart(a, [&first](std::string_view part) {
+        first.push_back(part);
+        return true;
+    });
+    std::size_t n = 0;
+    std::strong_ordering order = std::strong_ordering::equal;
+    forEachPart(b, [&](std::string_view part) {
+        if (n >= first.size()) {
+            order = std::strong_ordering::less;
+            return false;
+        }
+        order = compareParts(partsOf(first[n++]), partsOf(part));
+        return order == 0;
+    });
+    if (order == 0 && n < first.size()) return std::strong_ordering::greater;
+    return order;
+}
+
 std::strong_ordering compareParts(const KeyParts& a, const KeyParts& b) {
     const int rank = classRank(a.type);
     if (rank != classRank(b.type)) return rank <=> classRank(b.type);
@@ -125,6 +179,8 @@ std::strong_ordering compareParts(const KeyParts& a, const KeyParts& b) {
             return std::strong_ordering::equal;
         case 1:
             return compareNumbers(a, b);
+        case 4:
+            return compareComposites(a.bytes, b.bytes);
         default:
             // Byte by byte, then the shorter first: memcmp and length, as SQLite compares.
             return a.bytes.compare(b.bytes) <=> 0;
@@ -203,11 +259,60 @@ void RecordKey::encode(std::string& out) const {
             break;
         case Type::Text:
         case Type::Blob:
+        case Type::Composite:
             out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
             break;
         case Type::Null:
             break;
     }
+}
+
+RecordKey RecordKey::fromParts(const std::vector<RecordKey>& parts) {
+    if (parts.size() == 1) return parts.front();
+    std::string stored(1, static_cast<char>(Type::Composite));
+    std::string part;
+    for (const RecordKey& key : parts) {
+        key.encode(part);
+        appendPart(part, stored);
+    }
+    return decode(stored);
+}
+
+void RecordKey::appendPart(std::string_view part, std::string& out) {
+    appendLength(out, part.size());
+    out.append(part);
+}
+
+void RecordKey::encodeColumns(sqlite3_stmt* statement, const std::vector<int>& columns,
+                              std::string& out) {
+    if (columns.size() == 1) {
+        encodeColumn(statement, columns.front(), out);
+        return;
+    }
+    out.assign(1, static_cast<char>(Type::Composite));
+    std::string part;
+    for (const int column : columns) {
+        encodeColumn(statement, column, part);
+        appendPart(part, out);
+    }
+}
+
+std::vector<RecordKey> RecordKey::parts() const {
+    if (type != Type::Composite) return {*this};
+    std::vector<RecordKey> all;
+    forEachPart(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                [&all](std::string_view part) {
+                    all.push_back(decode(part));
+                    return true;
+                });
+    return all;
+}
+
+std::vector<DbValue> RecordKey::values() const {
+    std::vector<DbValue> all;
+    for (const RecordKey& part : parts())
+        all.push_back(part.value());
+    return all;
 }
 
 RecordKey RecordKey::decode(std::string_view stored) {
@@ -223,6 +328,7 @@ RecordKey RecordKey::decode(std::string_view stored) {
             break;
         case Type::Text:
         case Type::Blob:
+        case Type::Composite:
             key.bytes = QByteArray(stored.data() + 1, static_cast<qsizetype>(stored.size() - 1));
             break;
         case Type::Null:
@@ -244,6 +350,7 @@ DbValue RecordKey::value() const {
         case Type::Blob:
             return DbValue::fromBytes(bytes);
         case Type::Null:
+        case Type::Composite:
             break;
     }
     return DbValue::null();
@@ -259,6 +366,12 @@ QString RecordKey::display() const {
             return QLatin1Char('\'') + QString::fromUtf8(bytes) + QLatin1Char('\'');
         case Type::Blob:
             return QStringLiteral("x'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
+        case Type::Composite: {
+            QStringList shown;
+            for (const RecordKey& part : parts())
+                shown << part.display();
+            return QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
         case Type::Null:
             break;
     }
@@ -271,4 +384,11 @@ std::strong_ordering RecordKey::operator<=>(const RecordKey& other) const {
 
 std::strong_ordering RecordKey::compareStored(std::string_view a, std::string_view b) {
     return compareParts(partsOf(a), partsOf(b));
+}
+
+bool bindKey(Statement& statement, int first, const RecordKey& key) {
+    for (const DbValue& value : key.values()) {
+        if (!statement.bind(first++, value)) return false;
+    }
+    return true;
 }

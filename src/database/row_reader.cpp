@@ -63,18 +63,20 @@ RowReader::RowReader(const TableSchema& schema, bool contentsAsLength) {
         formats_[k] = cellFormatOf(column.kind);
         labels_[k] = contentLabel(column.kind);
     }
-    idColumn_ = schema.idColumn();
+    keyResults_ = schema.keyResults();
 }
 
 void RowReader::read(sqlite3_stmt* row) {
     // The key first: its storage class is only known before the text is read.
-    if (idColumn_ >= 0) {
-        sqlite3_value* id = sqlite3_column_value(row, idColumn_);
+    if (keyResults_.size() == 1) {
+        sqlite3_value* id = sqlite3_column_value(row, keyResults_.front());
         if (sqlite3_value_type(id) == SQLITE_INTEGER) {
             RecordKey::encodeInteger(sqlite3_value_int64(id), key_);
         } else {
-            RecordKey::encodeColumn(row, idColumn_, key_);
+            RecordKey::encodeColumn(row, keyResults_.front(), key_);
         }
+    } else if (!keyResults_.empty()) {
+        RecordKey::encodeColumns(row, keyResults_, key_);
     }
     // The columns of each kind together: a loop for each, whose every step goes the same way.
     const auto value = [row](int k) { return sqlite3_column_value(row, k); };
@@ -96,12 +98,13 @@ void RowReader::read(const Statement& row) {
         read(file);
         return;
     }
-    if (idColumn_ >= 0) {
-        if (row.type(idColumn_) == DbType::Integer) {
-            RecordKey::encodeInteger(row.int64(idColumn_), key_);
-        } else {
-            RecordKey::fromColumn(row, idColumn_).encode(key_);
-        }
+    if (keyResults_.size() == 1 && row.type(keyResults_.front()) == DbType::Integer) {
+        RecordKey::encodeInteger(row.int64(keyResults_.front()), key_);
+    } else if (!keyResults_.empty()) {
+        std::vector<RecordKey> parts;
+        for (const int k : keyResults_)
+            parts.push_back(RecordKey::fromColumn(row, k));
+        RecordKey::fromParts(parts).encode(key_);
     }
     const auto at = [](int k) { return static_cast<std::size_t>(k); };
     const auto text = [&row](int k) -> CellValue {

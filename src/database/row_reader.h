@@ -47,5 +47,5 @@ class RowReader {
     std::vector<CellValue> cells_;
     std::vector<std::array<char, kGermanDecimalCapacity>> decimals_;
     std::string key_;
-    int idColumn_ = -1;
+    std::vector<int> keyResults_;
 };

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+struct RecordKey;
+
 // The eleven grid types as a closed set. A column's kind is set from its type name when the column
 // is defined; everything after that switches on the kind instead of comparing names.
 enum class GridKind {
@@ -58,15 +60,56 @@ struct TableSchema {
     int colCount = 0;
     int idCol = 0;  // 1-based; 0 when the table has no ID column
     std::vector<GridColumn> columns;
+    // A key of several columns: the grid columns of the primary key, in the key's order. A key of
+    // one column is the ID column.
+    std::vector<int> compositeKey;
+    // The name the table's rowid is read by ("rowid", or "_rowid_" or "oid" where a column takes
+    // that name) where no column is the rowid; empty for a table without one. It is the key of a
+    // table without a primary key, read after the grid's columns, and kept with a deleted record
+    // so that an undo brings it back.
+    QString rowidName;
+    // Why the table cannot be written, empty when it can.
+    QString readOnly;
 
     const GridColumn& column(int k) const { return columns[static_cast<std::size_t>(k)]; }
     // The ID column as a 0-based grid column (idCol counts from 1).
     bool hasIdColumn() const { return idCol >= 1 && idCol <= colCount; }
     int idColumn() const { return idCol - 1; }
+    // Whether records are found again by a key (and can be written).
+    bool hasRecordKey() const {
+        return !compositeKey.empty() || !rowidName.isEmpty() || hasIdColumn();
+    }
+    // The grid columns of the key; none when the key is the rowid.
+    std::vector<int> keyColumns() const;
+    bool isKeyColumn(int k) const;
+    // The key's result columns in a statement of keySelectList(): the grid's columns, then the
+    // rowid.
+    std::vector<int> keyResults() const;
+    // The grid's columns as a statement lists them, and the rowid after them where it is the key.
+    QString keySelectList() const;
+    // The key as a statement compares it ("a"=? AND "b"=?, parameters in the key's order) and as
+    // it lists it ("a","b": for ORDER BY and RETURNING).
+    QString keyMatch() const;
+    QString keyList() const;
+    int keyPartCount() const { return static_cast<int>(keyResults().size()); }
+    // Result columns of keySelectList(): the grid's columns and a rowid read after them.
+    int keySelectCount() const { return keyIsRowid() ? colCount + 1 : colCount; }
+    bool keyIsRowid() const;
+    // Every column of a record as a statement reads it to keep it whole (an undo puts it back
+    // as it was): all the table's columns, and the rowid where it is the key.
+    QString storedList() const;
+    // The key's columns as messages name them ("ID", "Kunde, Nr", "rowid").
+    QString keyName() const;
+    // The key's columns with a record's values: "ID=5", "Kunde='K-2', Nr=3".
+    QString namedKey(const RecordKey& key, QChar between = QLatin1Char('=')) const;
     // The table's name and a column's name as statements write them.
     QString quotedTable() const;
     QString quotedColumn(int k) const;
 };
+
+// Why New cannot make a record of a table whose key has several columns: the database fills none
+// of them, and a record without its key could not be found again.
+QString compositeKeyObstacle(const TableSchema& schema);
 
 // "|INTEGER|FLOAT|...|" and "|ENUM|STRING|...|": the admissible grid types and those written as
 // text.

@@ -60,7 +60,8 @@ void installCellDelegates(TableSession& table, GridView& view) {
             k, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     // A click on a record's key selects the whole record; elsewhere cells are selected.
-    if (table.schema().hasIdColumn()) control->setRecordColumn(table.schema().idColumn());
+    if (const std::vector<int> key = table.schema().keyColumns(); !key.empty())
+        control->setRecordColumn(key.front());
     // The view's rows are the records: an entry becomes a change of the record its row shows.
     control->gridModel()->setEditHandler([&table](int row, int column, const QString& text) {
         return setCellByUser(table, recordKeyOfRow(table, row), column, text, row);

@@ -6,8 +6,8 @@
 
 int rowOf(const TableSession& table, const RecordCell& cell) {
     if (!cell.key || !table.model) return -1;
-    // Rows of a grid without an ID column have no keys to tell them apart: the row is all there is.
-    if (!table.schema().hasIdColumn())
+    // Rows of a grid without a key have none to tell them apart: the row is all there is.
+    if (!table.schema().hasRecordKey())
         return cell.rowHint >= 0 && cell.rowHint < table.model->publishedRows() ? cell.rowHint : -1;
     cell.rowHint = rowOfKey(table, *cell.key, cell.rowHint);
     return cell.rowHint;

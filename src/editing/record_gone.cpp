@@ -5,11 +5,8 @@
 #include "table/table_session.h"
 
 void reportRecordGone(const TableSession& table, const RecordKey& key) {
-    const QString name = table.schema().hasIdColumn()
-                             ? table.schema().column(table.schema().idColumn()).ColName
-                             : QStringLiteral("Schlüssel");
     showMessage(QStringLiteral("Datensatz nicht mehr vorhanden"),
-                QStringLiteral("Der Datensatz %1=%2 ist nicht mehr in der Tabelle. Die Änderung "
+                QStringLiteral("Der Datensatz %1 ist nicht mehr in der Tabelle. Die Änderung "
                                "wurde nicht übernommen; nichts wurde gespeichert.")
-                    .arg(name, key.display()));
+                    .arg(table.schema().namedKey(key)));
 }

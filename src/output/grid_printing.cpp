@@ -151,7 +151,8 @@ struct PrintStyle {
             columns.whole.push_back(printedWhole(grid.schema().columns[k].kind));
         }
         columns.contentWidths = widestValues(grid, rows, cellMetrics);
-        if (grid.schema().hasIdColumn()) columns.keyColumn = grid.schema().idColumn();
+        if (const std::vector<int> key = grid.schema().keyColumns(); !key.empty())
+            columns.keyColumn = key.front();
         const QScreen* screen = QGuiApplication::primaryScreen();
         const double screenDpi = screen ? screen->logicalDotsPerInchX() : 96.0;
         columns.unitsPerPixel = printer.logicalDpiX() / screenDpi * kCellPoints / kScreenCellPoints;

@@ -34,13 +34,11 @@ class RemarkReader {
   public:
     RemarkReader(Database* db, const TableSession& grid, int column)
         : grid_(grid), column_(column) {
-        if (db && grid.schema().hasIdColumn())
+        if (db && grid.schema().hasRecordKey())
             statement_ =
                 Statement(*db, QStringLiteral("SELECT ") + grid.schema().quotedColumn(column) +
                                    QStringLiteral(" FROM ") + grid.schema().quotedTable() +
-                                   QStringLiteral(" WHERE ") +
-                                   grid.schema().quotedColumn(grid.schema().idColumn()) +
-                                   QStringLiteral("=?"));
+                                   QStringLiteral(" WHERE ") + grid.schema().keyMatch());
     }
 
     // The text, or none when it could not be read (error() says why): a remark that cannot be
@@ -57,7 +55,7 @@ class RemarkReader {
             return std::nullopt;
         }
         statement_.reset();
-        if (!statement_.bind(0, key.value())) {
+        if (!bindKey(statement_, 0, key)) {
             error_ = statement_.error().message;
             return std::nullopt;
         }

@@ -49,7 +49,7 @@ ConflictCheck changedByOthers(Database& db, const TableSession& grid, const Reco
         if (held.error) return {{}, held.error};
         // A record gone is left to the write, which says so.
         for (const int k : texts) {
-            if (!held.texts || k == grid.schema().idColumn() || grid.schema().column(k).isBLOB)
+            if (!held.texts || grid.schema().isKeyColumn(k) || grid.schema().column(k).isBLOB)
                 continue;
             const GridColumn& column = grid.schema().column(k);
             const QString& theirs = held.texts->at(k);

@@ -256,8 +256,7 @@ Statement& StepRun::prepared(std::optional<Statement>& statement, const QString&
         statement->reset();
     } else {
         statement.emplace(*db_, head + grid_.schema().quotedTable() + QStringLiteral(" WHERE ") +
-                                    grid_.schema().quotedColumn(grid_.schema().idColumn()) +
-                                    condition);
+                                    grid_.schema().keyList() + condition);
     }
     return *statement;
 }
@@ -273,8 +272,8 @@ void StepRun::settle() {
         keys.back().encode(encoded.emplace_back());
     }
     if (!shown_) shown_.emplace(grid_.schema(), false);
-    const QString head =
-        QStringLiteral("SELECT ") + grid_.schema().colList + QStringLiteral(",* FROM ");
+    const QString head = QStringLiteral("SELECT ") + grid_.schema().keySelectList() +
+                         QLatin1Char(',') + grid_.schema().storedList() + QStringLiteral(" FROM ");
     // A run of keys is read, and deleted, as a range: the file does that at a fraction of the
     // cost of a list. A list is filled up with the last key: a key twice in it gives one record.
     const std::optional<std::pair<qint64, qint64>> run = keyRun(keys);
@@ -325,7 +324,7 @@ void StepRun::settle() {
                     removal.conflicts.push_back({cellLabel(grid_, key, k), shownText, fileText});
             }
         }
-        removal.stored = storedRecordOf(read, grid_.schema().colCount, storedNames_);
+        removal.stored = storedRecordOf(read, grid_.schema().keySelectCount(), storedNames_);
     }
     if (step == Statement::Step::Error) return fail(read.error());
     read.reset();
@@ -356,13 +355,11 @@ void StepRun::settle() {
 bool StepRun::deleteByKey(const RecordKey& key) {
     if (!delete_ || !*delete_) {
         delete_.emplace(*db_, QStringLiteral("DELETE FROM ") + grid_.schema().quotedTable() +
-                                  QStringLiteral(" WHERE ") +
-                                  grid_.schema().quotedColumn(grid_.schema().idColumn()) +
-                                  QStringLiteral("=?"));
+                                  QStringLiteral(" WHERE ") + grid_.schema().keyMatch());
     } else {
         delete_->reset();
     }
-    if (!*delete_ || !delete_->bind(0, key.value()) || !delete_->run()) {
+    if (!*delete_ || !bindKey(*delete_, 0, key) || !delete_->run()) {
         fail(delete_->error());
         return false;
     }
@@ -376,7 +373,8 @@ bool StepRun::deleteByKey(const RecordKey& key) {
 void StepRun::remove(RecordChange& change) {
     if (failed()) return;
     if (!db_) return fail({0, {}, QStringLiteral("keine Datenbank")});
-    if (many_ && db_->hasRowids()) return removeMany(change);
+    // Many records of a key of one column go in lists and runs of keys.
+    if (many_ && db_->hasRowids() && grid_.schema().keyPartCount() == 1) return removeMany(change);
     const RecordKey key = change.key;
     // The reads and the delete of many records go through statements prepared once.
     if (!reads_) reads_.emplace(*db_, grid_.schema());

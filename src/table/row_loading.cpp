@@ -83,7 +83,7 @@ void arrangeLoadedRows(TableSession& grid) {
     const auto order = std::find_if(grid.schema().columns.begin(), grid.schema().columns.end(),
                                     [&](const GridColumn& c) { return c.ColName == grid.orderBy; });
     if (order != grid.schema().columns.end() &&
-        (order->ColNr - 1 != grid.schema().idColumn() || grid.sortDescending ||
+        (grid.schema().keyColumns() != std::vector<int>{order->ColNr - 1} || grid.sortDescending ||
          order->kind != GridKind::Integer))
         sortRows(grid, order->ColNr - 1, grid.sortDescending);
 }
@@ -113,12 +113,11 @@ void releaseContent(TableSession& grid) {
 std::optional<DbError> loadGridRow(Database* db, TableSession& grid, const RecordKey& key,
                                    int rowHint) {
     releaseContent(grid);
-    if (!db || !grid.schema().hasIdColumn()) return std::nullopt;
-    Statement record(
-        *db, QStringLiteral("SELECT ") + grid.schema().colList + QStringLiteral(" FROM ") +
-                 grid.schema().quotedTable() + QStringLiteral(" WHERE ") +
-                 grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?"));
-    if (!record.bind(0, key.value())) return record.error();
+    if (!db || !grid.schema().hasRecordKey()) return std::nullopt;
+    Statement record(*db, QStringLiteral("SELECT ") + grid.schema().keySelectList() +
+                              QStringLiteral(" FROM ") + grid.schema().quotedTable() +
+                              QStringLiteral(" WHERE ") + grid.schema().keyMatch());
+    if (!bindKey(record, 0, key)) return record.error();
     const Statement::Step step = record.step();
     if (step == Statement::Step::Error) return record.error();
     if (step == Statement::Step::Done) return std::nullopt;

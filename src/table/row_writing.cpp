@@ -16,12 +16,8 @@
 
 namespace {
 
-const GridColumn& idColumn(const TableSession& grid) {
-    return grid.schema().column(grid.schema().idColumn());
-}
-
 QString recordName(const TableSession& grid, const RecordKey& key) {
-    return QStringLiteral("Datensatz ") + idColumn(grid).ColName + QLatin1Char('=') + key.display();
+    return QStringLiteral("Datensatz ") + grid.schema().namedKey(key);
 }
 
 // Why a statement meant for exactly one record did not change exactly one.
@@ -61,8 +57,7 @@ QString updateStatement(const TableSession& grid, const std::vector<int>& column
     for (const int k : columns)
         names << grid.schema().quotedColumn(k) + QStringLiteral("=?");
     return QStringLiteral("UPDATE ") + grid.schema().quotedTable() + QStringLiteral(" SET ") +
-           names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-           grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?");
+           names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + grid.schema().keyMatch();
 }
 
 }  // namespace
@@ -78,7 +73,7 @@ DbValue cellValue(const GridColumn& column, const QString& text) {
 }
 
 QString recordLabel(const TableSession& grid, const RecordKey& key) {
-    return idColumn(grid).ColName + QLatin1Char(' ') + key.display();
+    return grid.schema().namedKey(key, QLatin1Char(' '));
 }
 
 QString cellLabel(const TableSession& grid, const RecordKey& key, int column) {
@@ -158,7 +153,8 @@ UpdateParts updateParts(const RecordKey& key, const std::map<int, DbValue>& assi
         parts.columns.push_back(k);
         parts.values.push_back(value);
     }
-    parts.values.push_back(key.value());
+    for (DbValue& value : key.values())
+        parts.values.push_back(std::move(value));
     return parts;
 }
 
@@ -201,14 +197,14 @@ std::optional<DbError> writeRecordChanges(Database* db, TableSession& grid, cons
                                           bool overwrite) {
     const PendingRecord* record = grid.pending.find(key);
     if (!record || !record->hasChanges()) return std::nullopt;
-    if (!db || !grid.schema().hasIdColumn())
-        return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+    if (!db || !grid.schema().hasRecordKey())
+        return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder kein Schlüssel")};
 
     // Only what the user changed is set: every other value stays in the file as it is.
     std::map<int, DbValue> assignments;
     for (const int k : record->changedTexts()) {
         const GridColumn& column = grid.schema().column(k);
-        if (k == grid.schema().idColumn() || column.isBLOB) continue;
+        if (grid.schema().isKeyColumn(k) || column.isBLOB) continue;
         assignments[k] = cellValue(column, record->text.at(k));
     }
     for (const auto& [k, content] : record->contents)
@@ -308,13 +304,13 @@ std::vector<DbError> writePendingChanges(Database* db, TableSession& grid,
 
 QString pendingSummary(const TableSession& grid) {
     const std::vector<RecordKey> keys = grid.pending.changedKeys();
-    if (keys.empty() || !grid.schema().hasIdColumn()) return {};
+    if (keys.empty() || !grid.schema().hasRecordKey()) return {};
     constexpr std::size_t kNamed = 3;
     QStringList named;
     for (std::size_t n = 0; n < keys.size() && n < kNamed; ++n)
         named << keys[n].display();
     if (keys.size() > kNamed) named << QStringLiteral("…");
-    return idColumn(grid).ColName + QLatin1Char(' ') + named.join(QStringLiteral(", ")) +
+    return grid.schema().keyName() + QLatin1Char(' ') + named.join(QStringLiteral(", ")) +
            QStringLiteral(" geändert");
 }
 
@@ -323,12 +319,12 @@ QString newRecordObstacle(Database* db, const TableSession& grid) {
 }
 
 NewRecord newDBRow(Database* db, TableSession& grid) {
-    if (!db || !grid.schema().hasIdColumn()) return {};
+    if (!db || !grid.schema().hasRecordKey()) return {};
 
     QStringList names;
     std::vector<DbValue> values;
     for (int k = 0; k < grid.schema().colCount; ++k) {
-        if (grid.schema().column(k).isBLOB && k != grid.schema().idColumn()) {
+        if (grid.schema().column(k).isBLOB && !grid.schema().isKeyColumn(k)) {
             names << grid.schema().quotedColumn(k);
             values.push_back(DbValue::null());
         }
@@ -340,10 +336,14 @@ NewRecord newDBRow(Database* db, TableSession& grid) {
     {
         AtomicWrite transaction(*db);
         if (!transaction.begun()) return {std::nullopt, -1, transaction.error()};
-        Statement insert(*db, sql + QStringLiteral(" RETURNING ") +
-                                  grid.schema().quotedColumn(grid.schema().idColumn()));
+        Statement insert(*db, sql + QStringLiteral(" RETURNING ") + grid.schema().keyList());
         const bool inserted = insert.bindAll(values) && insert.step() == Statement::Step::Row;
-        if (inserted) newKey = RecordKey::fromColumn(insert, 0);
+        if (inserted) {
+            std::vector<RecordKey> parts;
+            for (int n = 0; n < grid.schema().keyPartCount(); ++n)
+                parts.push_back(RecordKey::fromColumn(insert, n));
+            newKey = RecordKey::fromParts(parts);
+        }
         if (!inserted || !insert.run()) {
             // The user is told of the insert, not of how its key was asked for.
             DbError failed = insert.error();
@@ -378,7 +378,10 @@ int showNewRow(TableSession& grid, const RecordKey& key, int position) {
     } else {
         grid.model->appendRow({}, stored);
     }
-    grid.model->setCell(row, grid.schema().idColumn(), key.display());
+    const std::vector<int> columns = grid.schema().keyColumns();
+    const std::vector<RecordKey> parts = key.parts();
+    for (std::size_t n = 0; n < columns.size() && n < parts.size(); ++n)
+        grid.model->setCell(row, columns[n], parts[n].display());
     return row;
 }
 
@@ -388,11 +391,10 @@ std::optional<DbError> deleteDBRow(Database* db, TableSession& grid, const Recor
 
 std::optional<DbError> deleteDBRows(Database* db, TableSession& grid,
                                     const std::vector<RecordKey>& keys) {
-    if (!db || !grid.schema().hasIdColumn())
-        return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder keine ID-Spalte")};
+    if (!db || !grid.schema().hasRecordKey())
+        return DbError{kDbNoDatabase, {}, QStringLiteral("keine Datenbank oder kein Schlüssel")};
     const QString sql = QStringLiteral("DELETE FROM ") + grid.schema().quotedTable() +
-                        QStringLiteral(" WHERE ") +
-                        grid.schema().quotedColumn(grid.schema().idColumn()) + QStringLiteral("=?");
+                        QStringLiteral(" WHERE ") + grid.schema().keyMatch();
     ChangeStep step;
     {
         AtomicWrite transaction(*db);
@@ -404,7 +406,7 @@ std::optional<DbError> deleteDBRows(Database* db, TableSession& grid,
             if (!held.record)
                 return DbError{kDbNotFound, sql,
                                recordName(grid, key) + QStringLiteral(" nicht gefunden")};
-            if (auto failed = writeOneRecord(*db, grid, sql, {key.value()}, key)) return failed;
+            if (auto failed = writeOneRecord(*db, grid, sql, key.values(), key)) return failed;
             step.records.push_back({RecordChange::Kind::Deleted, key, {}, std::move(*held.record)});
         }
         if (!transaction.commit()) return transaction.error();

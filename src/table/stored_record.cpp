@@ -11,7 +11,7 @@ namespace {
 
 QString byKey(const TableSchema& schema) {
     return QStringLiteral(" FROM ") + schema.quotedTable() + QStringLiteral(" WHERE ") +
-           schema.quotedColumn(schema.idColumn()) + QStringLiteral("=?");
+           schema.keyMatch();
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const Sql
         row->reset();
     else
         row.emplace(db, sql());
-    if (!*row || !row->bind(0, key.value())) return Statement::Step::Error;
+    if (!*row || !bindKey(*row, 0, key)) return Statement::Step::Error;
     return row->step();
 }
 
@@ -34,7 +34,8 @@ Statement::Step stepToKey(std::optional<Statement>& row, Database& db, const Sql
 StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Database& db,
                           const TableSchema& schema, const RecordKey& key) {
     const Statement::Step step = stepToKey(
-        row, db, [&schema] { return QStringLiteral("SELECT *") + byKey(schema); }, key);
+        row, db,
+        [&schema] { return QStringLiteral("SELECT ") + schema.storedList() + byKey(schema); }, key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
     return {storedRecordOf(*row, 0, names), std::nullopt};
@@ -43,7 +44,8 @@ StoredRead storedRecordAt(std::optional<Statement>& row, QStringList& names, Dat
 ShownRead shownTextsAt(std::optional<Statement>& row, Database& db, const TableSchema& schema,
                        const RecordKey& key) {
     const Statement::Step step = stepToKey(
-        row, db, [&schema] { return QStringLiteral("SELECT ") + schema.colList + byKey(schema); },
+        row, db,
+        [&schema] { return QStringLiteral("SELECT ") + schema.keySelectList() + byKey(schema); },
         key);
     if (step == Statement::Step::Error) return {std::nullopt, row->error()};
     if (step == Statement::Step::Done) return {};
@@ -232,7 +234,7 @@ QString contentQuery(const TableSchema& schema, int column) {
 }
 
 ContentRead contentAt(Statement& row, const RecordKey& key) {
-    if (!row.bind(0, key.value())) return {false, std::nullopt, row.error()};
+    if (!bindKey(row, 0, key)) return {false, std::nullopt, row.error()};
     const Statement::Step step = row.step();
     if (step == Statement::Step::Error) return {false, std::nullopt, row.error()};
     if (step == Statement::Step::Done) return {};

@@ -108,17 +108,18 @@ TEST(TableSwitch, AnotherTableAfterTheQuestionAboutChanges) {
 }
 
 // A table the window cannot show is named with the reason before anything is asked or left.
-TEST(TableSwitch, ATableWithoutAKeyIsRefusedAndTheWindowStays) {
+TEST(TableSwitch, ATableThatCannotBeReadIsRefusedAndTheWindowStays) {
     AppFixture app(QString::fromLatin1(kLagerSchema) +
-                   QStringLiteral("CREATE TABLE ohne (a TEXT);"
+                   QStringLiteral("CREATE TABLE weg (a); CREATE VIEW kaputt AS SELECT a FROM weg;"
+                                  "DROP TABLE weg;"
                                   "INSERT INTO Lager (ID, Artikel) VALUES (1, 'a');"));
-    TableAnswer table(QStringLiteral("ohne"));
+    TableAnswer table(QStringLiteral("kaputt"));
     app.edit(0, 3, QStringLiteral("neu"));
     QuestionAnswer answer(Answer::No);
     dispatchCommand(app.loop, CMD_CHOOSE_TABLE);
     EXPECT_TRUE(answer.asked().empty());
     ASSERT_EQ(app.messages.messages().size(), 1u);
-    EXPECT_TRUE(app.messages.messages()[0].second.contains(QStringLiteral("Primärschlüssel")));
+    EXPECT_TRUE(app.messages.messages()[0].second.contains(QStringLiteral("no such table")));
     EXPECT_FALSE(app.loop.ended);
     EXPECT_FALSE(app.loop.reopen);
     EXPECT_TRUE(app.grid.pending.anyChanges()) << "the change is kept";

@@ -23,7 +23,7 @@ struct Grid {
 
 DBInfo catalogueWithLager() {
     DBInfo info;
-    TableInfo lager{QStringLiteral("Lager"), {}, {}};
+    TableInfo lager{QStringLiteral("Lager"), {}, {}, false, {}};
     lager.columns.push_back({0, QStringLiteral("ID"), QStringLiteral("INTEGER"), QString(), 0});
     lager.columns.push_back(
         {1, QStringLiteral("Zustand"), QStringLiteral("TEXT"), QStringLiteral("'neu'"), 1});

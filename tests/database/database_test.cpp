@@ -30,6 +30,10 @@ TEST(Catalogue, ListsTablesAndColumnsWithTheirSchemaFacts) {
         CREATE TABLE "Alte Liste" (Nr INTEGER, "Na""me" TEXT NOT NULL DEFAULT 'x');
         CREATE TABLE Zähler (id INTEGER PRIMARY KEY AUTOINCREMENT, untyped, wert NOT NULL);
         INSERT INTO Zähler (untyped, wert) VALUES (1, 2);
+        CREATE VIEW Sicht AS SELECT wert FROM Zähler;
+        CREATE TABLE weg (a);
+        CREATE VIEW kaputt AS SELECT a FROM weg;
+        DROP TABLE weg;
     )sql"));
     DBInfo info;
     const OpenResult opened = openDB(database.path(), info);
@@ -40,8 +44,16 @@ TEST(Catalogue, ListsTablesAndColumnsWithTheirSchemaFacts) {
     QStringList names;
     for (const TableInfo& table : info.tables)
         names << table.name;
+    // Views too; SQLite's own tables are not the user's. A view of a table that is gone says so
+    // and keeps nothing else from opening.
     EXPECT_EQ(names, (QStringList{QStringLiteral("Lager"), QStringLiteral("Alte Liste"),
-                                  QStringLiteral("Zähler"), QStringLiteral("sqlite_sequence")}));
+                                  QStringLiteral("Zähler"), QStringLiteral("Sicht"),
+                                  QStringLiteral("kaputt")}));
+    EXPECT_TRUE(findTable(info, QStringLiteral("Sicht"))->view);
+    EXPECT_EQ(findTable(info, QStringLiteral("Sicht"))->columns.size(), 1u);
+    EXPECT_TRUE(findTable(info, QStringLiteral("kaputt"))
+                    ->unreadable.contains(QStringLiteral("no such table")));
+    EXPECT_FALSE(findTable(info, QStringLiteral("Lager"))->view);
 
     const TableInfo* lager = findTable(info, QStringLiteral("Lager"));
     ASSERT_EQ(lager->columns.size(), 12u);
@@ -107,8 +119,8 @@ TEST(Catalogue, FilesThatAreNoDatabase) {
         EXPECT_EQ(opened.outcome, c.outcome);
         EXPECT_TRUE(info.tables.empty());
         if (c.outcome == OpenOutcome::CatalogueFailed) {
-            EXPECT_EQ(opened.error.statement,
-                      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"));
+            EXPECT_TRUE(opened.error.statement.contains(QStringLiteral("FROM sqlite_master")))
+                << opened.error.statement.toStdString();
             EXPECT_TRUE(opened.error.message.contains(QStringLiteral("not a database")));
         }
         const QFileInfo after(path);

@@ -34,7 +34,7 @@ class DialogGridTest : public ::testing::Test {
     void SetUp() override {
         clearEvents();
         DBInfo info;
-        info.tables.push_back(TableInfo{QStringLiteral("Lager"), {}, {}});
+        info.tables.push_back(TableInfo{QStringLiteral("Lager"), {}, {}, false, {}});
         window_ = std::make_unique<EventWindow>();
         window_->resize(1100, 500);
         window_->show();

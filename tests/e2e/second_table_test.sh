@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Another table of a file, named on the command line: its columns come from the catalogue, values
 # typed by keyboard are written in the column's own form, and nothing else changes. A table without
-# a primary key is refused with a message.
+# a primary key is edited by its rowids: of two records alike only the one edited changes.
 source "$(dirname "$0")/lib.sh" "$@"
 
 DB="$WORK/kunden.sqlite3"
@@ -18,6 +18,7 @@ CREATE TABLE "Kunden" (
 INSERT INTO Kunden VALUES ('K-1', 'Müller', 180, 1.5, 'A', '2024-03-14', NULL),
                           ('K-2', 'Schmidt', 165, NULL, 'B', 1710374400, x'0102');
 CREATE TABLE ohne (a TEXT, b INTEGER);
+INSERT INTO ohne VALUES ('x', 1), ('x', 1);
 SQL
 dump() { sqlite3 "$DB" "SELECT quote(Nr), quote(Name), quote(\"Größe in cm\"), quote(\"order\"),
                         quote(Stufe), quote(Seit), hex(Bild) FROM Kunden ORDER BY Nr"; }
@@ -47,10 +48,18 @@ $(dump)
 expected
 $expected"
 
+COLUMN_WIDTHS=(120 60)
 start_program kunden.sqlite3 ohne
-box=$(wait_for_window "Tabelle öffnen" 60) || fail "no message for a table without a key"
-wait_until_ready "$box"
-xdotool key Return                             # the program ends with the message
+window=$(main_window ohne)
+press F2
+click_cell "$window" 1 1                       # b of the second record
+type_text "7"
+click_cell "$window" 0 0                       # leaving it writes it
+press Escape
+close_window "$window"
 wait_program 60
-[ "$(dump)" = "$expected" ] || fail "the file changed"
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+rows=$(sqlite3 "$DB" "SELECT rowid, a, b FROM ohne ORDER BY rowid" | tr '\n' ' ')
+[ "$rows" = "1|x|1 2|x|7 " ] || fail "ohne holds $rows"
+[ "$(dump)" = "$expected" ] || fail "Kunden changed"
 echo "PASS"

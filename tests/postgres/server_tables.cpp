@@ -56,7 +56,7 @@ QString lagerColumns() {
 
 void bindServerGrid(GridModel& model, TableSession& grid) {
     DBInfo info;
-    info.tables.push_back({QStringLiteral("Lager"), {}, {}});
+    info.tables.push_back({QStringLiteral("Lager"), {}, {}, false, {}});
     grid.model = &model;
     model.insertColumnAt(0, QStringLiteral("Datenfenster"));
     defineInventoryColumns(grid, info);

@@ -103,22 +103,15 @@ TEST(CatalogueTables, KindsFromTheCatalogueAndEditsInTheColumnsOwnForm) {
     }
 }
 
-// What the program cannot open yet says why and binds nothing.
-TEST(CatalogueTables, TablesWithoutASingleKeyAreRefusedWithTheReason) {
-    const struct {
-        const char* sql;
-        const char* table;
-        const char* reason;
-    } cases[] = {
-        {"CREATE TABLE ohne (a TEXT, b INTEGER);", "ohne", "hat keinen Primärschlüssel"},
-        {"CREATE TABLE zwei (a TEXT, b INTEGER, PRIMARY KEY (a, b));", "zwei",
-         "Schlüssel aus mehreren Spalten"},
-    };
-    for (const auto& c : cases) {
-        GridFixture app(QString::fromUtf8(c.sql), QString::fromUtf8(c.table));
-        EXPECT_TRUE(app.refusal.contains(QString::fromUtf8(c.reason))) << app.refusal.toStdString();
-        EXPECT_EQ(app.grid.schema().colCount, 0);
-    }
+// What the program cannot open says why and binds nothing.
+TEST(CatalogueTables, ATableThatCannotBeReadIsRefusedWithTheReason) {
+    GridFixture broken(
+        QStringLiteral("CREATE TABLE weg (a); CREATE VIEW kaputt AS SELECT a FROM weg;"
+                       "DROP TABLE weg;"),
+        QStringLiteral("kaputt"));
+    EXPECT_TRUE(broken.refusal.contains(QStringLiteral("no such table")))
+        << broken.refusal.toStdString();
+    EXPECT_EQ(broken.grid.schema().colCount, 0);
     GridFixture missing(QStringLiteral("CREATE TABLE a (x INTEGER PRIMARY KEY);"),
                         QStringLiteral("b"));
     EXPECT_EQ(missing.grid.schema().colCount, 0);

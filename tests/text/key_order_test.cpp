@@ -73,6 +73,9 @@ class SqliteComparison {
             case RecordKey::Type::Null:
                 sqlite3_bind_null(statement_, at);
                 break;
+            case RecordKey::Type::Composite:
+                ADD_FAILURE() << "a composite key is compared by its parts";
+                break;
         }
     }
 

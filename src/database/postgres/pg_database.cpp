@@ -292,17 +292,17 @@ std::optional<qint64> PgDatabase::othersChangeCount() {
 std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables) {
     const QString sql = QStringLiteral(
         "SELECT c.table_name, c.column_name, c.data_type, c.is_nullable, c.column_default, "
-        "c.is_identity, c.ordinal_position "
+        "c.is_identity, c.ordinal_position, (t.table_type = 'VIEW')::integer "
         "FROM information_schema.columns c JOIN information_schema.tables t "
         "ON t.table_schema = c.table_schema AND t.table_name = c.table_name "
-        "WHERE c.table_schema = current_schema() AND t.table_type = 'BASE TABLE' "
+        "WHERE c.table_schema = current_schema() AND t.table_type IN ('BASE TABLE', 'VIEW') "
         "ORDER BY c.table_name, c.ordinal_position");
     Statement columns(*this, sql);
     Statement::Step step = columns ? columns.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = columns.step()) {
         const QString table = columns.text(0);
         if (tables.empty() || tables.back().name != table)
-            tables.push_back(TableInfo{table, {}, {}});
+            tables.push_back(TableInfo{table, {}, {}, columns.int64(7) != 0, {}});
         ColInfo column;
         column.cid = columns.int64(6) - 1;
         column.ColName = columns.text(1);
@@ -349,6 +349,8 @@ std::unique_ptr<TableLoad> PgDatabase::newLoad(LoadTarget target) {
 }
 
 QString PgDatabase::newRecordObstacle(const TableSchema& schema) {
+    if (!schema.readOnly.isEmpty()) return schema.readOnly;
+    if (!schema.compositeKey.empty()) return compositeKeyObstacle(schema);
     if (!schema.hasIdColumn()) return {};
     const GridColumn& id = schema.column(schema.idColumn());
     if (!id.Default.isEmpty()) return {};

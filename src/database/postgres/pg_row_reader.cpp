@@ -66,8 +66,8 @@ QString pgFullLoadQuery(const TableSchema& schema, const PgColumnTypes& types) {
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
                   QStringLiteral(" FROM ") + schema.quotedTable();
     // As from the file: the rows come by their key, any other order is made in memory.
-    if (!schema.columns.empty() && schema.hasIdColumn())
-        sql += QStringLiteral(" ORDER BY ") + schema.quotedColumn(schema.idColumn());
+    if (!schema.columns.empty() && !schema.keyColumns().empty())
+        sql += QStringLiteral(" ORDER BY ") + schema.keyList();
     return sql;
 }
 
@@ -92,7 +92,7 @@ PgRowReader::PgRowReader(const TableSchema& schema, const PgColumnTypes& types) 
         column.bytes = isInteger(type) ? integerBytes(type) : 0;
         if (column.source == Source::ContentLength) column.bytes = integerBytes(type);
     }
-    idColumn_ = schema.idColumn();
+    keyColumns_ = schema.keyColumns();
 }
 
 void PgRowReader::read(std::span<const PgField> fields) {
@@ -140,19 +140,31 @@ void PgRowReader::read(std::span<const PgField> fields) {
                 break;
         }
     }
-    if (idColumn_ < 0) return;
-    // The key as the file's load keeps it: an integer in its compact form, anything else by its
-    // text.
-    const auto id = static_cast<std::size_t>(idColumn_);
+    if (keyColumns_.empty()) return;
+    if (keyColumns_.size() == 1) {
+        encodeKeyPart(fields, keyColumns_.front(), key_);
+        return;
+    }
+    key_.assign(1, static_cast<char>(RecordKey::Type::Composite));
+    for (const int k : keyColumns_) {
+        encodeKeyPart(fields, k, part_);
+        RecordKey::appendPart(part_, key_);
+    }
+}
+
+// A key part as the file's load keeps it: an integer in its compact form, anything else by its
+// text.
+void PgRowReader::encodeKeyPart(std::span<const PgField> fields, int k, std::string& out) const {
+    const auto id = static_cast<std::size_t>(k);
     const CellValue& cell = cells_[id];
     if (cell.type == CellValue::Type::Integer) {
-        RecordKey::encodeInteger(cell.integer, key_);
+        RecordKey::encodeInteger(cell.integer, out);
     } else if (cell.type == CellValue::Type::Real) {
-        RecordKey{RecordKey::Type::Real, 0, cell.real, {}}.encode(key_);
+        RecordKey{RecordKey::Type::Real, 0, cell.real, {}}.encode(out);
     } else if (id >= fields.size() || fields[id].isNull()) {
-        RecordKey().encode(key_);
+        RecordKey().encode(out);
     } else {
         RecordKey::fromText(QByteArray(cell.text.data(), static_cast<qsizetype>(cell.text.size())))
-            .encode(key_);
+            .encode(out);
     }
 }

@@ -48,6 +48,9 @@ class PgRowReader {
     std::vector<Column> columns_;
     std::vector<CellValue> cells_;
     std::vector<std::array<char, kGermanDecimalCapacity>> decimals_;
+    void encodeKeyPart(std::span<const PgField> fields, int k, std::string& out) const;
+
     std::string key_;
-    int idColumn_ = -1;
+    std::string part_;
+    std::vector<int> keyColumns_;
 };

@@ -207,6 +207,8 @@ std::unique_ptr<TableLoad> SqliteDatabase::newLoad(LoadTarget target) {
 }
 
 QString SqliteDatabase::newRecordObstacle(const TableSchema& schema) {
+    if (!schema.readOnly.isEmpty()) return schema.readOnly;
+    if (!schema.compositeKey.empty()) return compositeKeyObstacle(schema);
     if (!schema.hasIdColumn() || idIsRowid(this, schema)) return {};
     const GridColumn& id = schema.column(schema.idColumn());
     const bool withoutRowid =
@@ -231,15 +233,22 @@ void SqliteDatabase::close() {
 }
 
 std::optional<DbError> SqliteDatabase::readStructure(std::vector<TableInfo>& tables) {
-    Statement names(*this,
-                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"));
+    // Tables and views; SQLite's own tables (sqlite_sequence, sqlite_stat1) are not the user's.
+    Statement names(*this, QStringLiteral("SELECT name, sql, type = 'view' FROM sqlite_master "
+                                          "WHERE type IN ('table', 'view') "
+                                          "AND substr(name, 1, 7) <> 'sqlite_'"));
     Statement::Step step = names ? names.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = names.step())
-        tables.push_back(TableInfo{names.text(0), {}, names.text(1)});
+        tables.push_back(TableInfo{names.text(0), {}, names.text(1), names.int64(2) != 0, {}});
     if (step == Statement::Step::Error) return names.error();
     for (TableInfo& table : tables) {
         Statement columns(*this, QStringLiteral("PRAGMA table_info(") +
                                      quoteIdentifier(table.name) + QLatin1Char(')'));
+        // A view of a table that is gone cannot tell its columns; the other tables open still.
+        if (table.view && !columns) {
+            table.unreadable = columns.error().message;
+            continue;
+        }
         step = columns ? columns.step() : Statement::Step::Error;
         for (; step == Statement::Step::Row; step = columns.step()) {
             ColInfo column;
@@ -250,6 +259,11 @@ std::optional<DbError> SqliteDatabase::readStructure(std::vector<TableInfo>& tab
             column.defaultValue = columns.text(4);
             column.keyPart = static_cast<int>(columns.int64(5));
             table.columns.push_back(std::move(column));
+        }
+        if (step == Statement::Step::Error && table.view) {
+            table.columns.clear();
+            table.unreadable = columns.error().message;
+            continue;
         }
         if (step == Statement::Step::Error) return columns.error();
     }

@@ -25,12 +25,14 @@ QString fullLoadQuery(const TableSchema& schema) {
                         ? QStringLiteral("length(") + schema.quotedColumn(k) + QLatin1Char(')')
                         : schema.quotedColumn(k));
     }
+    // A rowid that is the key is read after the grid's columns.
+    if (schema.keyResults() == std::vector<int>{schema.colCount}) columns << schema.rowidName;
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
                   QStringLiteral(" FROM ") + schema.quotedTable();
     // The file gives the rows by their key; any other order is made in memory (sortRows), the
     // same German order whether the rows were just read or were already there.
-    if (!schema.columns.empty() && schema.hasIdColumn())
-        sql += QStringLiteral(" ORDER BY ") + schema.quotedColumn(schema.idColumn());
+    if (!schema.columns.empty() && schema.hasRecordKey())
+        sql += QStringLiteral(" ORDER BY ") + schema.keyList();
     return sql;
 }
 
@@ -46,12 +48,14 @@ SqliteTableLoad::~SqliteTableLoad() {
 // between two slices no statement runs, so the file is not held locked and other programs can
 // write while the table loads.
 bool SqliteTableLoad::prepareChunks() {
-    if (target_.schema.columns.empty() || !idIsRowid(db_, target_.schema)) return false;
+    const TableSchema& schema = target_.schema;
+    const bool keyIsRowid = schema.keyResults() == std::vector<int>{schema.colCount};
+    if (schema.columns.empty() || !(keyIsRowid || idIsRowid(db_, schema))) return false;
+    keyResult_ = schema.keyResults().front();
     const QString limit = QStringLiteral(" LIMIT ") + QString::number(kChunkRows);
     QString next = sql_;
     next.insert(next.indexOf(QStringLiteral(" ORDER BY ")),
-                QStringLiteral(" WHERE ") + target_.schema.quotedColumn(target_.schema.idColumn()) +
-                    QStringLiteral(">?"));
+                QStringLiteral(" WHERE ") + schema.keyList() + QStringLiteral(">?"));
     chunkSql_ = next + limit;
     next_ = Statement(*db_, chunkSql_);
     first_ = Statement(*db_, sql_ + limit);
@@ -71,7 +75,7 @@ void SqliteTableLoad::startHelper() {
     std::unique_ptr<Database> reader = dbOpenReader(*db_);
     if (!reader) return;
     helper_ = std::make_unique<LoadHelper>(
-        std::move(reader), chunkSql_, kChunkRows, splitKey_, target_.schema.idColumn(),
+        std::move(reader), chunkSql_, kChunkRows, splitKey_, keyResult_,
         std::make_unique<RowReader>(target_.schema, true), target_.rows.cells().emptyCopy());
 }
 
@@ -143,10 +147,12 @@ void SqliteTableLoad::append() {
     ++chunkRows_;
     reader_->read(active_->get());
     if (chunked_) {
-        // The ID of a chunked table is its rowid, an integer the reader has read already.
-        const CellValue& id = reader_->cells()[static_cast<std::size_t>(target_.schema.idColumn())];
-        lastKey_ = id.type == CellValue::Type::Integer ? id.integer
-                                                       : active_->int64(target_.schema.idColumn());
+        // The key of a chunked table is its rowid, an integer the reader has read already when
+        // it is a grid column.
+        const auto column = static_cast<std::size_t>(keyResult_);
+        const bool shown = column < reader_->cells().size() &&
+                           reader_->cells()[column].type == CellValue::Type::Integer;
+        lastKey_ = shown ? reader_->cells()[column].integer : active_->int64(keyResult_);
         if (helper_ && lastKey_ >= splitKey_) {
             // The helper reads the records from here on.
             active_->reset();
@@ -269,9 +275,11 @@ void SqliteTableLoad::estimateTotal() {
     // A table with a rowid tells its range at once; counting would read the whole table.
     // (Each of min and max on its own is one look into the b-tree; together in one query they
     // would scan the table.)
-    Statement range(*db_, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), "
-                                         "(SELECT max(rowid) FROM %1)")
-                              .arg(target_.schema.quotedTable()));
+    const QString rowid =
+        target_.schema.rowidName.isEmpty() ? QStringLiteral("rowid") : target_.schema.rowidName;
+    Statement range(*db_, QStringLiteral("SELECT (SELECT min(%2) FROM %1), "
+                                         "(SELECT max(%2) FROM %1)")
+                              .arg(target_.schema.quotedTable(), rowid));
     if (!range || range.step() != Statement::Step::Row || range.type(0) != DbType::Integer) return;
     firstKey_ = range.int64(0);
     lastTableKey_ = range.int64(1);

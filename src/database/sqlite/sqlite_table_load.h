@@ -86,6 +86,7 @@ class SqliteTableLoad final : public TableLoad {
     bool chunked_ = false;
     int chunkRows_ = 0;
     qint64 lastKey_ = 0;
+    int keyResult_ = 0;  // the result column of the rowid the chunks go along
     std::unique_ptr<RowReader> reader_;
     bool reading_ = false;
     bool started_ = false;  // the first row (or the end) is read: the grid's rows are replaced
