@@ -28,8 +28,8 @@ TEST(PgCatalogueTable, KindsKeyAndEditsFromTheServersCatalogue) {
     const OpenResult opened = openDB(testServerUri(), info);
     ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.error.text().toStdString();
 
-    EXPECT_TRUE(readCatalogueSchema(info, QStringLiteral("ohne_schluessel"))
-                    .refusal.contains(QStringLiteral("keinen Primärschlüssel")));
+    EXPECT_EQ(readCatalogueSchema(info, QStringLiteral("ohne_schluessel")).read.schema.readOnly,
+              QStringLiteral("Nur lesen: Tabelle ohne Schlüssel"));
 
     CatalogueSchemaRead read = readCatalogueSchema(info, QStringLiteral("Kunden Liste"));
     ASSERT_TRUE(read.refusal.isEmpty()) << read.refusal.toStdString();
