@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/configuration.h"
+#include "database/catalogue_schema.h"
 #include "database/column_definitions.h"
 #include "database/sqlite/sqlite_database.h"
 #include "measuring.h"
@@ -68,6 +70,48 @@ BoundGrid::BoundGrid(const QString& path) {
         if (column.ColNr > 1) view->setColumnWidth(column.ColNr - 1, column.colWidth);
     view->resize(1085, 420);
     view->show();
+}
+
+BoundGrid::BoundGrid(const QString& path, const QString& table) {
+    if (openDB(path, info).outcome != OpenOutcome::Opened) {
+        std::fprintf(stderr, "cannot open the database\n");
+        std::exit(1);
+    }
+    CatalogueSchemaRead read = readCatalogueSchema(info, table);
+    if (!read.refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(read.refusal));
+        std::exit(1);
+    }
+    grid.model = view->gridModel();
+    view->setFont(makeCellFont());
+    view->addColumn(0, QStringLiteral("Datenfenster"), 60);
+    grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.read.schema)));
+    for (const GridColumn& column : grid.schema().columns)
+        if (column.ColNr > 1) view->setColumnWidth(column.ColNr - 1, column.colWidth);
+    view->resize(1085, 420);
+    view->show();
+}
+
+QString writeOrdersTable(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
+    }
+    const int rc = sqlite3_exec(db, R"sql(
+        CREATE TABLE Bestellungen (
+            Nr INTEGER, Abbildung BLOB, ausgemustert TEXT, Artikel TEXT,
+            Bemerkung BLOB, ArtikelNr INTEGER, Kaufdatum DATE,
+            Zustand TEXT CHECK (Zustand IN ('neu', 'gebraucht', 'wertlos')), Bestand INTEGER,
+            Einzelpreis REAL, Abverkauf TEXT, WWW_Infos TEXT, PRIMARY KEY (Zustand, Nr));
+        INSERT INTO Bestellungen
+            SELECT ID, Abbildung, ausgemustert, Artikel, Bemerkung, ArtikelNr,
+                   date(Kaufdatum, 'unixepoch'), Zustand, Bestand, Einzelpreis, Abverkauf,
+                   WWW_Infos
+            FROM Lager;)sql",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? QStringLiteral("Bestellungen") : QString();
 }
 
 bool writeDemoDatabase(const QString& path, int rows) {

@@ -27,7 +27,15 @@ struct BoundGrid {
     TableSession grid;
     std::unique_ptr<GridControl> view = std::make_unique<GridControl>();
     explicit BoundGrid(const QString& path);
+    // Any table of the file, its columns from the catalogue as the program binds a table that is
+    // not the inventory.
+    BoundGrid(const QString& path, const QString& table);
 };
+
+// Adds to a generated inventory the same records as another table: "Bestellungen", keyed by a
+// text and a number (its state, a CHECK list, and its number), its dates ISO texts. Gives the
+// table's name; empty when the statements failed.
+QString writeOrdersTable(const QString& path);
 
 // Writes a generated inventory of `rows` records with the demo tool; false when it failed.
 bool writeDemoDatabase(const QString& path, int rows);

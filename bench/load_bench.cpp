@@ -90,9 +90,11 @@ std::pair<double, double> streamedLoad(BoundGrid& bound) {
     return {firstScreen, seconds(timer)};
 }
 
-Result measure(const QString& path, int runs, bool workflow) {
+Result measure(const QString& path, int runs, bool workflow, const QString& table = {}) {
     Result result;
-    BoundGrid bound(path);
+    std::unique_ptr<BoundGrid> made = table.isEmpty() ? std::make_unique<BoundGrid>(path)
+                                                      : std::make_unique<BoundGrid>(path, table);
+    BoundGrid& bound = *made;
     DBInfo& info = bound.info;
     TableSession& grid = bound.grid;
     QApplication::processEvents();
@@ -163,7 +165,7 @@ Result measure(const QString& path, int runs, bool workflow) {
     result.scroll = median(scrolls);
 
     // Sorting in memory by a column of each kind, and the heap the sort takes on top while it runs.
-    if (workflow) {
+    if (workflow && table.isEmpty()) {
         std::printf("  %d rows, sort in memory [s] (peak extra heap per row):", result.rows);
         for (const char* name :
              {"Artikel", "Bestand", "Einzelpreis", "Kaufdatum", "Zustand", "WWW_Infos", "ID"}) {
@@ -238,6 +240,9 @@ int main(int argc, char** argv) {
     // explains, or the grid holds more per row than its budget.
     bool check = false;
     double maxRatio = 2.0;
+    // With --schema each size is measured twice: the inventory, and the same records in a table of
+    // another shape (a key of two columns, ISO dates), bound from the catalogue.
+    bool otherSchema = false;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--workflow")) {
@@ -246,6 +251,8 @@ int main(int argc, char** argv) {
             process = true;
         } else if (arguments[i] == QLatin1String("--program") && i + 1 < arguments.size()) {
             programPath = arguments[++i];
+        } else if (arguments[i] == QLatin1String("--schema")) {
+            otherSchema = true;
         } else if (arguments[i] == QLatin1String("--check")) {
             check = true;
         } else if (arguments[i] == QLatin1String("--max-ratio") && i + 1 < arguments.size()) {
@@ -291,6 +298,21 @@ int main(int argc, char** argv) {
         std::printf("%9d %10.4f %10.4f %7.3f %12.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows,
                     r.bare, r.load, r.load / r.bare, r.firstScreen, r.bytesPerRow, r.storePerRow,
                     r.textPerRow, r.budgetPerRow, r.scroll);
+        std::fflush(stdout);
+        if (!otherSchema) continue;
+        const QString table = writeOrdersTable(path);
+        if (table.isEmpty()) {
+            std::fprintf(stderr, "the second table could not be written\n");
+            return 1;
+        }
+        const Result o = measure(path, runs, workflow, table);
+        std::printf("%9d %10.4f %10.4f %7.3f %12.4f %10.1f %10.1f %10.1f %10.1f %10.4f  %s\n",
+                    o.rows, o.bare, o.load, o.load / o.bare, o.firstScreen, o.bytesPerRow,
+                    o.storePerRow, o.textPerRow, o.budgetPerRow, o.scroll, qPrintable(table));
+        std::printf(
+            "  %s against Lager: first rows %.2f x, full load %.2f x, heap per row %.2f x\n",
+            qPrintable(table), o.firstScreen / r.firstScreen, o.load / r.load,
+            o.bytesPerRow / r.bytesPerRow);
         std::fflush(stdout);
     }
     if (results.size() > 1) {

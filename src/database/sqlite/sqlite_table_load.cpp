@@ -25,14 +25,16 @@ QString fullLoadQuery(const TableSchema& schema) {
                         ? QStringLiteral("length(") + schema.quotedColumn(k) + QLatin1Char(')')
                         : schema.quotedColumn(k));
     }
-    // A rowid that is the key is read after the grid's columns.
-    if (schema.keyResults() == std::vector<int>{schema.colCount}) columns << schema.rowidName;
+    // A table with a rowid is read along it, the rowid after the grid's columns: in the order the
+    // file keeps the records, in chunks (prepareChunks), whatever its primary key.
+    const bool alongRowid = !schema.rowidName.isEmpty();
+    if (alongRowid) columns << schema.rowidName;
     QString sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
                   QStringLiteral(" FROM ") + schema.quotedTable();
     // The file gives the rows by their key; any other order is made in memory (sortRows), the
     // same German order whether the rows were just read or were already there.
     if (!schema.columns.empty() && schema.hasRecordKey())
-        sql += QStringLiteral(" ORDER BY ") + schema.keyList();
+        sql += QStringLiteral(" ORDER BY ") + (alongRowid ? schema.rowidName : schema.keyList());
     return sql;
 }
 
@@ -49,13 +51,15 @@ SqliteTableLoad::~SqliteTableLoad() {
 // write while the table loads.
 bool SqliteTableLoad::prepareChunks() {
     const TableSchema& schema = target_.schema;
-    const bool keyIsRowid = schema.keyResults() == std::vector<int>{schema.colCount};
-    if (schema.columns.empty() || !(keyIsRowid || idIsRowid(db_, schema))) return false;
-    keyResult_ = schema.keyResults().front();
+    const bool alongRowid = !schema.rowidName.isEmpty();
+    if (schema.columns.empty() || !schema.hasRecordKey() || !(alongRowid || idIsRowid(db_, schema)))
+        return false;
+    keyResult_ = alongRowid ? schema.colCount : schema.idColumn();
     const QString limit = QStringLiteral(" LIMIT ") + QString::number(kChunkRows);
     QString next = sql_;
     next.insert(next.indexOf(QStringLiteral(" ORDER BY ")),
-                QStringLiteral(" WHERE ") + schema.keyList() + QStringLiteral(">?"));
+                QStringLiteral(" WHERE ") + (alongRowid ? schema.rowidName : schema.keyList()) +
+                    QStringLiteral(">?"));
     chunkSql_ = next + limit;
     next_ = Statement(*db_, chunkSql_);
     first_ = Statement(*db_, sql_ + limit);
