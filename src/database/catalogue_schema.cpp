@@ -114,9 +114,12 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
         const auto listed = std::find_if(checks.begin(), checks.end(), [&](const auto& check) {
             return check.first.compare(column.ColName, Qt::CaseInsensitive) == 0;
         });
-        const CatalogueColumn kind = catalogueKind(
-            column.ColType,
-            listed == checks.end() ? std::nullopt : std::optional<QStringList>(listed->second));
+        CatalogueColumn kind = catalogueKind(
+            column.ColType, !column.enumValues.isEmpty()
+                                ? std::optional<QStringList>(column.enumValues)
+                            : listed == checks.end() ? std::nullopt
+                                                     : std::optional<QStringList>(listed->second));
+        if (!column.enumValues.isEmpty()) kind.reason = QStringLiteral("Aufzählungstyp");
         const GridChoice grid = gridChoiceOf(kind);
         const bool key = column.keyPart > 0;
         // The key is what finds the record again: it is not changed in the grid.

@@ -146,5 +146,34 @@ std::map<QString, QStringList> checkListsOf(const QString& createTable) {
         }
         if (whole && !choices.isEmpty()) lists[tokens[i + 2].value] = choices;
     }
+    // A server gives the same CHECK back as CHECK ((name = ANY (ARRAY['a'::text, …]))).
+    for (std::size_t i = 0; i + 11 < n; ++i) {
+        if (!isWord(tokens[i], "CHECK") || !isMark(tokens[i + 1], '(') ||
+            !isMark(tokens[i + 2], '(') || tokens[i + 3].type != Token::Type::Name ||
+            !isMark(tokens[i + 4], '=') || !isWord(tokens[i + 5], "ANY") ||
+            !isMark(tokens[i + 6], '(') || !isWord(tokens[i + 7], "ARRAY") ||
+            tokens[i + 8].type != Token::Type::Name || !isMark(tokens[i + 9], ')') ||
+            !isMark(tokens[i + 10], ')') || !isMark(tokens[i + 11], ')'))
+            continue;
+        // The brackets' inside came as one quoted name: its own literals, each with its cast.
+        const std::vector<Token> inside = tokensOf(tokens[i + 8].value);
+        QStringList choices;
+        bool whole = !inside.empty();
+        for (std::size_t k = 0; k < inside.size() && whole;) {
+            const Token& literal = inside[k++];
+            if (literal.type != Token::Type::Text && literal.type != Token::Type::Number) {
+                whole = false;
+                break;
+            }
+            choices << literal.value;
+            if (k + 1 < inside.size() && isMark(inside[k], ':') && isMark(inside[k + 1], ':')) {
+                k += 2;
+                while (k < inside.size() && !isMark(inside[k], ','))
+                    ++k;
+            }
+            if (k < inside.size()) whole = isMark(inside[k++], ',') && k < inside.size();
+        }
+        if (whole && !choices.isEmpty()) lists[tokens[i + 3].value] = choices;
+    }
     return lists;
 }

@@ -351,6 +351,8 @@ struct ColInfo {
     QString defaultValue;  // the schema's SQL text of the default; text literals keep their quotes
     qint64 notNull = 0;
     int keyPart = 0;  // its place in the primary key, from 1; 0 when it is no part of it
+    // The values its type allows, in their order, where the type is a server's enum type.
+    QStringList enumValues = {};
 };
 
 struct TableInfo {

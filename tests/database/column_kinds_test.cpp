@@ -82,4 +82,20 @@ TEST(CheckLists, OnlyChecksThatListTheValues) {
     EXPECT_TRUE(checkListsOf(QString()).empty());
 }
 
+// A server writes a CHECK back as a comparison with ANY of an array, each value with its cast.
+TEST(CheckLists, AsAServerWritesThemBack) {
+    const QString constraints = QStringLiteral(
+        "CHECK ((stufe = ANY (ARRAY['A'::text, 'B''s'::character varying, 'C'::text])))\n"
+        "CHECK ((aktiv = ANY (ARRAY[0, 1])))\n"
+        "CHECK ((\"Größe\" = ANY (ARRAY[(1)::numeric, (2)::numeric])))\n"
+        "CHECK ((menge > 0))\n"
+        "CHECK ((art = ANY (ARRAY['x'::text, lower(art)])))\n");
+    const std::map<QString, QStringList> expected = {
+        {QStringLiteral("stufe"),
+         {QStringLiteral("A"), QStringLiteral("B's"), QStringLiteral("C")}},
+        {QStringLiteral("aktiv"), {QStringLiteral("0"), QStringLiteral("1")}},
+    };
+    EXPECT_EQ(checkListsOf(constraints), expected);
+}
+
 }  // namespace

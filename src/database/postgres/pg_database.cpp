@@ -292,7 +292,10 @@ std::optional<qint64> PgDatabase::othersChangeCount() {
 std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables) {
     const QString sql = QStringLiteral(
         "SELECT c.table_name, c.column_name, c.data_type, c.is_nullable, c.column_default, "
-        "c.is_identity, c.ordinal_position, (t.table_type = 'VIEW')::integer "
+        "c.is_identity, c.ordinal_position, (t.table_type = 'VIEW')::integer, "
+        "(SELECT string_agg(e.enumlabel, chr(1) ORDER BY e.enumsortorder) FROM pg_enum e "
+        "JOIN pg_type y ON y.oid = e.enumtypid JOIN pg_namespace n ON n.oid = y.typnamespace "
+        "WHERE y.typname = c.udt_name AND n.nspname = c.udt_schema) "
         "FROM information_schema.columns c JOIN information_schema.tables t "
         "ON t.table_schema = c.table_schema AND t.table_name = c.table_name "
         "WHERE c.table_schema = current_schema() AND t.table_type IN ('BASE TABLE', 'VIEW') "
@@ -311,6 +314,8 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
         column.defaultValue = columns.text(5) == QLatin1String("YES")
                                   ? QStringLiteral("GENERATED AS IDENTITY")
                                   : columns.text(4);
+        // The labels of an enum type, apart by a character no label holds in practice.
+        if (columns.type(8) != DbType::Null) column.enumValues = columns.text(8).split(QChar(1));
         tables.back().columns.push_back(std::move(column));
     }
     if (step == Statement::Step::Error) return columns.error();
@@ -333,6 +338,19 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
         }
     }
     if (step == Statement::Step::Error) return keys.error();
+    // Each table's CHECK constraints, as the server writes them back, for the lists they allow.
+    Statement checks(*this, QStringLiteral("SELECT r.relname, pg_get_constraintdef(c.oid) "
+                                           "FROM pg_constraint c JOIN pg_class r "
+                                           "ON r.oid = c.conrelid "
+                                           "WHERE c.contype = 'c' "
+                                           "AND r.relnamespace = current_schema()::regnamespace"));
+    step = checks ? checks.step() : Statement::Step::Error;
+    for (; step == Statement::Step::Row; step = checks.step()) {
+        for (TableInfo& info : tables) {
+            if (info.name == checks.text(0)) info.createSql += checks.text(1) + QLatin1Char('\n');
+        }
+    }
+    if (step == Statement::Step::Error) return checks.error();
     return std::nullopt;
 }
 
