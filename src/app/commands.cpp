@@ -15,6 +15,7 @@
 #include "app/sort_commands.h"
 #include "app/table_switch.h"
 #include "app/transfer_commands.h"
+#include "app/view_choices.h"
 #include "dialogs/column_properties.h"
 #include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
@@ -279,6 +280,32 @@ const std::vector<Command>& commands() {
          QStringLiteral("Alle Filter löschen"), keys({Qt::CTRL | Qt::SHIFT | Qt::Key_Delete}),
          QStringLiteral("Strg+Umschalt+Entf"), false, B::Main, M::View, false, false, nullptr,
          clearAllFilters},
+        {CMD_CHOOSE_COLUMNS,
+         QStringLiteral("Spalten …"),
+         {},
+         QStringLiteral("Spalten zeigen, verbergen und ordnen"),
+         {},
+         QString(),
+         false,
+         B::None,
+         M::View,
+         true,
+         false,
+         nullptr,
+         chooseViewColumns},
+        {CMD_RESET_COLUMNS,
+         QStringLiteral("Spalten zurücksetzen"),
+         {},
+         QStringLiteral("Spalten wie am Anfang: Breiten, Reihenfolge, alle gezeigt, Sortierung"),
+         {},
+         QString(),
+         false,
+         B::None,
+         M::View,
+         false,
+         false,
+         nullptr,
+         resetViewColumns},
         {CMD_SHOW_KEYS,
          QStringLiteral("Tastenkürzel"),
          {},

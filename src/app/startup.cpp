@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,7 @@
 #include "app/program.h"
 #include "app/shutdown.h"
 #include "app/table_switch.h"
+#include "app/view_choices.h"
 #include "database/column_definitions.h"
 #include "database/database.h"
 #include "platform/desktop/program_style.h"
@@ -68,9 +70,14 @@ std::optional<TableChoice> showTable(Program& p, const QString& table, const QFo
                                 p.grid, p.view, table, cellFont);
     shown = defineConfiguredColumns(p.grid, p.view, p.database, p.window.get(), table);
     if (!shown) return std::nullopt;
+    const QString choices = viewChoicesKey(p.database, table);
+    restoreViewChoices(choices, p.grid, p.view);
+    p.window->sortBox()->setCurrentText(p.grid.orderBy);
     reportFirstPaintIfAsked(p.view.gridControl);
     reportLoadedIfAsked(p.view.gridControl);
-    return runEventLoop(p.database, p.grid, p.view);
+    std::optional<TableChoice> next = runEventLoop(p.database, p.grid, p.view);
+    keepViewChoices(choices, p.grid, p.view);
+    return next;
 }
 
 // What the last table left behind goes before the next one is shown; the database stays open.

@@ -46,6 +46,8 @@ struct GridView {
     // The active cell: the one place that says which record and column the user is in. The row
     // numbers the status bar shows and the view's current index follow from it.
     RecordCell current;
+    // Each column's width as the program lays the table out, before the user's choices.
+    std::vector<int> ownWidths;
     // Shows a short note in the status bar (set by the window; none in a bare view).
     std::function<void(const QString&)> note;
 };

@@ -3,15 +3,19 @@
 #include "database/cell_formats.h"
 #include "platform/grid/grid_model.h"
 
+QString TableSession::ownOrder(const TableSchema& schema) {
+    // A table keyed by several columns, by its rowid or by nothing shows its records in the order
+    // the file keeps them, as they are read: sorting a large table by a first column of few
+    // values would cost more than its whole load.
+    const bool fileOrder = !schema.compositeKey.empty() || !schema.hasIdColumn();
+    return schema.columns.empty() || fileOrder ? QString() : schema.columns.front().ColName;
+}
+
 void TableSession::bindSchema(std::shared_ptr<const TableSchema> schema) {
     schema_ = std::move(schema);
     contents_.assign(schema_->columns.size(), std::nullopt);
     contentKey.reset();
-    // A table keyed by several columns, by its rowid or by nothing shows its records in the order
-    // the file keeps them, as they are read: sorting a large table by a first column of few
-    // values would cost more than its whole load.
-    const bool fileOrder = !schema_->compositeKey.empty() || !schema_->hasIdColumn();
-    orderBy = schema_->columns.empty() || fileOrder ? QString() : schema_->columns.front().ColName;
+    orderBy = ownOrder(*schema_);
     sortDescending = false;
     if (!model) return;
     for (int k = 0; k < schema_->colCount; ++k) {

@@ -23,6 +23,9 @@ struct TableSession {
     // Binds a schema: the model gets its columns (titles and cell stores), the rows sort by the
     // first column, and no record's contents are held.
     void bindSchema(std::shared_ptr<const TableSchema> schema);
+    // The sort a table shows before the user picks one: the first column, or the file's order
+    // (none) for a table without a key of one column.
+    static QString ownOrder(const TableSchema& schema);
     // Forgets the schema (and the model's columns stay as they are): the session binds nothing.
     void unbind();
 

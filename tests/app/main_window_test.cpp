@@ -88,7 +88,8 @@ TEST(MainWindow, ControlsAsCreated) {
                            "Bearbeitungsmodus|F2", "-", "Suchen …|Ctrl+F", "Weitersuchen|F3",
                            "Rückwärts suchen|Shift+F3"}));
     EXPECT_EQ(menus[2], QStringList({"Eigenschaften|Alt+Return", "-", "Filterzeile|Ctrl+Shift+L",
-                                     "Alle Filter löschen|Ctrl+Shift+Del"}));
+                                     "Alle Filter löschen|Ctrl+Shift+Del", "-", "Spalten …|",
+                                     "Spalten zurücksetzen|"}));
     EXPECT_EQ(menus[3], QStringList({"Neuer Datensatz|Ctrl+N", "Löschen|Del"}));
     EXPECT_EQ(menus[4], QStringList({"Tastenkürzel|F1", "Über gridedit|"}));
     // The grid's context menu shows the same actions.

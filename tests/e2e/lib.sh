@@ -10,6 +10,9 @@ source "$E2E_ROOT/scripts/virtual_display.sh"
 
 WORK=$(mktemp -d)
 DB="$WORK/DemoDB4.sqlite3"
+# The program keeps what the user made of a table's view in the user's settings: a test's stay
+# with the test.
+export XDG_CONFIG_HOME="$WORK/config"
 PROGRAM_PID=""
 LOCKER_PID=""
 

@@ -9,6 +9,7 @@ demo=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+export XDG_CONFIG_HOME="$work/config"
 out=$(QT_QPA_PLATFORM=offscreen GRIDEDIT_REPORT_LOADED=1 timeout 60 "$program" postgresql://)
 echo "$out"
 [[ "$out" == "loaded 31 "* ]]

@@ -32,6 +32,8 @@ inline constexpr int CMD_ABOUT = 67;
 // Another database file, another table of the open one.
 inline constexpr int CMD_OPEN_FILE = 68;
 inline constexpr int CMD_CHOOSE_TABLE = 69;
+inline constexpr int CMD_CHOOSE_COLUMNS = 70;
+inline constexpr int CMD_RESET_COLUMNS = 71;
 // Find and filter.
 inline constexpr int CMD_FIND = 47;
 inline constexpr int CMD_FIND_NEXT = 48;
