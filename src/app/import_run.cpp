@@ -151,6 +151,8 @@ std::optional<QString> ImportLineCheck::plainValue(int k, const QString& field) 
 }
 
 ImportLineCheck::ImportLineCheck(const TableSession& grid) : idColumn_(grid.schema().idColumn()) {
+    wholeKey_ = !grid.schema().hasIdColumn() ||
+                grid.schema().column(grid.schema().idColumn()).kind == GridKind::Integer;
     for (int k = 0; k < grid.schema().colCount; ++k) {
         columns_.push_back(grid.schema().column(k));
         const GridColumn& column = columns_.back();
@@ -185,6 +187,10 @@ std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
                             .arg(target.ColName, reason);
             refused = true;
         };
+        if (column == idColumn_ && !wholeKey_) {
+            if (!field.isEmpty()) record.key = RecordKey::fromText(field.toUtf8());
+            continue;
+        }
         if (column == idColumn_) {
             if (std::optional<qint64> plain = plainKey(field)) {
                 record.key = RecordKey::fromInteger(*plain);
@@ -278,8 +284,9 @@ struct CheckedPart {
     std::vector<CsvRecord> lines;          // or its lines, read already
     qint64 position = 0;                   // how far the file is read once the part is taken
 
-    std::vector<std::pair<int, QString>> refusals;  // by line
-    std::vector<std::pair<qint64, int>> keys;       // each ID given with its line
+    std::vector<std::pair<int, QString>> refusals;      // by line
+    std::vector<std::pair<qint64, int>> keys;           // each ID given with its line
+    std::vector<std::pair<std::string, int>> textKeys;  // each key given as a text, with its line
     // The lines taken: those that add a record as their values; those whose ID the table holds as
     // their texts, sorted against the table afterwards.
     ImportedRecords records{ImportedRecords::kBlockBytes / 8};
@@ -302,7 +309,10 @@ class PartCheck {
                 part.refusals.emplace_back(line.line, std::move(text));
             if (!record) return;
             if (record->key) {
-                part.keys.emplace_back(record->key->integer, record->line);
+                if (record->key->type == RecordKey::Type::Integer)
+                    part.keys.emplace_back(record->key->integer, record->line);
+                else
+                    part.textKeys.emplace_back(record->key->bytes.toStdString(), record->line);
                 if (known_.knownRow(*record->key) >= 0) {
                     part.records.add(*record, ImportAction::Update);
                     part.onlyInserts = false;
@@ -368,10 +378,12 @@ ImportCount countImport(Database* db, const TableSession& grid, RecordSource& so
 
     // Each ID with its line, to find one given twice once all are read.
     std::vector<std::pair<qint64, int>> keys;
+    std::vector<std::pair<std::string, int>> textKeys;
     // The parts' findings in the order of their lines: a line's refusals, or what it does. Once a
     // problem is found the lines are still checked, but no longer kept.
     const auto merge = [&](CheckedPart& part) {
         keys.insert(keys.end(), part.keys.begin(), part.keys.end());
+        textKeys.insert(textKeys.end(), part.textKeys.begin(), part.textKeys.end());
         if (count.problemCount == 0 && part.refusals.empty() && part.onlyInserts) {
             count.inserts += static_cast<qint64>(part.records.size());
             count.records.adopt(std::move(part.records));
@@ -441,19 +453,29 @@ ImportCount countImport(Database* db, const TableSession& grid, RecordSource& so
     stopping = true;
     if (fault.isEmpty()) fault = source.fault();
     if (!fault.isEmpty()) problem(fault);
-    // By ID, and of one ID by line.
-    std::sort(keys.begin(), keys.end());
+    // By key, and of one key by line.
     std::vector<std::pair<int, QString>> twice;
-    for (std::size_t n = 1; n < keys.size(); ++n) {
-        if (keys[n].first != keys[n - 1].first) continue;
-        std::size_t first = n - 1;
-        while (first > 0 && keys[first - 1].first == keys[n].first)
-            --first;
-        twice.emplace_back(keys[n].second, QStringLiteral("Zeile %1: ID %2 steht schon in Zeile %3")
-                                               .arg(keys[n].second)
-                                               .arg(keys[n].first)
-                                               .arg(keys[first].second));
-    }
+    const auto findTwice = [&twice](auto& given, const auto& named) {
+        std::sort(given.begin(), given.end());
+        for (std::size_t n = 1; n < given.size(); ++n) {
+            if (given[n].first != given[n - 1].first) continue;
+            std::size_t first = n - 1;
+            while (first > 0 && given[first - 1].first == given[n].first)
+                --first;
+            twice.emplace_back(given[n].second,
+                               QStringLiteral("Zeile %1: %2 steht schon in Zeile %3")
+                                   .arg(given[n].second)
+                                   .arg(named(given[n].first))
+                                   .arg(given[first].second));
+        }
+    };
+    findTwice(keys, [](qint64 id) { return QStringLiteral("ID %1").arg(id); });
+    const QString keyName = grid.schema().hasIdColumn()
+                                ? grid.schema().column(grid.schema().idColumn()).ColName
+                                : QString();
+    findTwice(textKeys, [&keyName](const std::string& key) {
+        return keyName + QStringLiteral(" '") + QString::fromStdString(key) + QLatin1Char('\'');
+    });
     std::sort(twice.begin(), twice.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, text] : twice)

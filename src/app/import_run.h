@@ -29,6 +29,8 @@ class ImportLineCheck {
     std::optional<QString> plainValue(int column, const QString& field) const;
 
     int idColumn_;
+    // A key that is no whole number (a text key) is taken as the file gives it.
+    bool wholeKey_ = true;
     std::vector<GridColumn> columns_;  // copies without contents
     std::vector<QStringList> lists_;   // the entries of list columns, split once
 };

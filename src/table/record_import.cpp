@@ -132,8 +132,16 @@ QByteArray storedBytes(const char* bytes, std::size_t size) {
 void putHead(std::string& out, const ImportedRecord& record, ImportAction action) {
     put<qint32>(out, record.line);
     put<quint8>(out, static_cast<quint8>(action));
-    put<quint8>(out, record.key ? 1 : 0);
-    if (record.key) put<qint64>(out, record.key->integer);
+    // 1: an integer key, the common case in eight bytes; 2: any other key in its compact form.
+    const bool integer = record.key && record.key->type == RecordKey::Type::Integer;
+    put<quint8>(out, !record.key ? 0 : integer ? 1 : 2);
+    if (integer) {
+        put<qint64>(out, record.key->integer);
+    } else if (record.key) {
+        std::string key;
+        record.key->encode(key);
+        putBytes(out, key.data(), key.size());
+    }
 }
 
 struct EntryHead {
@@ -144,7 +152,19 @@ struct EntryHead {
 
 EntryHead takeHead(const char*& in) {
     EntryHead head{take<qint32>(in), static_cast<ImportAction>(take<quint8>(in)), std::nullopt};
-    if (take<quint8>(in) != 0) head.key = RecordKey::fromInteger(take<qint64>(in));
+    switch (take<quint8>(in)) {
+        case 1:
+            head.key = RecordKey::fromInteger(take<qint64>(in));
+            break;
+        case 2: {
+            const auto size = static_cast<std::size_t>(takeCount(in));
+            head.key = RecordKey::decode(std::string_view(in, size));
+            in += size;
+            break;
+        }
+        default:
+            break;
+    }
     return head;
 }
 
