@@ -5,6 +5,7 @@
 #include "database/column_definitions.h"
 #include "database/column_kinds.h"
 #include "database/database.h"
+#include "formats/date_forms.h"
 
 namespace {
 
@@ -54,6 +55,150 @@ GridChoice gridChoiceOf(const CatalogueColumn& kind) {
     return {QStringLiteral("STRING"), {}, kTextWidth};
 }
 
+// A stored value of a date column as the sample reads it.
+struct Sample {
+    DbType type = DbType::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray text;
+};
+
+// Up to this many values from each end of the table, in key order, and no more records than
+// kLookedAt from each end for them: a large table costs no more than a small one.
+constexpr int kSampled = 100;
+constexpr int kLookedAt = 2000;
+
+bool readSamples(Database& db, const QString& sql, std::vector<Sample>& samples) {
+    Statement values(db, sql);
+    if (!values) return false;
+    for (;;) {
+        switch (values.step()) {
+            case Statement::Step::Row: {
+                Sample sample{values.type(0), 0, 0, {}};
+                if (sample.type == DbType::Integer) sample.integer = values.int64(0);
+                if (sample.type == DbType::Real) sample.real = values.real(0);
+                if (sample.type == DbType::Text) {
+                    const std::string_view text = values.utf8(0);
+                    sample.text = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+                }
+                samples.push_back(std::move(sample));
+                break;
+            }
+            case Statement::Step::Done:
+                return true;
+            case Statement::Step::Error:
+                return false;
+        }
+    }
+}
+
+// The values from the first and the last records. A column with no value there is looked through
+// whole for some: the form of a column that holds values is never guessed from its type.
+std::optional<std::vector<Sample>> sampledValues(Database& db, const QString& table,
+                                                 const QString& column, const QString& key) {
+    const auto end = [&](const char* order, const char* inner, const char* outer) {
+        return QStringLiteral(
+                   "SELECT v FROM (SELECT v FROM (SELECT %1 AS v FROM %2 ORDER BY %3 "
+                   "%4 LIMIT %5) AS %6 WHERE v IS NOT NULL LIMIT %7) AS %8")
+            .arg(column, table, key, QLatin1String(order))
+            .arg(kLookedAt)
+            .arg(QLatin1String(inner))
+            .arg(kSampled)
+            .arg(QLatin1String(outer));
+    };
+    std::vector<Sample> samples;
+    if (!readSamples(db,
+                     end("ASC", "a", "b") + QStringLiteral(" UNION ALL ") + end("DESC", "c", "d"),
+                     samples))
+        return std::nullopt;
+    if (samples.empty() &&
+        !readSamples(db,
+                     QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL LIMIT %3")
+                         .arg(column, table)
+                         .arg(2 * kSampled),
+                     samples))
+        return std::nullopt;
+    return samples;
+}
+
+// A date column's form, or why it stays text.
+struct FormChoice {
+    std::optional<DateForm> form;
+    QString reason;
+};
+
+FormChoice staysText(const char* why) {
+    return {std::nullopt, QStringLiteral("Datum (%1)").arg(QLatin1String(why))};
+}
+
+// An empty column is written as its declared type names it.
+FormChoice formOfType(const QString& declaredType) {
+    DateForm form;
+    form.storage = DateForm::Storage::Iso;
+    form.fromCatalogue = true;
+    if (declaredType.contains(QLatin1String("DATETIME"), Qt::CaseInsensitive) ||
+        declaredType.contains(QLatin1String("TIMESTAMP"), Qt::CaseInsensitive)) {
+        form.time = DateForm::Time::Seconds;
+        return {form, {}};
+    }
+    if (declaredType.contains(QLatin1String("DATE"), Qt::CaseInsensitive)) return {form, {}};
+    // A time of day alone is no date the grid can show.
+    return {std::nullopt, QStringLiteral("Datum")};
+}
+
+FormChoice formOfNumbers(const std::vector<Sample>& samples) {
+    const auto number = [](const Sample& s) {
+        return s.type == DbType::Integer ? static_cast<double>(s.integer) : s.real;
+    };
+    const bool julian = std::all_of(samples.begin(), samples.end(), [&](const Sample& s) {
+        return inJulianRange(number(s)) && secondsOfJulian(number(s));
+    });
+    const bool integers = std::all_of(samples.begin(), samples.end(),
+                                      [](const Sample& s) { return s.type == DbType::Integer; });
+    DateForm form;
+    form.fromCatalogue = true;
+    if (julian) {
+        form.storage = DateForm::Storage::Julian;
+        const bool midnights = std::all_of(samples.begin(), samples.end(), [&](const Sample& s) {
+            return *secondsOfJulian(number(s)) % 86400 == 0;
+        });
+        form.time = midnights ? DateForm::Time::None : DateForm::Time::Seconds;
+        return {form, {}};
+    }
+    if (!integers) return staysText("Zahlen weder Sekunden noch Julianische Tage");
+    const bool midnights = std::all_of(samples.begin(), samples.end(),
+                                       [](const Sample& s) { return s.integer % 86400 == 0; });
+    form.time = midnights ? DateForm::Time::None : DateForm::Time::Seconds;
+    return {form, {}};
+}
+
+FormChoice formOfTexts(const std::vector<Sample>& samples) {
+    std::optional<DateForm> form;
+    for (const Sample& sample : samples) {
+        const std::optional<DateForm> one = isoFormOf(std::string_view(
+            sample.text.constData(), static_cast<std::size_t>(sample.text.size())));
+        if (!one) return staysText("Texte in keiner ISO-Form");
+        if (form && *form != *one) return staysText("Werte in verschiedenen Formen");
+        form = one;
+    }
+    form->fromCatalogue = true;
+    return {form, {}};
+}
+
+// The form the stored values share; a column whose values do not all have one stays text.
+FormChoice formOfValues(const std::optional<std::vector<Sample>>& samples,
+                        const QString& declaredType) {
+    if (!samples) return staysText("Werte nicht lesbar");
+    if (samples->empty()) return formOfType(declaredType);
+    const auto all = [&samples](auto test) {
+        return std::all_of(samples->begin(), samples->end(), test);
+    };
+    if (all([](const Sample& s) { return s.type == DbType::Text; })) return formOfTexts(*samples);
+    if (all([](const Sample& s) { return s.type == DbType::Integer || s.type == DbType::Real; }))
+        return formOfNumbers(*samples);
+    return staysText("Werte in verschiedenen Formen");
+}
+
 }  // namespace
 
 CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& table) {
@@ -77,6 +222,8 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
                       .arg(table);
         return result;
     }
+    const auto keyColumn = std::find_if(info->columns.begin(), info->columns.end(),
+                                        [](const ColInfo& c) { return c.keyPart > 0; });
     const std::map<QString, QStringList> checks = checkListsOf(info->createSql);
     for (const ColInfo& column : info->columns) {
         const auto listed = std::find_if(checks.begin(), checks.end(), [&](const auto& check) {
@@ -85,8 +232,21 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
         const CatalogueColumn kind = catalogueKind(
             column.ColType,
             listed == checks.end() ? std::nullopt : std::optional<QStringList>(listed->second));
-        const GridChoice grid = gridChoiceOf(kind);
+        GridChoice grid = gridChoiceOf(kind);
         const bool key = column.keyPart > 0;
+        QString reason = kind.reason;
+        std::optional<DateForm> dateForm;
+        if (kind.kind == CatalogueKind::Date && !key) {
+            const FormChoice choice =
+                formOfValues(database.db ? sampledValues(*database.db, quoteIdentifier(table),
+                                                         quoteIdentifier(column.ColName),
+                                                         quoteIdentifier(keyColumn->ColName))
+                                         : std::nullopt,
+                             column.ColType);
+            dateForm = choice.form;
+            reason = dateForm ? dateFormName(*dateForm) : choice.reason;
+            if (dateForm) grid.gridType = QStringLiteral("DATE");
+        }
         // The key is what finds the record again: it is not changed in the grid.
         const ColumnDefinition defined =
             defineGridColumn(schema, database, column.ColName, grid.gridType, grid.typeParam,
@@ -96,7 +256,8 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
                 QStringLiteral("Spalte '%1' lässt sich nicht binden.").arg(column.ColName);
             return result;
         }
-        schema.columns.back().kindReason = kind.reason;
+        schema.columns.back().kindReason = reason;
+        if (dateForm) schema.columns.back().dateForm = *dateForm;
         if (key) schema.idCol = schema.colCount;
     }
     return result;
