@@ -121,6 +121,35 @@ std::optional<std::vector<Sample>> sampledValues(Database& db, const QString& ta
     return samples;
 }
 
+// On a server an empty column's values will be the text the server gives for its type (a zone
+// as the connection's time zone names it): a value of the type stands in for them. None where
+// the type is none the server would read back.
+std::optional<std::vector<Sample>> serverTypeSample(Database& db, const QString& type) {
+    if (type.isEmpty() || std::any_of(type.begin(), type.end(), [](QChar c) {
+            return !c.isLetter() && c != QLatin1Char(' ');
+        }))
+        return std::nullopt;
+    std::vector<Sample> samples;
+    if (!readSamples(db,
+                     QStringLiteral("SELECT CAST(TIMESTAMP '2000-01-01 00:00:00' AS %1)").arg(type),
+                     samples))
+        return std::nullopt;
+    return samples;
+}
+
+// The values of a column a date form is read from; none when they cannot be read.
+std::optional<std::vector<Sample>> columnSamples(const DBInfo& database, const QString& table,
+                                                 const QString& column, const QString& key,
+                                                 const QString& type) {
+    if (!database.db) return std::nullopt;
+    std::optional<std::vector<Sample>> samples = sampledValues(
+        *database.db, quoteIdentifier(table), quoteIdentifier(column), quoteIdentifier(key));
+    if (samples && samples->empty() && !database.db->hasRowids()) {
+        if (auto typed = serverTypeSample(*database.db, type)) return typed;
+    }
+    return samples;
+}
+
 // A date column's form, or why it stays text.
 struct FormChoice {
     std::optional<DateForm> form;
@@ -237,12 +266,9 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
         QString reason = kind.reason;
         std::optional<DateForm> dateForm;
         if (kind.kind == CatalogueKind::Date && !key) {
-            const FormChoice choice =
-                formOfValues(database.db ? sampledValues(*database.db, quoteIdentifier(table),
-                                                         quoteIdentifier(column.ColName),
-                                                         quoteIdentifier(keyColumn->ColName))
-                                         : std::nullopt,
-                             column.ColType);
+            const FormChoice choice = formOfValues(
+                columnSamples(database, table, column.ColName, keyColumn->ColName, column.ColType),
+                column.ColType);
             dateForm = choice.form;
             reason = dateForm ? dateFormName(*dateForm) : choice.reason;
             if (dateForm) grid.gridType = QStringLiteral("DATE");
