@@ -247,4 +247,40 @@ TEST(CatalogueTables, AValueOutsideTheColumnsFormShowsAsStored) {
               "02.01.2024");
 }
 
+// The write's check against what another program wrote meanwhile compares dates as the column
+// shows them: a value left as it was is no change of others, one they changed is a conflict
+// shown in the grid's form, and the same date they wrote too is none.
+TEST(CatalogueTables, OthersChangesToADateAreFoundInTheColumnsForm) {
+    const struct {
+        const char* theirs;  // what another program writes meanwhile; none: nothing
+        const char* conflict;
+    } cases[] = {
+        {nullptr, ""},
+        {"'2024-03-14T09:31+01:00'", "24.12.2024 18:05 / 14.03.2024 09:31"},
+        {"'2024-12-24T18:05+01:00'", ""},
+        {"'morgen'", "24.12.2024 18:05 / morgen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs ? c.theirs : "nothing");
+        GridFixture app(
+            QStringLiteral("CREATE TABLE Termine (Nr INTEGER PRIMARY KEY, Wann DATETIME);"
+                           "INSERT INTO Termine VALUES (1, '2024-03-14T09:30+01:00');"),
+            QStringLiteral("Termine"));
+        app.edit(0, 1, QStringLiteral("24.12.2024 18:05"));
+        if (c.theirs)
+            app.database.exec(
+                QStringLiteral("UPDATE Termine SET Wann = %1").arg(QLatin1String(c.theirs)));
+        const bool saved = app.save(0);
+        QString conflict;
+        for (const CellConflict& cell : app.grid.conflicts[app.key(0)])
+            conflict += cell.mine + QStringLiteral(" / ") + cell.theirs;
+        EXPECT_EQ(conflict.toStdString(), c.conflict);
+        EXPECT_EQ(saved, conflict.isEmpty());
+        if (saved) {
+            EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT Wann FROM Termine")).toString(),
+                      QStringLiteral("2024-12-24T18:05+01:00"));
+        }
+    }
+}
+
 }  // namespace
