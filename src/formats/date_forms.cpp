@@ -53,6 +53,7 @@ struct IsoParts {
     DateForm form;
     qint64 seconds = 0;
     bool fractionZero = true;
+    std::string_view zone;  // the form's zone is made only where it is asked for
 };
 
 std::optional<IsoParts> readIso(std::string_view text) {
@@ -94,7 +95,7 @@ std::optional<IsoParts> readIso(std::string_view text) {
     if (pos == text.size()) return parts;
     const std::optional<std::string_view> zone = zoneAt(text.substr(pos));
     if (!zone) return std::nullopt;
-    form.zone = QString::fromLatin1(zone->data(), static_cast<qsizetype>(zone->size()));
+    parts.zone = *zone;
     return parts;
 }
 
@@ -120,7 +121,9 @@ QString dateFormName(const DateForm& form) {
 std::optional<DateForm> isoFormOf(std::string_view text) {
     const std::optional<IsoParts> parts = readIso(text);
     if (!parts) return std::nullopt;
-    return parts->form;
+    DateForm form = parts->form;
+    form.zone = QString::fromLatin1(parts->zone.data(), static_cast<qsizetype>(parts->zone.size()));
+    return form;
 }
 
 std::optional<qint64> secondsOfIso(std::string_view text, const DateForm& form) {
@@ -128,7 +131,9 @@ std::optional<qint64> secondsOfIso(std::string_view text, const DateForm& form) 
     // The grid keeps whole seconds: a fraction it would lose leaves the value as it is stored.
     if (!parts || !parts->fractionZero) return std::nullopt;
     const DateForm& read = parts->form;
-    if (read.time != form.time || read.fraction != form.fraction || read.zone != form.zone ||
+    if (read.time != form.time || read.fraction != form.fraction ||
+        form.zone !=
+            QLatin1StringView(parts->zone.data(), static_cast<qsizetype>(parts->zone.size())) ||
         (read.hasTime() && read.separator != form.separator))
         return std::nullopt;
     return parts->seconds;
