@@ -213,7 +213,7 @@ std::optional<ImportedRecord> ImportLineCheck::check(const CsvRecord& line,
         }
         // A date in the form this program shows it (as its own export writes it) is taken as it
         // stands: typing would give the same text, at many times the cost for a large file.
-        if (target.kind == GridKind::Date && field.size() == 10) {
+        if (target.kind == GridKind::Date && !target.dateForm.hasTime() && field.size() == 10) {
             const qint64 day = textToDate(field);
             if (day != kNoDate && shownAs(field, day)) {
                 record.texts.emplace_back(column, field);

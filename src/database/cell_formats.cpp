@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "formats/date_forms.h"
 #include "formats/dates.h"
 #include "formats/german_numbers.h"
 #include "platform/grid/grid_model.h"
@@ -33,7 +34,26 @@ int dateCell(const CellValue& number, char* out) {
                                                    : germanDecimalChars(number.real, out);
 }
 
+template <DateForm::Time time>
+int dateTimeCell(const CellValue& number, char* out) {
+    return number.type == CellValue::Type::Integer ? dateTimeToChars(number.integer, time, out)
+                                                   : germanDecimalChars(number.real, out);
+}
+
 }  // namespace
+
+CellFormat cellFormatOf(const GridColumn& column) {
+    if (column.kind != GridKind::Date) return cellFormatOf(column.kind);
+    switch (column.dateForm.time) {
+        case DateForm::Time::Minutes:
+            return dateTimeCell<DateForm::Time::Minutes>;
+        case DateForm::Time::Seconds:
+            return dateTimeCell<DateForm::Time::Seconds>;
+        case DateForm::Time::None:
+            break;
+    }
+    return dateCell;
+}
 
 CellFormat cellFormatOf(GridKind kind) {
     switch (kind) {
@@ -65,6 +85,6 @@ std::vector<std::string> cellChoicesOf(const GridColumn& column) {
 
 void prepareColumnCells(GridModel& model, const GridColumn& column) {
     CellStore& cells = model.cells();
-    cells.setColumnFormat(column.ColNr - 1, cellFormatOf(column.kind));
+    cells.setColumnFormat(column.ColNr - 1, cellFormatOf(column));
     cells.setColumnChoices(column.ColNr - 1, cellChoicesOf(column));
 }

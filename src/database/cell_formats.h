@@ -17,6 +17,8 @@
 // given its format as a function when it is defined.
 
 CellFormat cellFormatOf(GridKind kind);
+// The same for a column: a date with its time where the column's form holds one.
+CellFormat cellFormatOf(const GridColumn& column);
 // Every character these formats write (a real that is no number stays a text).
 inline constexpr std::string_view kNumberCharacters = "0123456789+-.,e";
 // The texts a column of this kind holds often.

@@ -43,6 +43,31 @@ CellValue decimalCell(sqlite3_value* value, std::array<char, kGermanDecimalCapac
                             static_cast<std::size_t>(germanDecimalChars(real, buffer.data())));
 }
 
+// A date of a catalogue column as its seconds; a value that does not fit the column's form stays
+// the text the file gives for it.
+CellValue dateCell(sqlite3_value* value, const DateForm& form) {
+    std::optional<qint64> seconds;
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            seconds = secondsOfInteger(sqlite3_value_int64(value), form);
+            break;
+        case SQLITE_FLOAT:
+            seconds = secondsOfNumber(sqlite3_value_double(value), form);
+            break;
+        case SQLITE_TEXT:
+            seconds = secondsOfText(
+                std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                 static_cast<std::size_t>(sqlite3_value_bytes(value))),
+                form);
+            break;
+        default:
+            break;
+    }
+    return seconds ? CellValue::ofInteger(*seconds) : storedText(value);
+}
+
 }  // namespace
 
 RowReader::RowReader(const TableSchema& schema, bool contentsAsLength) {
@@ -51,16 +76,20 @@ RowReader::RowReader(const TableSchema& schema, bool contentsAsLength) {
     labels_.resize(count);
     cells_.resize(count);
     decimals_.resize(count);
+    dateForms_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const GridColumn& column = schema.column(static_cast<int>(k));
+        const bool catalogueDate = column.kind == GridKind::Date && column.dateForm.fromCatalogue;
         const CellSource source =
-            column.isBLOB ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
+            column.isBLOB   ? (contentsAsLength ? CellSource::ContentLength : CellSource::Content)
+            : catalogueDate ? CellSource::Date
             : column.kind == GridKind::Date || column.kind == GridKind::Integer
                 ? CellSource::Integer
             : column.kind == GridKind::Float ? CellSource::Decimal
                                              : CellSource::Text;
         columns_[static_cast<std::size_t>(source)].push_back(static_cast<int>(k));
-        formats_[k] = cellFormatOf(column.kind);
+        formats_[k] = cellFormatOf(column);
+        dateForms_[k] = column.dateForm;
         labels_[k] = contentLabel(column.kind);
     }
     keyResults_ = schema.keyResults();
@@ -87,6 +116,8 @@ void RowReader::read(sqlite3_stmt* row) {
         cells_[at(k)] = integerCell(value(k));
     for (const int k : columns_[static_cast<std::size_t>(CellSource::Decimal)])
         cells_[at(k)] = decimalCell(value(k), decimals_[at(k)]);
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Date)])
+        cells_[at(k)] = dateCell(value(k), dateForms_[at(k)]);
     for (const int k : columns_[static_cast<std::size_t>(CellSource::ContentLength)])
         cells_[at(k)] = sqlite3_value_int64(value(k)) > 0 ? labels_[at(k)] : std::string_view();
     for (const int k : columns_[static_cast<std::size_t>(CellSource::Content)])
@@ -115,6 +146,16 @@ void RowReader::read(const Statement& row) {
     for (const int k : columns_[static_cast<std::size_t>(CellSource::Integer)])
         cells_[at(k)] =
             row.type(k) == DbType::Integer ? CellValue::ofInteger(row.int64(k)) : text(k);
+    for (const int k : columns_[static_cast<std::size_t>(CellSource::Date)]) {
+        const DateForm& form = dateForms_[at(k)];
+        const DbType type = row.type(k);
+        const std::optional<qint64> seconds =
+            type == DbType::Integer ? secondsOfInteger(row.int64(k), form)
+            : type == DbType::Real  ? secondsOfNumber(row.real(k), form)
+            : type == DbType::Text  ? secondsOfText(row.utf8(k), form)
+                                    : std::nullopt;
+        cells_[at(k)] = seconds ? CellValue::ofInteger(*seconds) : text(k);
+    }
     for (const int k : columns_[static_cast<std::size_t>(CellSource::Decimal)]) {
         if (row.type(k) != DbType::Real) {
             cells_[at(k)] = text(k);

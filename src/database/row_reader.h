@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/date_forms.h"
 #include "formats/german_numbers.h"
 #include "platform/grid/cell_value.h"
 
@@ -18,7 +19,8 @@ class Statement;
 // the single-row load and every comparison with what the grid shows. The cells stay valid until
 // the next step of the statement.
 //
-// INTEGER and DATE columns keep a stored integer, FLOAT columns a stored real, as its binary value;
+// INTEGER and DATE columns keep a stored integer, FLOAT columns a stored real, as its binary value
+// (a date of a catalogue column as its seconds, whatever form the column stores it in);
 // everything else is kept as the text the file gives for it, so that a value of another storage
 // class (a text in a number column, a real in an INTEGER column, a blob) shows as it always did.
 // Content columns hold their label when they hold content.
@@ -38,11 +40,12 @@ class RowReader {
     QString shownText(int k) const;
 
   private:
-    enum class CellSource { Text, Integer, Decimal, ContentLength, Content, Count };
+    enum class CellSource { Text, Integer, Decimal, Date, ContentLength, Content, Count };
 
     // The columns read each way.
     std::array<std::vector<int>, static_cast<std::size_t>(CellSource::Count)> columns_;
     std::vector<CellFormat> formats_;
+    std::vector<DateForm> dateForms_;  // of the Date columns, by column
     std::vector<std::string_view> labels_;
     std::vector<CellValue> cells_;
     std::vector<std::array<char, kGermanDecimalCapacity>> decimals_;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "formats/date_forms.h"
+
 struct RecordKey;
 
 // The eleven grid types as a closed set. A column's kind is set from its type name when the column
@@ -45,6 +47,8 @@ struct GridColumn {
     // Why the column has its grid type, when the catalogue gave it ("CHECK-Liste"); empty for a
     // configured column.
     QString kindReason;
+    // How a DATE column stores its dates.
+    DateForm dateForm;
     // Both follow from the kind and are set with it when the column is defined.
     bool actBtn = false;
     bool isBLOB = false;

@@ -86,6 +86,7 @@ class DateCellDelegate : public CellDelegate {
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
         auto* editor = new DateEditor(parent);
+        editor->setTimeShown(column().dateForm.time);
         editor->field()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return prepared(editor, "Typ: DATE ");
     }
@@ -107,7 +108,15 @@ class DateCellDelegate : public CellDelegate {
   protected:
     void fill(QWidget* editor, const QString& text) const override {
         if (auto* date = qobject_cast<DateEditor*>(editor)) {
-            date->setStoredDate(textToDate(text));
+            const DateForm::Time time = column().dateForm.time;
+            const QByteArray latin = text.toLatin1();
+            date->setStoredDate(
+                time == DateForm::Time::None
+                    ? textToDate(text)
+                    : parseDateTime(std::string_view(latin.constData(),
+                                                     static_cast<std::size_t>(latin.size())),
+                                    time)
+                          .value_or(kNoDate));
             date->field()->selectAll();
         }
     }

@@ -72,14 +72,55 @@ QCalendarWidget* DateEditor::calendar() {
     return calendar_;
 }
 
-void DateEditor::setStoredDate(qint64 storedDate) { setDate(qdateOfStored(storedDate)); }
+namespace {
+
+// Seconds of a typed date and time in the editor's years.
+std::optional<qint64> enteredSeconds(const QString& text, DateForm::Time time) {
+    const QByteArray latin = text.trimmed().toLatin1();
+    const std::optional<qint64> seconds = parseDateTime(
+        std::string_view(latin.constData(), static_cast<std::size_t>(latin.size())), time);
+    if (!seconds) return std::nullopt;
+    const QDate day = qdateOfStored(*seconds);
+    if (day < kFirstDate || day > kLastDate) return std::nullopt;
+    return seconds;
+}
+
+}  // namespace
+
+void DateEditor::setTimeShown(DateForm::Time time) {
+    time_ = time;
+    field_->setPlaceholderText(time == DateForm::Time::None ? QStringLiteral("TT.MM.JJJJ")
+                               : time == DateForm::Time::Minutes
+                                   ? QStringLiteral("TT.MM.JJJJ hh:mm")
+                                   : QStringLiteral("TT.MM.JJJJ hh:mm:ss"));
+}
+
+void DateEditor::setStoredDate(qint64 storedDate) {
+    if (time_ == DateForm::Time::None) {
+        setDate(qdateOfStored(storedDate));
+        return;
+    }
+    const QDate day = qdateOfStored(storedDate);
+    if (!day.isValid() || day < kFirstDate || day > kLastDate) {
+        field_->clear();
+        return;
+    }
+    field_->setText(dateTimeToText(storedDate, time_));
+}
 
 void DateEditor::setDate(const QDate& date) {
     if (!date.isValid() || date < kFirstDate || date > kLastDate) {
         field_->clear();
         return;
     }
-    field_->setText(date.toString(kFormat));
+    if (time_ == DateForm::Time::None) {
+        field_->setText(date.toString(kFormat));
+        return;
+    }
+    const std::optional<qint64> held = enteredSeconds(field_->text(), time_);
+    const qint64 clock = held ? *held - storedOfCivil(*civilOfStored(*held)) : 0;
+    field_->setText(
+        dateTimeToText(storedOfCivil({date.year(), date.month(), date.day()}) + clock, time_));
 }
 
 QString DateEditor::text() const { return field_->text(); }
@@ -97,7 +138,17 @@ std::optional<QString> dateEntryValue(const QString& text) {
     return date.toString(kFormat);
 }
 
-std::optional<QString> DateEditor::value() const { return dateEntryValue(field_->text()); }
+std::optional<QString> dateTimeEntryValue(const QString& text, DateForm::Time time) {
+    if (text.trimmed().isEmpty()) return QString();
+    const std::optional<qint64> seconds = enteredSeconds(text, time);
+    if (!seconds) return std::nullopt;
+    return dateTimeToText(*seconds, time);
+}
+
+std::optional<QString> DateEditor::value() const {
+    return time_ == DateForm::Time::None ? dateEntryValue(field_->text())
+                                         : dateTimeEntryValue(field_->text(), time_);
+}
 
 bool DateEditor::eventFilter(QObject* watched, QEvent* event) {
     if (popup_ && watched == popup_ && event->type() == QEvent::Hide) {
@@ -120,8 +171,9 @@ bool DateEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void DateEditor::showCalendar() {
     const std::optional<QString> shown = value();
-    const QDate date =
-        shown && !shown->isEmpty() ? QDate::fromString(*shown, kFormat) : QDate::currentDate();
+    const QDate date = shown && !shown->isEmpty()
+                           ? QDate::fromString(shown->left(kFormat.size()), kFormat)
+                           : QDate::currentDate();
     calendar()->setSelectedDate(date);
     popup_->adjustSize();
     popup_->move(mapToGlobal(QPoint(0, height())));
@@ -130,7 +182,10 @@ void DateEditor::showCalendar() {
 }
 
 QSize DateEditor::sizeHint() const {
-    const int text = field_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000"));
+    const int text = field_->fontMetrics().horizontalAdvance(
+        time_ == DateForm::Time::None      ? QStringLiteral("00.00.00000")
+        : time_ == DateForm::Time::Minutes ? QStringLiteral("00.00.00000 00:00")
+                                           : QStringLiteral("00.00.00000 00:00:00"));
     return {text + button_->sizeHint().width(), field_->sizeHint().height()};
 }
 

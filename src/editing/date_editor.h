@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "formats/date_forms.h"
+
 class QCalendarWidget;
 class QFrame;
 class QLineEdit;
@@ -20,13 +22,16 @@ class DateEditor : public QWidget {
   public:
     explicit DateEditor(QWidget* parent = nullptr);
 
+    // How much of the time of day the field shows and takes besides the date (none by default).
+    void setTimeShown(DateForm::Time time);
     // Shows a stored date; a value that is no date of the editor's years shows an empty field.
     void setStoredDate(qint64 storedDate);
+    // A day picked: the time of day the field holds stays.
     void setDate(const QDate& date);
     // What the field shows, as typed.
     QString text() const;
-    // The value as it goes into the cell: dd.MM.yyyy, empty for no date; nullopt when the field
-    // holds something that is no date.
+    // The value as it goes into the cell: dd.MM.yyyy (with the time where the field shows one),
+    // empty for no date; nullopt when the field holds something that is no date.
     std::optional<QString> value() const;
 
     QLineEdit* field() const { return field_; }
@@ -44,6 +49,7 @@ class DateEditor : public QWidget {
     QToolButton* button_;
     QFrame* popup_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
+    DateForm::Time time_ = DateForm::Time::None;
 };
 
 DateEditor* createDateEditor(QWidget* parent);
@@ -51,3 +57,6 @@ DateEditor* createDateEditor(QWidget* parent);
 // What a typed date puts into its cell: dd.MM.yyyy, empty for an empty entry (no date); nullopt
 // for a text that is no date of the years 100 to 9999.
 std::optional<QString> dateEntryValue(const QString& text);
+// The same for a column that holds a time of day: dd.MM.yyyy hh:mm (with :ss where it keeps
+// seconds); a date alone is its midnight. A time the column cannot hold is refused.
+std::optional<QString> dateTimeEntryValue(const QString& text, DateForm::Time time);

@@ -27,9 +27,13 @@ void reportRefusedEntry(const GridColumn& column, const QString& typed, const QS
             return;
         case GridKind::Date:
             showMessage(QStringLiteral("Datum ungültig"),
-                        QStringLiteral("'%1' ist kein gültiges Datum. Bitte als TT.MM.JJJJ "
+                        QStringLiteral("'%1' ist kein gültiges Datum. Bitte als %2 "
                                        "eingeben (Jahr 100 bis 9999) oder das Feld leeren.")
-                            .arg(typed));
+                            .arg(typed, column.dateForm.time == DateForm::Time::Seconds
+                                            ? QStringLiteral("TT.MM.JJJJ hh:mm:ss")
+                                        : column.dateForm.time == DateForm::Time::Minutes
+                                            ? QStringLiteral("TT.MM.JJJJ hh:mm")
+                                            : QStringLiteral("TT.MM.JJJJ")));
             return;
         default:
             showMessage(QStringLiteral("Eingabe ungültig"),

@@ -4,6 +4,7 @@
 
 #include "editing/date_editor.h"
 #include "editing/number_entries.h"
+#include "formats/date_forms.h"
 #include "formats/dates.h"
 #include "formats/german_numbers.h"
 #include "table/table_session.h"
@@ -42,6 +43,15 @@ TypedValue typedValue(const GridColumn& column, const QString& text) {
                                .arg(text, kGermanDecimalForms));
         }
         case GridKind::Date: {
+            if (column.dateForm.hasTime()) {
+                if (std::optional<QString> date = dateTimeEntryValue(text, column.dateForm.time))
+                    return {*date, {}};
+                return refused(QStringLiteral("'%1' ist kein gültiges Datum (TT.MM.JJJJ %2, "
+                                              "Jahr 100 bis 9999)")
+                                   .arg(text, column.dateForm.time == DateForm::Time::Seconds
+                                                  ? QStringLiteral("hh:mm:ss")
+                                                  : QStringLiteral("hh:mm")));
+            }
             if (std::optional<QString> date = dateEntryValue(text)) return {*date, {}};
             return refused(
                 QStringLiteral("'%1' ist kein gültiges Datum (TT.MM.JJJJ, Jahr 100 bis 9999)")
@@ -73,6 +83,12 @@ TypedValue shownOrTypedValue(const GridColumn& column, const QString& text) {
         bool ok = false;
         const double value = point.toDouble(&ok);
         if (ok && formatGermanDecimal(value) == text) return {text, {}};
+    } else if (column.kind == GridKind::Date && column.dateForm.hasTime()) {
+        const QByteArray latin = text.toLatin1();
+        const std::optional<qint64> seconds = parseDateTime(
+            std::string_view(latin.constData(), static_cast<std::size_t>(latin.size())),
+            column.dateForm.time);
+        if (seconds && dateTimeToText(*seconds, column.dateForm.time) == text) return {text, {}};
     } else if (column.kind == GridKind::Date) {
         const qint64 day = textToDate(text);
         if (day != kNoDate && dateToText(day) == text) return {text, {}};

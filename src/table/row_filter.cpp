@@ -138,7 +138,7 @@ bool FilterEntry::matches(std::string_view cell) const {
         case Test::NotEmpty:
             return !cell.empty();
         default:
-            return matchesValue(cellKey(CellValue(cell), dates, decimalComma));
+            return matchesValue(cellKey(CellValue(cell), dates, decimalComma, dateOrder));
     }
 }
 
@@ -148,7 +148,7 @@ bool FilterEntry::matches(const CellStore& cells, int row, int column) const {
         CellChars room;
         return matches(cells.shownText(column, cell, room));
     }
-    return matchesValue(cellKey(cell, dates, decimalComma));
+    return matchesValue(cellKey(cell, dates, decimalComma, dateOrder));
 }
 
 bool FilterEntry::matchesValue(const ValueKey& value) const {
@@ -196,8 +196,12 @@ FilterEntry readFilterEntry(const GridColumn& column, const QString& entry) {
         case GridKind::Integer:
         case GridKind::Float:
             return readValueEntry(typed, false, column.kind == GridKind::Float);
-        case GridKind::Date:
-            return readValueEntry(typed, true, false);
+        case GridKind::Date: {
+            // An entry names days: a date with a time of day meets the entry of its day.
+            FilterEntry dates = readValueEntry(typed, true, false);
+            if (column.dateForm.hasTime()) dates.dateOrder = DateOrder::DaysOfTimes;
+            return dates;
+        }
         default:
             read.test = FilterEntry::Test::Contains;
             read.text = std::make_shared<SearchText>(entry.toUtf8().toStdString());

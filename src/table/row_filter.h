@@ -38,11 +38,12 @@ struct FilterEntry {
     };
 
     Test test = Test::None;
-    bool dates = false;         // values are dates, else numbers
-    bool decimalComma = false;  // the cells are decimals written with a comma
-    ValueKey low;               // the value compared with; a range's low end
-    ValueKey high;              // a range's high end
-    bool openLow = false;       // a range without a low end
+    bool dates = false;                     // values are dates, else numbers
+    bool decimalComma = false;              // the cells are decimals written with a comma
+    DateOrder dateOrder = DateOrder::Days;  // DaysOfTimes where the dates show a time
+    ValueKey low;                           // the value compared with; a range's low end
+    ValueKey high;                          // a range's high end
+    bool openLow = false;                   // a range without a low end
     bool openHigh = false;
     std::shared_ptr<SearchText> text;  // Contains
     std::string choice;                // Choice, in UTF-8

@@ -84,7 +84,8 @@ void sortTexts(std::span<KeyedPosition> keyed, const ColumnTexts& texts, bool de
 
 // The positions of a column of numbers or dates in the order of their values; the cells that hold
 // no value stand together at the end (descending: at the start), in German text order.
-std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind, bool descending) {
+std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind, DateOrder times,
+                                        bool descending) {
     const std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
     const bool dates = kind == GridKind::Date;
     const bool decimalComma = kind == GridKind::Float;
@@ -96,7 +97,7 @@ std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind,
     for (std::uint32_t position = 0; position < count; ++position) {
         const CellValue cell =
             texts.cells.cell(static_cast<int>(texts.rowAt(position)), texts.column);
-        const ValueKey value = cellKey(cell, dates, decimalComma);
+        const ValueKey value = cellKey(cell, dates, decimalComma, times);
         keysDecide = keysDecide && (value.detail == kExactValue || value.key == kEmptyKey ||
                                     value.key == kTextKey);
         keyed[position] = {value.key ^ flip, position};
@@ -108,7 +109,7 @@ std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind,
         for (std::uint32_t position = 0; position < count; ++position) {
             const CellValue cell =
                 texts.cells.cell(static_cast<int>(texts.rowAt(position)), texts.column);
-            const ValueKey value = cellKey(cell, dates, decimalComma);
+            const ValueKey value = cellKey(cell, dates, decimalComma, times);
             entries[position] = {value.key ^ flip, value.detail ^ flip, 0, position};
         }
         std::sort(entries.begin(), entries.end(), ByKeyAndPosition{});
@@ -153,7 +154,10 @@ void sortRows(TableSession& grid, int column, bool descending) {
 
     std::vector<std::uint32_t> order;
     if (ordersByValue(kind)) {
-        order = orderByValue(texts, kind, descending);
+        // A time of day orders dates of the same day, where the column shows one.
+        const bool times =
+            kind == GridKind::Date && grid.schema().column(column).dateForm.hasTime();
+        order = orderByValue(texts, kind, times ? DateOrder::Times : DateOrder::Days, descending);
     } else {
         std::vector<SortEntry> entries(count);
         for (std::uint32_t position = 0; position < count; ++position)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "formats/date_forms.h"
 #include "formats/dates.h"
 #include "platform/grid/grid_model.h"
 #include "table/cell_comparison.h"
@@ -60,9 +61,29 @@ QString updateStatement(const TableSession& grid, const std::vector<int>& column
            names.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + grid.schema().keyMatch();
 }
 
+// A catalogue column's date goes back in the form the column stores. A text that is no date is
+// one the column held and showed as it was (an undo brings it back): it goes back as it was.
+DbValue catalogueDateValue(const DateForm& form, const QString& text) {
+    if (text.isEmpty()) return DbValue::null();
+    const QByteArray latin = text.toLatin1();
+    const std::optional<qint64> seconds = parseDateTime(
+        std::string_view(latin.constData(), static_cast<std::size_t>(latin.size())), form.time);
+    switch (form.storage) {
+        case DateForm::Storage::Seconds:
+            return seconds ? DbValue::fromInteger(*seconds) : numberValue(text);
+        case DateForm::Storage::Julian:
+            return seconds ? DbValue::fromReal(julianOfSeconds(*seconds)) : numberValue(text);
+        case DateForm::Storage::Iso:
+            break;
+    }
+    return DbValue::fromText(seconds ? isoOfSeconds(*seconds, form) : text);
+}
+
 }  // namespace
 
 DbValue cellValue(const GridColumn& column, const QString& text) {
+    if (column.kind == GridKind::Date && column.dateForm.fromCatalogue)
+        return catalogueDateValue(column.dateForm, text);
     // No date is NULL, as the file marks a missing date, unless the column forbids NULL.
     if (column.kind == GridKind::Date) {
         const qint64 date = textToDate(text);

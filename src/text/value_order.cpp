@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "formats/date_forms.h"
 #include "formats/dates.h"
 
 namespace {
@@ -115,10 +116,23 @@ std::optional<ValueKey> storedDateKey(std::int64_t seconds) {
     return integerKey(seconds);
 }
 
-ValueKey cellKey(const CellValue& cell, bool dates, bool decimalComma) {
+namespace {
+
+// A date cell's text with its time: dd.MM.yyyy hh:mm[:ss] as a time column shows it.
+std::optional<ValueKey> dateTimeKey(std::string_view text, DateOrder order) {
+    const std::optional<qint64> seconds = parseDateTime(text, DateForm::Time::Seconds);
+    if (!seconds) return dateKey(text);
+    return order == DateOrder::Times ? integerKey(*seconds) : storedDateKey(*seconds);
+}
+
+}  // namespace
+
+ValueKey cellKey(const CellValue& cell, bool dates, bool decimalComma, DateOrder order) {
     switch (cell.type) {
         case CellValue::Type::Integer:
             if (!dates) return integerKey(cell.integer);
+            if (order == DateOrder::Times && cell.integer != kNoDate)
+                return integerKey(cell.integer);
             return storedDateKey(cell.integer).value_or(ValueKey{kEmptyKey, 0});
         case CellValue::Type::Real:
             return realKey(cell.real);
@@ -126,5 +140,7 @@ ValueKey cellKey(const CellValue& cell, bool dates, bool decimalComma) {
             break;
     }
     if (cell.text.empty()) return {kEmptyKey, 0};
+    if (dates && order != DateOrder::Days)
+        return dateTimeKey(cell.text, order).value_or(ValueKey{});
     return (dates ? dateKey(cell.text) : numberKey(cell.text, decimalComma)).value_or(ValueKey{});
 }

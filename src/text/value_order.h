@@ -39,4 +39,9 @@ std::optional<ValueKey> storedDateKey(std::int64_t seconds);
 // A cell of a number or date column (decimalComma: of a FLOAT column) as it orders: kEmptyKey for
 // a cell that shows empty, kTextKey for a text that holds no value, else its value's key. A
 // number the grid keeps binary gets the key its shown text would give, without the text.
-ValueKey cellKey(const CellValue& cell, bool dates, bool decimalComma);
+// How a date column's cells order: by their day, from texts of days alone (a column that shows
+// days); by their day, also from texts with a time (every filter of a column that shows times:
+// its entries name days); or by their time (the sort of a column that shows times).
+enum class DateOrder { Days, DaysOfTimes, Times };
+ValueKey cellKey(const CellValue& cell, bool dates, bool decimalComma,
+                 DateOrder order = DateOrder::Days);

@@ -106,6 +106,61 @@ TEST(Transfer, AnExportReadIntoAnEmptyCopyGivesEveryValueBack) {
     }
 }
 
+// Another table's dates of each form, also with a time of day and a zone, exported and read into
+// an empty copy: every value comes back in its column's own form and storage class.
+TEST(Transfer, DatesOfEveryFormComeBackInTheirColumnsForm) {
+    const QString schema = QStringLiteral(
+        "CREATE TABLE Termine (Nr INTEGER PRIMARY KEY, Tag DATE, Beginn DATETIME, Ende DATETIME, "
+        "Julian DATE, Sekunden DATETIME);");
+    const QString rows = QStringLiteral(
+        "INSERT INTO Termine VALUES (1, '2024-03-14', '2024-03-14T09:30+01:00', "
+        "'2024-03-14 18:00:00Z', 2460383.8958333335, 1710408615),"
+        "(2, '1899-12-31', '1899-12-31T23:59+01:00', '1899-12-31 00:00:00Z', 2415020.5, 0),"
+        "(3, NULL, NULL, NULL, NULL, NULL);");
+    const auto dump = [](TempDatabase& database) {
+        QString all;
+        for (const auto& row : database.rows(QStringLiteral(
+                 "SELECT Nr, typeof(Tag) || quote(Tag), typeof(Beginn) || quote(Beginn), "
+                 "typeof(Ende) || quote(Ende), typeof(Julian) || quote(Julian), "
+                 "typeof(Sekunden) || quote(Sekunden) FROM Termine ORDER BY Nr"))) {
+            for (const QVariant& value : row)
+                all += value.toString() + QLatin1Char('|');
+            all += QLatin1Char('\n');
+        }
+        return all;
+    };
+    for (const char* name : {"termine.csv", "termine.xlsx"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        FileAnswers answers(path);
+        QString original;
+        {
+            AppFixture app(schema + rows, QStringLiteral("Termine"));
+            ASSERT_EQ(app.grid.schema().table, QStringLiteral("Termine"));
+            original = dump(app.database);
+            EXPECT_EQ(app.rows.rowCount(), 3);
+            app.sendCommand(CMD_EXPORT);
+            ASSERT_EQ(app.messages.messages().size(), 1u);
+            EXPECT_TRUE(
+                app.messages.messages()[0].second.startsWith(QStringLiteral("3 Datensätze nach")))
+                << app.messages.messages()[0].second.toStdString();
+        }
+        AppFixture copy(schema + QStringLiteral("INSERT INTO Termine VALUES (1, '2000-01-01', "
+                                                "'2000-01-01T00:00+01:00', "
+                                                "'2000-01-01 00:00:00Z', 2451544.75, 1);"),
+                        QStringLiteral("Termine"));
+        QuestionAnswer yes(Answer::Yes);
+        copy.sendCommand(CMD_IMPORT);
+        ASSERT_EQ(yes.asked().size(), 1u)
+            << (copy.messages.empty() ? "" : copy.messages.messages()[0].second.toStdString());
+        EXPECT_EQ(yes.asked()[0].text,
+                  QStringLiteral("2 neue Datensätze, 1 geänderte – importieren?"));
+        EXPECT_TRUE(copy.messages.empty()) << copy.messages.messages()[0].second.toStdString();
+        EXPECT_EQ(dump(copy.database).toStdString(), original.toStdString());
+    }
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -30,7 +30,10 @@ TEST(ColumnProperties, ColumnMissingFromTheSchemaShowsNoFacts) {
 // Another table's columns say where their grid type comes from.
 TEST(ColumnProperties, ColumnsFromTheCatalogueSayWhy) {
     GridFixture app(QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, "
-                                   "z TEXT CHECK (z IN ('a', 'b')), n NUMERIC);"),
+                                   "z TEXT CHECK (z IN ('a', 'b')), n NUMERIC, d DATETIME, "
+                                   "j DATE, e DATE);"
+                                   "INSERT INTO t VALUES ('a', 'a', 1, '2024-03-14T09:30', "
+                                   "2460383.5, '14.03.2024');"),
                     QStringLiteral("t"));
     QStringList titles;
     QStringList reasons;
@@ -38,13 +41,14 @@ TEST(ColumnProperties, ColumnsFromTheCatalogueSayWhy) {
         auto* list = propertiesWindow()->findChild<GridControl*>(QStringLiteral("propertiesList"));
         const int last = list->gridColumnCount() - 1;
         titles << list->model()->headerData(last, Qt::Horizontal).toString();
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 6; ++row)
             reasons << list->cellText(row, last);
         propertiesWindow()->close();
     });
     showColumnProperties(app.grid, {});
     EXPECT_EQ(titles, QStringList{QStringLiteral("Herkunft")});
-    EXPECT_EQ(reasons, (QStringList{"Text", "CHECK-Liste", "Dezimalzahl"}));
+    EXPECT_EQ(reasons, (QStringList{"Text", "CHECK-Liste", "Dezimalzahl", "ISO-Datum mit Zeit",
+                                    "Julianischer Tag", "Datum (Texte in keiner ISO-Form)"}));
 }
 
 // Escape ends the window as its close box does, from wherever its focus is.

@@ -58,6 +58,57 @@ TEST(DateEditor, TakesOnlyDaysThatExist) {
     }
 }
 
+// An editor for a column with a time of day takes the date with a time of the column's precision
+// (a date alone is its midnight) and refuses a time the column could not hold rather than cut it.
+TEST(DateEditor, TakesATimeOfTheColumnsPrecision) {
+    struct Case {
+        DateForm::Time time;
+        const char* typed;
+        std::optional<const char*> value;
+    };
+    using Time = DateForm::Time;
+    const Case cases[] = {
+        {Time::Minutes, "14.3.2024 9:30", "14.03.2024 09:30"},
+        {Time::Minutes, " 14.03.2024 23:59 ", "14.03.2024 23:59"},
+        {Time::Minutes, "14.03.2024", "14.03.2024 00:00"},
+        {Time::Minutes, "14.03.2024 09:30:15", std::nullopt},
+        {Time::Minutes, "14.03.2024 24:00", std::nullopt},
+        {Time::Minutes, "14.03.2024 09:60", std::nullopt},
+        {Time::Minutes, "14.03.2024 09:5", std::nullopt},
+        {Time::Minutes, "14.03.2024 09:30 Uhr", std::nullopt},
+        {Time::Minutes, "14.03.2024T09:30", std::nullopt},
+        {Time::Minutes, "30.02.2024 09:30", std::nullopt},
+        {Time::Seconds, "14.03.2024 09:30:15", "14.03.2024 09:30:15"},
+        {Time::Seconds, "14.03.2024 09:30", "14.03.2024 09:30:00"},
+        {Time::Seconds, "14.03.2024 09:30:15.5", std::nullopt},
+        {Time::Seconds, "14.03.2024 09:30:60", std::nullopt},
+        {Time::Seconds, "31.12.0099 10:00:00", std::nullopt},
+        {Time::Seconds, "", ""},
+        {Time::None, "14.03.2024 09:30", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        DateEditor editor;
+        editor.setTimeShown(c.time);
+        editor.field()->setText(QString::fromLatin1(c.typed));
+        const std::optional<QString> expected =
+            c.value ? std::optional(QString::fromLatin1(*c.value)) : std::nullopt;
+        EXPECT_EQ(editor.value(), expected) << c.typed;
+    }
+}
+
+// A day picked from the calendar keeps the time of day the field holds.
+TEST(DateEditor, APickedDayKeepsTheTime) {
+    DateEditor editor;
+    editor.setTimeShown(DateForm::Time::Seconds);
+    editor.setStoredDate(1710408615);  // 14.03.2024 09:30:15
+    EXPECT_EQ(editor.text(), QStringLiteral("14.03.2024 09:30:15"));
+    editor.setDate(QDate(2024, 12, 24));
+    EXPECT_EQ(editor.text(), QStringLiteral("24.12.2024 09:30:15"));
+    editor.field()->setText(QStringLiteral("kein Datum"));
+    editor.setDate(QDate(2024, 12, 24));
+    EXPECT_EQ(editor.text(), QStringLiteral("24.12.2024 00:00:00"));
+}
+
 }  // namespace
 
 namespace {

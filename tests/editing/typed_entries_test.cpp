@@ -172,4 +172,57 @@ TEST_F(TypedEntryTest, DatesOfTheYears100To9999AreTakenWholeOrRefused) {
     }
 }
 
+// A catalogue table's date with a time: the editor opens on the cell's date and time, takes a new
+// one in the column's precision and refuses one it cannot hold, naming the form it takes.
+TEST(TypedEntries, ACatalogueDateWithATimeIsEditedWithItsTime) {
+    GridFixture app(QStringLiteral("CREATE TABLE Termine (Nr INTEGER PRIMARY KEY, Wann DATETIME);"
+                                   "INSERT INTO Termine VALUES (1, '2024-03-14T09:30');"),
+                    QStringLiteral("Termine"));
+    ASSERT_FALSE(app.loadError);
+    QWidget window;
+    GridView view;
+    window.resize(600, 300);
+    view.window = &window;
+    view.gridControl = new GridControl(&window, &app.model);
+    view.gridControl->setGeometry(0, 0, 600, 300);
+    installCellDelegates(app.grid, view);
+    window.show();
+    const struct {
+        const char* typed;
+        std::optional<const char*> taken;
+    } cases[] = {
+        {nullptr, "14.03.2024 09:30"},      {"24.12.2024 18:05", "24.12.2024 18:05"},
+        {"1.2.2025", "01.02.2025 00:00"},   {"24.12.2024 18:05:30", std::nullopt},
+        {"2024-12-24T18:05", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "untouched");
+        const QString before = app.cell(0, 1);
+        view.editMode = true;
+        view.current = cellOfRow(app.grid, 0, 1);
+        ASSERT_TRUE(placeEditor(app.grid, view));
+        auto* date = qobject_cast<DateEditor*>(view.editor);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(date->text(), before) << "the editor opens on the cell's date and time";
+        if (c.typed) {
+            date->field()->selectAll();
+            QTest::keyClick(date->field(), Qt::Key_Delete);
+            QTest::keyClicks(date->field(), QString::fromLatin1(c.typed));
+        }
+        const bool taken = commitEditor(app.grid, view);
+        EXPECT_EQ(taken, c.taken.has_value());
+        if (c.taken) {
+            EXPECT_EQ(app.cell(0, 1), QString::fromLatin1(*c.taken));
+        } else {
+            ASSERT_EQ(app.messages.messages().size(), 1u);
+            EXPECT_TRUE(app.messages.messages()[0].second.contains(
+                QStringLiteral("als TT.MM.JJJJ hh:mm eingeben")))
+                << app.messages.messages()[0].second.toStdString();
+            EXPECT_EQ(app.cell(0, 1), before);
+        }
+        closeEditor(app.grid, view, false);
+        app.messages.clear();
+    }
+}
+
 }  // namespace

@@ -12,23 +12,28 @@
 
 AppFixture::AppFixture(const QString& schemaAndRows)
     : database(schemaAndRows), workingDirectory(database.dirPath()), loop(info, grid, view) {
-    start(QString::fromLatin1(kDatabaseFile));
+    start(QString::fromLatin1(kDatabaseFile), QString::fromLatin1(kTableName));
+}
+
+AppFixture::AppFixture(const QString& schemaAndRows, const QString& table)
+    : database(schemaAndRows), workingDirectory(database.dirPath()), loop(info, grid, view) {
+    start(QString::fromLatin1(kDatabaseFile), table);
 }
 
 AppFixture::AppFixture(const Named& named)
     : database(QString(), QStringLiteral("unused.sqlite3")),
       workingDirectory(database.dirPath()),
       loop(info, grid, view) {
-    start(named.name);
+    start(named.name, QString::fromLatin1(kTableName));
 }
 
-void AppFixture::start(const QString& databaseName) {
+void AppFixture::start(const QString& databaseName, const QString& table) {
     clearEvents();
     EXPECT_EQ(openDB(databaseName, info).outcome, OpenOutcome::Opened);
     grid.model = &rows;
     window = (createMainWindow(kWindowLeft, kWindowTop, kWindowInnerWidth, kWindowInnerHeight, grid,
-                               view, QString::fromLatin1(kTableName), makeCellFont()));
-    defineConfiguredColumns(grid, view, info, window.get());
+                               view, table, makeCellFont()));
+    defineConfiguredColumns(grid, view, info, window.get(), table);
     QApplication::setActiveWindow(window.get());
     startEventLoop(loop);
     // The tests work on the whole table; a load in slices is tested on its own.

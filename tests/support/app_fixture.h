@@ -23,6 +23,8 @@ class AppFixture {
   public:
     // schemaAndRows runs on a new database file "DemoDB4.sqlite3" in a temporary folder.
     explicit AppFixture(const QString& schemaAndRows);
+    // The same with another table than the inventory in the window.
+    AppFixture(const QString& schemaAndRows, const QString& table);
     // The program on the database a name gives (a file, or a server's connection URI), started in
     // an empty temporary folder.
     struct Named {
@@ -79,5 +81,5 @@ class AppFixture {
     void edit(int row, int column, const QString& text);
 
   private:
-    void start(const QString& databaseName);
+    void start(const QString& databaseName, const QString& table);
 };

@@ -241,4 +241,35 @@ TEST(FindInShownRows, NextPreviousWrapNoMatchAndOneColumn) {
     EXPECT_EQ(id(findInShownRows(app.model, apple, -1, 0, true, 1)), -1) << "hidden rows";
 }
 
+// Dates with a time of day, also one just typed: a sort orders them by their time, a filter's
+// entry names days and meets every time of its day.
+TEST(RowFilter, DatesWithATimeSortByTheTimeAndFilterByTheDay) {
+    GridFixture app(QStringLiteral(R"sql(
+        CREATE TABLE Termine (Nr INTEGER PRIMARY KEY, Wann DATETIME);
+        INSERT INTO Termine VALUES (1, '2024-03-14 18:00'), (2, '2024-03-14 09:30'),
+            (3, '2024-03-13 23:59'), (4, NULL), (5, '2024-03-15 00:00'), (6, '2023-12-31 23:59');)sql"),
+                    QStringLiteral("Termine"));
+    ASSERT_FALSE(app.loadError);
+    app.edit(0, 1, QStringLiteral("14.03.2024 08:00"));
+    sortRows(app.grid, 1, false);
+    EXPECT_EQ(shownIds(app), (QList<qint64>{4, 6, 3, 1, 2, 5}));
+    sortRows(app.grid, 1, true);
+    EXPECT_EQ(shownIds(app), (QList<qint64>{5, 2, 1, 3, 6, 4}));
+    sortRows(app.grid, 0, false);
+    const struct {
+        const char* entry;
+        QList<qint64> ids;
+    } cases[] = {
+        {"14.03.2024", {1, 2}},
+        {"<14.3.2024", {3, 6}},
+        {"<=14.03.2024", {1, 2, 3, 6}},
+        {">14.03.2024", {5}},
+        {"13.3.2024..14.3.2024", {1, 2, 3}},
+        {"2024", {1, 2, 3, 5}},
+        {"leer", {4}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filtered(app, "Wann", c.entry), c.ids) << c.entry;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtEndian>
 #include <bit>
+#include <charconv>
 #include <cmath>
 
 #include "database/database.h"
@@ -81,8 +82,13 @@ PgRowReader::PgRowReader(const TableSchema& schema, const PgColumnTypes& types) 
         const Oid type = k < types.size() ? types[k] : 0;
         Column& column = columns_[k];
         column.label = contentLabel(grid_column.kind);
+        const bool catalogueDate =
+            grid_column.kind == GridKind::Date && grid_column.dateForm.fromCatalogue;
+        column.dateForm = grid_column.dateForm;
         if (grid_column.isBLOB) {
             column.source = Source::ContentLength;
+        } else if (catalogueDate) {
+            column.source = isInteger(type) ? Source::DateInteger : Source::DateText;
         } else if (isInteger(type)) {
             column.source =
                 grid_column.kind == GridKind::Float ? Source::IntegerAsReal : Source::Integer;
@@ -105,7 +111,7 @@ void PgRowReader::read(std::span<const PgField> fields) {
         const std::string_view value = fields[k].bytes();
         const Column& column = columns_[k];
         // A number of another width than its type's is none the reader can trust.
-        const bool fits = column.source == Source::Text ? true
+        const bool fits = column.source == Source::Text || column.source == Source::DateText ? true
                           : column.source == Source::Real
                               ? value.size() == 4 || value.size() == 8
                               : value.size() == static_cast<std::size_t>(column.bytes);
@@ -138,6 +144,27 @@ void PgRowReader::read(std::span<const PgField> fields) {
             case Source::ContentLength:
                 cell = readInteger(value, column.bytes) > 0 ? column.label : std::string_view();
                 break;
+            case Source::DateText:
+                // A value that does not fit the column's form shows as the server gives it.
+                if (const std::optional<qint64> seconds = secondsOfText(value, column.dateForm))
+                    cell = CellValue::ofInteger(*seconds);
+                else
+                    cell = value;
+                break;
+            case Source::DateInteger: {
+                const qint64 stored = readInteger(value, column.bytes);
+                if (const std::optional<qint64> seconds = secondsOfInteger(stored, column.dateForm))
+                    cell = CellValue::ofInteger(*seconds);
+                else
+                    cell = std::string_view(
+                        decimals_[k].data(),
+                        static_cast<std::size_t>(
+                            std::to_chars(decimals_[k].data(),
+                                          decimals_[k].data() + decimals_[k].size(), stored)
+                                .ptr -
+                            decimals_[k].data()));
+                break;
+            }
         }
     }
     if (keyColumns_.empty()) return;

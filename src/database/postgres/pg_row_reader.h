@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/postgres/pg_copy_parser.h"
+#include "formats/date_forms.h"
 #include "formats/german_numbers.h"
 #include "platform/grid/cell_value.h"
 
@@ -24,7 +25,8 @@ QString pgFullLoadQuery(const TableSchema& schema, const PgColumnTypes& types);
 
 // Turns a record of the full load, its fields in the server's binary form, into the cells of a grid
 // row and its key: the same cells RowReader makes of the file's row for the same record. INTEGER
-// and DATE columns keep an integer and FLOAT columns a real as its binary value, texts stay UTF-8,
+// and DATE columns keep an integer (a catalogue column's date its seconds, from the form the column
+// stores) and FLOAT columns a real as its binary value, texts stay UTF-8,
 // content columns hold their label when they hold content. The cells stay valid as long as the
 // fields.
 class PgRowReader {
@@ -38,11 +40,12 @@ class PgRowReader {
     std::string_view key() const { return key_; }
 
   private:
-    enum class Source { Text, Integer, Real, IntegerAsReal, ContentLength };
+    enum class Source { Text, Integer, Real, IntegerAsReal, ContentLength, DateText, DateInteger };
     struct Column {
         Source source = Source::Text;
         int bytes = 0;  // of a binary number
         std::string_view label;
+        DateForm dateForm;  // of a date read as its seconds
     };
 
     std::vector<Column> columns_;
