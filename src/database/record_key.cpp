@@ -234,15 +234,31 @@ void RecordKey::encodeInteger(qint64 value, std::string& out) {
 
 void RecordKey::encodeColumn(sqlite3_stmt* statement, int column, std::string& out) {
     out.clear();
+    // Straight from the statement's value: a key of each record of a load is made so.
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER:
             encodeInteger(sqlite3_column_int64(statement, column), out);
             return;
-        case SQLITE_NULL:
-            out.push_back(static_cast<char>(Type::Null));
+        case SQLITE_FLOAT:
+            out.push_back(static_cast<char>(Type::Real));
+            appendRaw(out, sqlite3_column_double(statement, column));
             return;
+        case SQLITE_TEXT: {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            out.push_back(static_cast<char>(Type::Text));
+            out.append(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            return;
+        }
+        case SQLITE_BLOB: {
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, column));
+            out.push_back(static_cast<char>(Type::Blob));
+            if (blob)
+                out.append(blob, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+            return;
+        }
         default:
-            fromColumn(statement, column).encode(out);
+            out.push_back(static_cast<char>(Type::Null));
             return;
     }
 }
@@ -290,7 +306,8 @@ void RecordKey::encodeColumns(sqlite3_stmt* statement, const std::vector<int>& c
         return;
     }
     out.assign(1, static_cast<char>(Type::Composite));
-    std::string part;
+    // Kept between records: a load makes a key for each.
+    thread_local std::string part;
     for (const int column : columns) {
         encodeColumn(statement, column, part);
         appendPart(part, out);
