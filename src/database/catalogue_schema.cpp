@@ -6,6 +6,7 @@
 #include "database/column_kinds.h"
 #include "database/database.h"
 #include "formats/date_forms.h"
+#include "formats/value_shapes.h"
 
 namespace {
 
@@ -188,6 +189,57 @@ std::optional<std::vector<Sample>> columnSamples(const DBInfo& database, const Q
     return samples;
 }
 
+// The first `length` bytes of up to 200 values of a column among its first 2000 records: what
+// its values look like, at the same small cost for a table of any size.
+std::vector<QByteArray> valueHeads(const DBInfo& database, const QString& table,
+                                   const QString& column, int length) {
+    std::vector<QByteArray> heads;
+    if (!database.db) return heads;
+    Statement values(*database.db,
+                     QStringLiteral("SELECT substr(v, 1, %1) FROM (SELECT %2 AS v FROM %3 LIMIT "
+                                    "2000) AS t WHERE v IS NOT NULL LIMIT 200")
+                         .arg(length)
+                         .arg(quoteIdentifier(column), quoteIdentifier(table)));
+    while (values && values.step() == Statement::Step::Row) {
+        if (values.type(0) == DbType::Text) {
+            const std::string_view text = values.utf8(0);
+            heads.emplace_back(text.data(), static_cast<qsizetype>(text.size()));
+        } else {
+            heads.push_back(values.bytes(0));
+        }
+    }
+    return heads;
+}
+
+// A binary column of pictures is shown and edited as pictures; a text column of web addresses
+// with the web address window, one of texts with line breaks as texts of several lines. Only
+// what every value sampled shows: nothing is written in another form than before.
+void placeByValues(const DBInfo& database, const QString& table, const QString& column,
+                   CatalogueKind kind, GridChoice& grid, QString& reason) {
+    if (kind == CatalogueKind::Content) {
+        const std::vector<QByteArray> heads = valueHeads(database, table, column, 16);
+        std::vector<std::string_view> views;
+        for (const QByteArray& head : heads)
+            views.emplace_back(head.constData(), static_cast<std::size_t>(head.size()));
+        if (allPictures(views)) {
+            grid.gridType = QStringLiteral("PIC");
+            reason = QStringLiteral("Bilder");
+        }
+        return;
+    }
+    if (kind != CatalogueKind::Text || grid.gridType != QLatin1String("STRING")) return;
+    std::vector<QString> texts;
+    for (const QByteArray& text : valueHeads(database, table, column, 4096))
+        texts.push_back(QString::fromUtf8(text));
+    if (allWebAddresses(texts)) {
+        grid.gridType = QStringLiteral("URL");
+        reason = QStringLiteral("Webadressen");
+    } else if (anyLineBreak(texts)) {
+        grid.gridType = QStringLiteral("EDIT");
+        reason = QStringLiteral("Text mit Zeilen");
+    }
+}
+
 // A date column's form, or why it stays text.
 struct FormChoice {
     std::optional<DateForm> form;
@@ -328,6 +380,7 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
             reason = dateForm ? dateFormName(*dateForm) : choice.reason;
             if (dateForm) grid.gridType = QStringLiteral("DATE");
         }
+        if (!key) placeByValues(database, table, column.ColName, kind.kind, grid, reason);
         // The key is what finds the record again: it is not changed in the grid.
         const bool changeable = !key && schema.readOnly.isEmpty();
         const ColumnDefinition defined =

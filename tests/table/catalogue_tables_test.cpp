@@ -52,6 +52,22 @@ TEST(CatalogueTables, KindsFromTheCatalogueAndEditsInTheColumnsOwnForm) {
          "'K-1'|NULL|NULL|NULL|'2023-01-01 09:30:00'|NULL / 'K-2'|7|1.5|'ja'|'2024-03-14'|X'00FF'",
          "'K-1'|NULL|NULL|NULL|'2023-01-01 09:30:00'|NULL / "
          "'K-2'|1234|2.5|'nein'|'2024-12-24'|X'00FF'"},
+        {"pictures, web addresses and texts of several lines told by their values",
+         "CREATE TABLE Seite (Nr INTEGER PRIMARY KEY, Link TEXT, Inhalt, Bild BLOB, "
+         "Roh BLOB);"
+         "INSERT INTO Seite VALUES (1, 'https://example.org/a', 'Zeile 1' || char(10) || "
+         "'Zeile 2', x'89504E470D0A1A0A0000000D49484452', x'0001'),"
+         "(2, NULL, 'eine', NULL, x'02');",
+         "Seite",
+         "Nr",
+         "INTEGER ganze Zahl, URL Webadressen, EDIT Text mit Zeilen, PIC Bilder, "
+         "BLOB Binärinhalt",
+         1,
+         {{1, "http://example.org/b"}, {2, "12"}},
+         "1|'https://example.org/a'|'Zeile 1\nZeile 2'|X'89504E470D0A1A0A0000000D49484452'|"
+         "X'0001' / 2|NULL|'eine'|NULL|X'02'",
+         "1|'https://example.org/a'|'Zeile 1\nZeile 2'|X'89504E470D0A1A0A0000000D49484452'|"
+         "X'0001' / 2|'http://example.org/b'|'12'|NULL|X'02'"},
         {"a WITHOUT ROWID table, 0/1 by CHECK, a date as seconds typed as a date, NUMERIC",
          R"sql(CREATE TABLE Geraet (Code TEXT PRIMARY KEY, Aktiv INTEGER CHECK (Aktiv IN (0, 1)),
                    Seit DATETIME, Preis NUMERIC(10,2), Notiz) WITHOUT ROWID;
