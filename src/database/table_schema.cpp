@@ -8,7 +8,7 @@
 
 const QString kGridTypeList =
     QStringLiteral("|INTEGER|FLOAT|ENUM|STRING|BOOLEAN|DATE|EDIT|EDIT1|URL|BLOB|PIC|");
-const QString kQuotedTypeList = QStringLiteral("|ENUM|STRING|BOOLEAN|URL|DATE|EDIT|");
+const QString kQuotedTypeList = QStringLiteral("|ENUM|STRING|BOOLEAN|URL|DATE|");
 
 namespace {
 

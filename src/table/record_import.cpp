@@ -173,7 +173,8 @@ EntryHead takeHead(const char*& in) {
 ImportValues::ImportValues(const TableSession& grid) : idColumn_(grid.schema().idColumn()) {
     for (int k = 0; k < grid.schema().colCount; ++k) {
         columns_.push_back(grid.schema().column(k));
-        quoted_.push_back(isQuotedType(grid.schema().column(k).GridType));
+        quoted_.push_back(isQuotedType(grid.schema().column(k).GridType) ||
+                          grid.schema().column(k).kind == GridKind::Edit);
     }
 }
 

@@ -89,7 +89,9 @@ DbValue cellValue(const GridColumn& column, const QString& text) {
         const qint64 date = textToDate(text);
         return date == kNoDate && !column.notNull ? DbValue::null() : DbValue::fromInteger(date);
     }
-    if (isQuotedType(column.GridType)) return DbValue::fromText(text);
+    // A text of several lines is a text, whatever digits it holds.
+    if (isQuotedType(column.GridType) || column.kind == GridKind::Edit)
+        return DbValue::fromText(text);
     return numberValue(text, column.kind);
 }
 
