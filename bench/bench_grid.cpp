@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
@@ -90,28 +89,6 @@ BoundGrid::BoundGrid(const QString& path, const QString& table) {
         if (column.ColNr > 1) view->setColumnWidth(column.ColNr - 1, column.colWidth);
     view->resize(1085, 420);
     view->show();
-}
-
-QString writeOrdersTable(const QString& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {};
-    }
-    const int rc = sqlite3_exec(db, R"sql(
-        CREATE TABLE Bestellungen (
-            Nr INTEGER, Abbildung BLOB, ausgemustert TEXT, Artikel TEXT,
-            Bemerkung BLOB, ArtikelNr INTEGER, Kaufdatum DATE,
-            Zustand TEXT CHECK (Zustand IN ('neu', 'gebraucht', 'wertlos')), Bestand INTEGER,
-            Einzelpreis REAL, Abverkauf TEXT, WWW_Infos TEXT, PRIMARY KEY (Zustand, Nr));
-        INSERT INTO Bestellungen
-            SELECT ID, Abbildung, ausgemustert, Artikel, Bemerkung, ArtikelNr,
-                   date(Kaufdatum, 'unixepoch'), Zustand, Bestand, Einzelpreis, Abverkauf,
-                   WWW_Infos
-            FROM Lager;)sql",
-                                nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc == SQLITE_OK ? QStringLiteral("Bestellungen") : QString();
 }
 
 bool writeDemoDatabase(const QString& path, int rows) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "orders_table.h"
 #include "platform/grid/grid_control.h"
 #include "table/table_session.h"
 
@@ -31,11 +32,6 @@ struct BoundGrid {
     // not the inventory.
     BoundGrid(const QString& path, const QString& table);
 };
-
-// Adds to a generated inventory the same records as another table: "Bestellungen", keyed by a
-// text and a number (its state, a CHECK list, and its number), its dates ISO texts. Gives the
-// table's name; empty when the statements failed.
-QString writeOrdersTable(const QString& path);
 
 // Writes a generated inventory of `rows` records with the demo tool; false when it failed.
 bool writeDemoDatabase(const QString& path, int rows);

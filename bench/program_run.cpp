@@ -21,7 +21,7 @@ double childrenCpuSeconds() {
 }  // namespace
 
 ProgramRun runProgramUntil(const QString& program, const QString& folder, const char* variable,
-                           const char* word) {
+                           const char* word, const QStringList& arguments) {
     QProcess process;
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -32,7 +32,7 @@ ProgramRun runProgramUntil(const QString& program, const QString& folder, const 
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, arguments);
     ProgramRun run;
     while (run.seconds < 0 && process.waitForReadyRead(120000)) {
         while (process.canReadLine()) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The program in a fresh process, from its start until it reports a step (start_bench: the first
 // painted rows; load_bench --process: every row loaded), in the folder of its database. Runs on
@@ -12,6 +13,7 @@ struct ProgramRun {
     double cpuSeconds = -1;  // the processor time the process used, all its threads
 };
 
-// Sets `variable` for the program and waits for its line that starts with `word`.
+// Sets `variable` for the program and waits for its line that starts with `word`. The program
+// gets `arguments` (a database and a table; none: its own database).
 ProgramRun runProgramUntil(const QString& program, const QString& folder, const char* variable,
-                           const char* word);
+                           const char* word, const QStringList& arguments = {});
