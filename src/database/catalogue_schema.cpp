@@ -176,13 +176,14 @@ std::optional<std::vector<Sample>> serverTypeSample(Database& db, const QString&
     return samples;
 }
 
-// The values of a column a date form is read from; none when they cannot be read.
+// The values of a column a date form is read from; none when they cannot be read. `table` as a
+// statement names it, quoted.
 std::optional<std::vector<Sample>> columnSamples(const DBInfo& database, const QString& table,
                                                  const QString& column, const QStringList& key,
                                                  const QString& type) {
     if (!database.db) return std::nullopt;
     std::optional<std::vector<Sample>> samples =
-        sampledValues(*database.db, quoteIdentifier(table), quoteIdentifier(column), key);
+        sampledValues(*database.db, table, quoteIdentifier(column), key);
     if (samples && samples->empty() && !database.db->hasRowids()) {
         if (auto typed = serverTypeSample(*database.db, type)) return typed;
     }
@@ -190,7 +191,7 @@ std::optional<std::vector<Sample>> columnSamples(const DBInfo& database, const Q
 }
 
 // The first `length` bytes of up to 200 values of a column among its first 2000 records: what
-// its values look like, at the same small cost for a table of any size.
+// its values look like, at the same small cost for a table of any size. `table` quoted.
 std::vector<QByteArray> valueHeads(const DBInfo& database, const QString& table,
                                    const QString& column, int length) {
     std::vector<QByteArray> heads;
@@ -199,7 +200,7 @@ std::vector<QByteArray> valueHeads(const DBInfo& database, const QString& table,
                      QStringLiteral("SELECT substr(v, 1, %1) FROM (SELECT %2 AS v FROM %3 LIMIT "
                                     "2000) AS t WHERE v IS NOT NULL LIMIT 200")
                          .arg(length)
-                         .arg(quoteIdentifier(column), quoteIdentifier(table)));
+                         .arg(quoteIdentifier(column), table));
     while (values && values.step() == Statement::Step::Row) {
         if (values.type(0) == DbType::Text) {
             const std::string_view text = values.utf8(0);
@@ -338,6 +339,9 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
     const int keyParts =
         static_cast<int>(std::count_if(info->columns.begin(), info->columns.end(),
                                        [](const ColInfo& c) { return c.keyPart > 0; }));
+    schema.sqlName = info->sqlName;
+    // The table as the samples' statements name it.
+    const QString tableSql = schema.quotedTable();
     // Without a primary key the rowid finds a record; with neither the table is only shown.
     schema.rowidName = rowidNameOf(database, *info);
     if (keyParts == 0 && schema.rowidName.isEmpty())
@@ -374,13 +378,13 @@ CatalogueSchemaRead readCatalogueSchema(const DBInfo& database, const QString& t
         std::optional<DateForm> dateForm;
         if (kind.kind == CatalogueKind::Date && !key) {
             const FormChoice choice = formOfValues(
-                columnSamples(database, table, column.ColName, sampleOrder, column.ColType),
+                columnSamples(database, tableSql, column.ColName, sampleOrder, column.ColType),
                 column.ColType);
             dateForm = choice.form;
             reason = dateForm ? dateFormName(*dateForm) : choice.reason;
             if (dateForm) grid.gridType = QStringLiteral("DATE");
         }
-        if (!key) placeByValues(database, table, column.ColName, kind.kind, grid, reason);
+        if (!key) placeByValues(database, tableSql, column.ColName, kind.kind, grid, reason);
         // The key is what finds the record again: it is not changed in the grid.
         const bool changeable = !key && schema.readOnly.isEmpty();
         const ColumnDefinition defined =

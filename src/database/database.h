@@ -362,6 +362,9 @@ struct TableInfo {
     bool view = false;
     // Why its columns could not be read (a view of a table that is gone); empty when they were.
     QString unreadable;
+    // How a statement names it where its name alone does not: a server's table of another schema
+    // than the current one ("archiv"."kunden", shown as archiv.kunden).
+    QString sqlName = {};
 };
 
 struct DBInfo {

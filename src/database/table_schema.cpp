@@ -61,7 +61,9 @@ const char* contentLabel(GridKind kind) {
     }
 }
 
-QString TableSchema::quotedTable() const { return quoteIdentifier(table); }
+QString TableSchema::quotedTable() const {
+    return sqlName.isEmpty() ? quoteIdentifier(table) : sqlName;
+}
 
 QString TableSchema::quotedColumn(int k) const { return quoteIdentifier(column(k).ColName); }
 

@@ -60,6 +60,7 @@ struct GridColumn {
 // layer and the loads take this, never the session's state.
 struct TableSchema {
     QString table;
+    QString sqlName;  // how statements name the table where its name alone does not; else empty
     QString colList;  // the columns as a statement lists them, each quoted
     int colCount = 0;
     int idCol = 0;  // 1-based; 0 when the table has no ID column

@@ -80,4 +80,45 @@ TEST(PgTableKeys, ACompositeKeyFindsEditsDeletesAndRestoresItsRecord) {
     EXPECT_EQ(newRecordObstacle(info.db.get(), view.grid), view.grid.schema().readOnly);
 }
 
+// A table of another schema is named schema.table; one of the same name in the current schema
+// keeps its own key and records.
+TEST(PgTableKeys, ATableOfAnotherSchemaIsNamedWithItsSchema) {
+    const auto server = openTestServer();
+    ASSERT_TRUE(server);
+    ASSERT_FALSE(server->execute(QStringLiteral(R"sql(
+        DROP SCHEMA IF EXISTS "Alt Bestand" CASCADE;
+        DROP TABLE IF EXISTS kunde;
+        CREATE SCHEMA "Alt Bestand";
+        CREATE TABLE kunde (nr integer PRIMARY KEY, name text);
+        CREATE TABLE "Alt Bestand".kunde (kennung text PRIMARY KEY, name text,
+            stufe text CHECK (stufe IN ('A', 'B')));
+        INSERT INTO kunde VALUES (1, 'hier');
+        INSERT INTO "Alt Bestand".kunde VALUES ('K-1', 'dort', 'A'), ('K-2', 'auch', 'B');)sql")));
+    DBInfo info;
+    const OpenResult opened = openDB(testServerUri(), info);
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.error.text().toStdString();
+
+    BoundTable other;
+    bind(other, info, QStringLiteral("Alt Bestand.kunde"));
+    TableSession& grid = other.grid;
+    EXPECT_EQ(grid.schema().keyName(), QStringLiteral("kennung"));
+    EXPECT_EQ(grid.schema().column(2).GridType, QStringLiteral("ENUM"));
+    ASSERT_EQ(other.model.rowCount(), 2);
+    const RecordKey k2 = RecordKey::fromText("K-2");
+    ASSERT_TRUE(setCellByUser(grid, k2, 1, QStringLiteral("neu"), rowOfKey(grid, k2)));
+    const auto saved = saveGridRow(info.db.get(), grid, k2);
+    ASSERT_FALSE(saved) << saved->text().toStdString();
+    ASSERT_FALSE(deleteDBRow(info.db.get(), grid, RecordKey::fromText("K-1")));
+    EXPECT_EQ(serverValue(QStringLiteral(
+                  "SELECT string_agg(kennung || '|' || name, ' / ') FROM \"Alt Bestand\".kunde")),
+              QStringLiteral("K-2|neu"));
+
+    BoundTable here;
+    bind(here, info, QStringLiteral("kunde"));
+    EXPECT_EQ(here.grid.schema().keyName(), QStringLiteral("nr"));
+    ASSERT_EQ(here.model.rowCount(), 1);
+    EXPECT_EQ(here.model.cellText(0, 1), QStringLiteral("hier"));
+    ASSERT_FALSE(server->execute(QStringLiteral("DROP SCHEMA \"Alt Bestand\" CASCADE;")));
+}
+
 }  // namespace

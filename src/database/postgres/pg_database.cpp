@@ -290,22 +290,33 @@ std::optional<qint64> PgDatabase::othersChangeCount() {
 }
 
 std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables) {
+    // The tables of every schema of the user's: those of the current schema by their name, the
+    // others as schema.table.
     const QString sql = QStringLiteral(
-        "SELECT c.table_name, c.column_name, c.data_type, c.is_nullable, c.column_default, "
+        "SELECT CASE WHEN c.table_schema = current_schema() THEN c.table_name "
+        "ELSE c.table_schema || '.' || c.table_name END, c.column_name, c.data_type, "
+        "c.is_nullable, c.column_default, "
         "c.is_identity, c.ordinal_position, (t.table_type = 'VIEW')::integer, "
         "(SELECT string_agg(e.enumlabel, chr(1) ORDER BY e.enumsortorder) FROM pg_enum e "
         "JOIN pg_type y ON y.oid = e.enumtypid JOIN pg_namespace n ON n.oid = y.typnamespace "
-        "WHERE y.typname = c.udt_name AND n.nspname = c.udt_schema) "
+        "WHERE y.typname = c.udt_name AND n.nspname = c.udt_schema), "
+        "c.table_schema, c.table_name, (c.table_schema = current_schema())::integer "
         "FROM information_schema.columns c JOIN information_schema.tables t "
         "ON t.table_schema = c.table_schema AND t.table_name = c.table_name "
-        "WHERE c.table_schema = current_schema() AND t.table_type IN ('BASE TABLE', 'VIEW') "
-        "ORDER BY c.table_name, c.ordinal_position");
+        "WHERE c.table_schema NOT IN ('pg_catalog', 'information_schema') "
+        "AND left(c.table_schema, 3) <> 'pg_' AND t.table_type IN ('BASE TABLE', 'VIEW') "
+        "ORDER BY c.table_schema <> current_schema(), c.table_schema, c.table_name, "
+        "c.ordinal_position");
     Statement columns(*this, sql);
     Statement::Step step = columns ? columns.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = columns.step()) {
         const QString table = columns.text(0);
-        if (tables.empty() || tables.back().name != table)
+        if (tables.empty() || tables.back().name != table) {
             tables.push_back(TableInfo{table, {}, {}, columns.int64(7) != 0, {}});
+            if (columns.int64(11) == 0)
+                tables.back().sqlName = quoteIdentifier(columns.text(9)) + QLatin1Char('.') +
+                                        quoteIdentifier(columns.text(10));
+        }
         ColInfo column;
         column.cid = columns.int64(6) - 1;
         column.ColName = columns.text(1);
@@ -320,13 +331,15 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
     }
     if (step == Statement::Step::Error) return columns.error();
     // Each table's primary key, column by column.
-    Statement keys(*this, QStringLiteral("SELECT k.table_name, k.column_name, k.ordinal_position "
+    Statement keys(*this, QStringLiteral("SELECT CASE WHEN k.table_schema = current_schema() "
+                                         "THEN k.table_name "
+                                         "ELSE k.table_schema || '.' || k.table_name END, "
+                                         "k.column_name, k.ordinal_position "
                                          "FROM information_schema.table_constraints c "
                                          "JOIN information_schema.key_column_usage k "
                                          "ON k.constraint_schema = c.constraint_schema "
                                          "AND k.constraint_name = c.constraint_name "
-                                         "WHERE c.constraint_type = 'PRIMARY KEY' "
-                                         "AND c.table_schema = current_schema()"));
+                                         "WHERE c.constraint_type = 'PRIMARY KEY'"));
     step = keys ? keys.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = keys.step()) {
         const QString table = keys.text(0);
@@ -339,11 +352,13 @@ std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables)
     }
     if (step == Statement::Step::Error) return keys.error();
     // Each table's CHECK constraints, as the server writes them back, for the lists they allow.
-    Statement checks(*this, QStringLiteral("SELECT r.relname, pg_get_constraintdef(c.oid) "
-                                           "FROM pg_constraint c JOIN pg_class r "
-                                           "ON r.oid = c.conrelid "
-                                           "WHERE c.contype = 'c' "
-                                           "AND r.relnamespace = current_schema()::regnamespace"));
+    Statement checks(*this,
+                     QStringLiteral("SELECT CASE WHEN n.nspname = current_schema() THEN r.relname "
+                                    "ELSE n.nspname || '.' || r.relname END, "
+                                    "pg_get_constraintdef(c.oid) "
+                                    "FROM pg_constraint c JOIN pg_class r ON r.oid = c.conrelid "
+                                    "JOIN pg_namespace n ON n.oid = r.relnamespace "
+                                    "WHERE c.contype = 'c'"));
     step = checks ? checks.step() : Statement::Step::Error;
     for (; step == Statement::Step::Row; step = checks.step()) {
         for (TableInfo& info : tables) {
