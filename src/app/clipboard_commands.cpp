@@ -178,8 +178,10 @@ void pasteBlock(EventLoopState& state) {
                 .arg(count)
                 .arg(keys.size())
                 .arg(missing);
-        const Answer answer =
-            grid.newRefusal.isEmpty() ? askQuestion(question, text, true, Answer::Yes) : Answer::No;
+        // Records whose key the user gives one by one are not made by a paste.
+        const Answer answer = grid.newRefusal.isEmpty() && !grid.newAsksKey
+                                  ? askQuestion(question, text, true, Answer::Yes)
+                                  : Answer::No;
         if (answer == Answer::Cancel) return;
         if (answer == Answer::Yes) {
             for (int n = 0; n < missing; ++n) {

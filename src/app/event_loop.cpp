@@ -43,6 +43,11 @@ void startEventLoop(EventLoopState& state) {
     startLoading(state);
     watchOtherWriters(state);
     grid.newRefusal = newRecordObstacle(state.database.db.get(), grid);
+    // Another table's key the database does not fill is asked for; the inventory's stays refused
+    // as it always was.
+    grid.newAsksKey = !grid.newRefusal.isEmpty() && grid.schema().readOnly.isEmpty() &&
+                      grid.schema().fromCatalogue() && !grid.schema().keyColumns().empty();
+    if (grid.newAsksKey) grid.newRefusal.clear();
     MainWindow* window = mainWindow(view);
     if (QAction* add = window ? window->toolbarButton(CMD_NEW) : nullptr) {
         if (!grid.newRefusal.isEmpty())

@@ -9,7 +9,9 @@
 #include "app/event_loop.h"
 #include "app/table_loading.h"
 #include "database/database.h"
+#include "dialogs/new_key_dialog.h"
 #include "editing/editor_placement.h"
+#include "editing/typed_value.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 #include "table/row_loading.h"
@@ -45,7 +47,29 @@ void addRecord(EventLoopState& state) {
     if (runAfterLoad(state, AfterLoadKind::New, QStringLiteral("Neuer Datensatz"), addRecord))
         return;
     writeChanges(state);
-    const NewRecord made = newDBRow(database(state), grid);
+    std::map<int, DbValue> key;
+    if (grid.newAsksKey) {
+        const std::vector<int> columns = grid.schema().keyColumns();
+        QStringList names;
+        for (const int k : columns)
+            names << grid.schema().column(k).ColName;
+        const std::optional<QStringList> texts = askNewRecordKey(grid.schema().table, names);
+        if (!texts) return;
+        for (std::size_t n = 0; n < columns.size(); ++n) {
+            const GridColumn& column = grid.schema().column(columns[n]);
+            // Each part checked as if typed into its cell.
+            const TypedValue value = typedValue(column, texts->value(static_cast<int>(n)));
+            if (!value.value || value.value->isEmpty()) {
+                showMessage(
+                    QStringLiteral("Neuer Datensatz nicht möglich"),
+                    QStringLiteral("%1: %2").arg(
+                        column.ColName, value.value ? QStringLiteral("kein Wert") : value.reason));
+                return;
+            }
+            key[columns[n]] = cellValue(column, *value.value);
+        }
+    }
+    const NewRecord made = newDBRow(database(state), grid, key);
     if (made.error) {
         if (made.key) {
             reportRowLoadError(*made.error);

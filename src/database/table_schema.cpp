@@ -67,6 +67,11 @@ QString TableSchema::quotedTable() const {
 
 QString TableSchema::quotedColumn(int k) const { return quoteIdentifier(column(k).ColName); }
 
+bool TableSchema::fromCatalogue() const {
+    return std::any_of(columns.begin(), columns.end(),
+                       [](const GridColumn& c) { return !c.kindReason.isEmpty(); });
+}
+
 std::vector<int> TableSchema::keyColumns() const {
     if (!compositeKey.empty()) return compositeKey;
     if (!hasIdColumn()) return {};

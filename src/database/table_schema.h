@@ -80,6 +80,8 @@ struct TableSchema {
     // The ID column as a 0-based grid column (idCol counts from 1).
     bool hasIdColumn() const { return idCol >= 1 && idCol <= colCount; }
     int idColumn() const { return idCol - 1; }
+    // Whether the columns come from the catalogue (another table than the configured one).
+    bool fromCatalogue() const;
     // Whether records are found again by a key (and can be written).
     bool hasRecordKey() const {
         return !compositeKey.empty() || !rowidName.isEmpty() || hasIdColumn();

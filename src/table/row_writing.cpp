@@ -341,18 +341,23 @@ QString newRecordObstacle(Database* db, const TableSession& grid) {
     return db ? db->newRecordObstacle(grid.schema()) : QString();
 }
 
-NewRecord newDBRow(Database* db, TableSession& grid) {
+NewRecord newDBRow(Database* db, TableSession& grid, const std::map<int, DbValue>& key) {
     if (!db || !grid.schema().hasRecordKey()) return {};
 
     QStringList names;
     std::vector<DbValue> values;
+    for (const auto& [k, value] : key) {
+        names << grid.schema().quotedColumn(k);
+        values.push_back(value);
+    }
     for (int k = 0; k < grid.schema().colCount; ++k) {
         if (grid.schema().column(k).isBLOB && !grid.schema().isKeyColumn(k)) {
             names << grid.schema().quotedColumn(k);
             values.push_back(DbValue::null());
         }
     }
-    // The database gives the new record its key (a rowid, or a server's identity column).
+    // The database gives the new record its key (a rowid, or a server's identity column), unless
+    // the user gave it.
     const QString sql = insertStatement(grid.schema(), names);
     // No record made, no row: a row must never show (and later edit) some other record.
     RecordKey newKey;

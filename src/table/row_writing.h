@@ -84,7 +84,10 @@ struct NewRecord {
     int row = -1;
     std::optional<DbError> error;  // why the insert failed, or why the new record was not read
 };
-[[nodiscard]] NewRecord newDBRow(Database* db, TableSession& grid);
+// `key`: the values of the key's columns where the database gives the record none (by grid
+// column).
+[[nodiscard]] NewRecord newDBRow(Database* db, TableSession& grid,
+                                 const std::map<int, DbValue>& key = {});
 // A row for a record the file holds (made or brought back), last or at a stored row: its key and
 // ID; the rest is read with loadGridRow. Gives the row.
 int showNewRow(TableSession& grid, const RecordKey& key, int position = -1);

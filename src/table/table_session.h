@@ -50,6 +50,8 @@ struct TableSession {
     std::map<RecordKey, std::vector<CellConflict>> conflicts;
     // Why New cannot work on this table; empty when it can.
     QString newRefusal;
+    // New asks for the key of the record: the database gives it none.
+    bool newAsksKey = false;
     // The result code of the last failed write (kDbNotFound when it found no record, or more than
     // one), 0 after a write that landed.
     int lastWriteError = 0;
