@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "app/main_window.h"
+#include "app/view_choices.h"
 #include "database/catalogue_schema.h"
 #include "editing/editor_placement.h"
 #include "editing/grid_view.h"
@@ -40,6 +41,9 @@ bool defineConfiguredColumns(TableSession& grid, GridView& view, const DBInfo& d
     }
     for (const QString& type : read.unknownTypes)
         showMessage(type, QStringLiteral("undefinierter Spaltentyp"));
+    // Another table's text columns hold what the user said they hold.
+    if (table != QLatin1String(kInventoryTable))
+        applyKeptKinds(viewChoicesKey(database, table), read.schema);
     grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.schema)));
     if (window) {
         for (const GridColumn& column : grid.schema().columns)

@@ -6,8 +6,12 @@
 #include <algorithm>
 
 #include "app/event_loop.h"
+#include "app/record_commands.h"
 #include "database/database.h"
+#include "database/table_schema.h"
+#include "database/user_kinds.h"
 #include "editing/grid_view.h"
+#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 #include "table/row_order.h"
 #include "table/table_session.h"
@@ -33,6 +37,9 @@ int columnOf(const TableSession& grid, const QString& name) {
     }
     return -1;
 }
+
+QVariantMap keptKinds(const QString& key);
+void keepKinds(const QString& key, const QVariantMap& kinds);
 
 }  // namespace
 
@@ -102,7 +109,23 @@ void keepViewChoices(const QString& key, const TableSession& grid, const GridVie
     const bool ownSort = grid.orderBy == ownOrder(grid) && !grid.sortDescending;
     QSettings settings = userSettings();
     settings.beginGroup(QStringLiteral("Tabellen"));
+    // The kinds the user gave are kept apart from the view: they are set when chosen.
+    QVariantMap kinds;
+    settings.beginGroup(key);
+    settings.beginGroup(QStringLiteral("Arten"));
+    for (const QString& name : settings.childKeys())
+        kinds[name] = settings.value(name);
+    settings.endGroup();
+    settings.endGroup();
     settings.remove(key);
+    if (!kinds.isEmpty()) {
+        settings.beginGroup(key);
+        settings.beginGroup(QStringLiteral("Arten"));
+        for (auto kind = kinds.begin(); kind != kinds.end(); ++kind)
+            settings.setValue(kind.key(), kind.value());
+        settings.endGroup();
+        settings.endGroup();
+    }
     if (!moved && hidden.isEmpty() && widths.empty() && ownSort) return;
     settings.beginGroup(key);
     if (moved) settings.setValue(QStringLiteral("Reihenfolge"), order);
@@ -120,7 +143,24 @@ void resetViewChoices(const QString& key, TableSession& grid, GridView& view) {
     {
         QSettings settings = userSettings();
         settings.beginGroup(QStringLiteral("Tabellen"));
+        // The kinds stay: they go with a reset only when the table can be opened anew.
+        const QVariantMap kinds = [&] {
+            settings.beginGroup(key);
+            QVariantMap kept;
+            settings.beginGroup(QStringLiteral("Arten"));
+            for (const QString& name : settings.childKeys())
+                kept[name] = settings.value(name);
+            settings.endGroup();
+            settings.endGroup();
+            return kept;
+        }();
         settings.remove(key);
+        if (!kinds.isEmpty()) {
+            settings.beginGroup(key);
+            settings.beginGroup(QStringLiteral("Arten"));
+            for (auto kind = kinds.begin(); kind != kinds.end(); ++kind)
+                settings.setValue(kind.key(), kind.value());
+        }
     }
     GridControl* control = view.gridControl;
     QHeaderView* header = control->horizontalHeader();
@@ -174,6 +214,92 @@ void chooseViewColumns(EventLoopState& state) {
 
 void resetViewColumns(EventLoopState& state) {
     if (!state.view.gridControl) return;
-    resetViewChoices(viewChoicesKey(state.database, state.grid.schema().table), state.grid,
-                     state.view);
+    const QString key = viewChoicesKey(state.database, state.grid.schema().table);
+    // Kinds the user gave go too, with the table opened anew; without them it is laid out again
+    // where it stands.
+    if (!keptKinds(key).isEmpty()) {
+        if (!mayLeaveTable(state)) return;
+        resetViewChoices(key, state.grid, state.view);
+        keepKinds(key, {});
+        state.reopen = TableChoice{QString(), state.grid.schema().table};
+        state.ended = true;
+        return;
+    }
+    resetViewChoices(key, state.grid, state.view);
+}
+
+namespace {
+
+QVariantMap keptKinds(const QString& key) {
+    QSettings settings = userSettings();
+    settings.beginGroup(QStringLiteral("Tabellen"));
+    settings.beginGroup(key);
+    settings.beginGroup(QStringLiteral("Arten"));
+    QVariantMap kinds;
+    for (const QString& name : settings.childKeys())
+        kinds[name] = settings.value(name);
+    return kinds;
+}
+
+void keepKinds(const QString& key, const QVariantMap& kinds) {
+    QSettings settings = userSettings();
+    settings.beginGroup(QStringLiteral("Tabellen"));
+    settings.beginGroup(key);
+    settings.remove(QStringLiteral("Arten"));
+    settings.beginGroup(QStringLiteral("Arten"));
+    for (auto kind = kinds.begin(); kind != kinds.end(); ++kind)
+        settings.setValue(kind.key(), kind.value());
+}
+
+}  // namespace
+
+void applyKeptKinds(const QString& key, TableSchema& schema) {
+    const QVariantMap kinds = keptKinds(key);
+    for (int k = 0; k < schema.colCount; ++k) {
+        const auto kept = kinds.find(schema.column(k).ColName);
+        if (kept == kinds.end()) continue;
+        const std::optional<UserKind> kind = userKindOfWord(kept->toString());
+        // A column that has become a number or a list keeps the kind the database gives it.
+        if (kind && !userKindsFor(schema, k).empty()) applyUserKind(schema, k, *kind);
+    }
+}
+
+void chooseColumnKind(EventLoopState& state) {
+    const TableSchema& schema = state.grid.schema();
+    const int k = state.view.current.col;
+    if (k < 0 || k >= schema.colCount) {
+        showMessage(QStringLiteral("Spaltenart"),
+                    QStringLiteral("Zuerst eine Zelle der Spalte wählen."));
+        return;
+    }
+    const GridColumn& column = schema.column(k);
+    const std::vector<UserKind> kinds = userKindsFor(schema, k);
+    if (kinds.empty()) {
+        showMessage(QStringLiteral("Spaltenart"),
+                    QStringLiteral("Die Art der Spalte '%1' folgt aus der Datenbank (%2).")
+                        .arg(column.ColName,
+                             column.kindReason.isEmpty() ? column.GridType : column.kindReason));
+        return;
+    }
+    QStringList names;
+    for (const UserKind kind : kinds)
+        names << userKindName(kind);
+    names << QStringLiteral("Abbrechen");
+    const std::optional<UserKind> now = userKindOf(schema, k);
+    const auto at = std::find(kinds.begin(), kinds.end(), now.value_or(UserKind::Text));
+    const int chosen = askChoice(
+        QStringLiteral("Spaltenart"),
+        QStringLiteral("Was hält die Spalte '%1'? Jeder Wert wird weiter als Text geschrieben.")
+            .arg(column.ColName),
+        names, static_cast<int>(at - kinds.begin()), static_cast<int>(names.size()) - 1);
+    if (chosen < 0 || chosen >= static_cast<int>(kinds.size())) return;
+    const UserKind kind = kinds[static_cast<std::size_t>(chosen)];
+    if (userKindOf(schema, k) == kind || !mayLeaveTable(state)) return;
+    const QString key = viewChoicesKey(state.database, schema.table);
+    QVariantMap kept = keptKinds(key);
+    kept[column.ColName] = userKindWord(kind);
+    keepKinds(key, kept);
+    // The table opens anew with the column's new kind; the view comes back as it was left.
+    state.reopen = TableChoice{QString(), schema.table};
+    state.ended = true;
 }

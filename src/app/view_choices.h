@@ -7,6 +7,7 @@
 #include "dialogs/column_chooser.h"
 
 struct DBInfo;
+struct TableSchema;
 struct EventLoopState;
 struct GridView;
 struct TableSession;
@@ -37,3 +38,9 @@ void applyColumnChoices(const TableSession& grid, GridView& view,
 void chooseViewColumns(EventLoopState& state);
 // "Ansicht → Spalten zurücksetzen": the table as the program lays it out, the user's choices gone.
 void resetViewColumns(EventLoopState& state);
+
+// The kinds the user gave the table's text columns, applied to its schema before it is bound.
+void applyKeptKinds(const QString& key, TableSchema& schema);
+// "Ansicht → Spaltenart …": what the active column holds, among the kinds a user may give it; the
+// table is opened anew with it (after the question about changes not yet written).
+void chooseColumnKind(EventLoopState& state);

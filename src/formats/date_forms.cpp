@@ -112,6 +112,9 @@ QString dateFormName(const DateForm& form) {
             return QStringLiteral("Sekunden seit 1970");
         case DateForm::Storage::Julian:
             return QStringLiteral("Julianischer Tag");
+        case DateForm::Storage::German:
+            return form.hasTime() ? QStringLiteral("Datum TT.MM.JJJJ mit Zeit")
+                                  : QStringLiteral("Datum TT.MM.JJJJ");
         case DateForm::Storage::Iso:
             break;
     }
@@ -202,6 +205,15 @@ std::optional<qint64> secondsOfInteger(qint64 value, const DateForm& form) {
 }
 
 std::optional<qint64> secondsOfText(std::string_view text, const DateForm& form) {
+    if (form.storage == DateForm::Storage::German) {
+        // Only a text exactly as the grid writes it: any other stays as it is stored.
+        const std::optional<qint64> seconds = parseDateTime(text, form.time);
+        if (!seconds) return std::nullopt;
+        char shown[kDateCharsCapacity];
+        const int length = dateTimeToChars(*seconds, form.time, shown);
+        if (std::string_view(shown, static_cast<std::size_t>(length)) != text) return std::nullopt;
+        return seconds;
+    }
     if (form.storage != DateForm::Storage::Iso) return std::nullopt;
     return secondsOfIso(text, form);
 }

@@ -14,6 +14,7 @@ struct DateForm {
         Seconds,  // an integer, as the inventory keeps its dates
         Julian,   // a day number as julianday() gives it (2460383.5 is 2024-03-14 00:00)
         Iso,      // a text: 2024-03-14, 2024-03-14 09:30:00, 2024-03-14T09:30Z, …
+        German,   // a text as the grid shows a date: 14.03.2024, 14.03.2024 09:30 (a user's choice)
     };
     // How much of the time of day the column holds, shows and takes.
     enum class Time : std::uint8_t { None, Minutes, Seconds };

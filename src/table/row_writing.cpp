@@ -73,6 +73,8 @@ DbValue catalogueDateValue(const DateForm& form, const QString& text) {
             return seconds ? DbValue::fromInteger(*seconds) : numberValue(text);
         case DateForm::Storage::Julian:
             return seconds ? DbValue::fromReal(julianOfSeconds(*seconds)) : numberValue(text);
+        case DateForm::Storage::German:
+            return DbValue::fromText(seconds ? dateTimeToText(*seconds, form.time) : text);
         case DateForm::Storage::Iso:
             break;
     }

@@ -89,7 +89,7 @@ TEST(MainWindow, ControlsAsCreated) {
                            "Rückwärts suchen|Shift+F3"}));
     EXPECT_EQ(menus[2], QStringList({"Eigenschaften|Alt+Return", "-", "Filterzeile|Ctrl+Shift+L",
                                      "Alle Filter löschen|Ctrl+Shift+Del", "-", "Spalten …|",
-                                     "Spalten zurücksetzen|"}));
+                                     "Spaltenart …|", "Spalten zurücksetzen|"}));
     EXPECT_EQ(menus[3], QStringList({"Neuer Datensatz|Ctrl+N", "Löschen|Del"}));
     EXPECT_EQ(menus[4], QStringList({"Tastenkürzel|F1", "Über gridedit|"}));
     // The grid's context menu shows the same actions.

@@ -27,6 +27,13 @@ AppFixture::AppFixture(const Named& named)
     start(named.name, QString::fromLatin1(kTableName));
 }
 
+AppFixture::AppFixture(const Named& named, const QString& table)
+    : database(QString(), QStringLiteral("unused.sqlite3")),
+      workingDirectory(database.dirPath()),
+      loop(info, grid, view) {
+    start(named.name, table);
+}
+
 void AppFixture::start(const QString& databaseName, const QString& table) {
     clearEvents();
     EXPECT_EQ(openDB(databaseName, info).outcome, OpenOutcome::Opened);

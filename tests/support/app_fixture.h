@@ -31,6 +31,8 @@ class AppFixture {
         QString name;
     };
     explicit AppFixture(const Named& database);
+    // A table of that database, as the program opens it again.
+    AppFixture(const Named& database, const QString& table);
     ~AppFixture();
 
     TempDatabase database;

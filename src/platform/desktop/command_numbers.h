@@ -34,6 +34,7 @@ inline constexpr int CMD_OPEN_FILE = 68;
 inline constexpr int CMD_CHOOSE_TABLE = 69;
 inline constexpr int CMD_CHOOSE_COLUMNS = 70;
 inline constexpr int CMD_RESET_COLUMNS = 71;
+inline constexpr int CMD_COLUMN_KIND = 72;
 // Find and filter.
 inline constexpr int CMD_FIND = 47;
 inline constexpr int CMD_FIND_NEXT = 48;
