@@ -232,12 +232,16 @@ void RecordKey::encodeInteger(qint64 value, std::string& out) {
     appendVarint(out, value);
 }
 
-void RecordKey::encodeColumn(sqlite3_stmt* statement, int column, std::string& out) {
-    out.clear();
-    // Straight from the statement's value: a key of each record of a load is made so.
+namespace {
+
+// Appends the compact form of result column `column`, straight from the statement's value: a key
+// of each record of a load is made so.
+void appendColumn(sqlite3_stmt* statement, int column, std::string& out) {
+    using Type = RecordKey::Type;
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER:
-            encodeInteger(sqlite3_column_int64(statement, column), out);
+            out.push_back(static_cast<char>(Type::Integer));
+            appendVarint(out, sqlite3_column_int64(statement, column));
             return;
         case SQLITE_FLOAT:
             out.push_back(static_cast<char>(Type::Real));
@@ -261,6 +265,13 @@ void RecordKey::encodeColumn(sqlite3_stmt* statement, int column, std::string& o
             out.push_back(static_cast<char>(Type::Null));
             return;
     }
+}
+
+}  // namespace
+
+void RecordKey::encodeColumn(sqlite3_stmt* statement, int column, std::string& out) {
+    out.clear();
+    appendColumn(statement, column, out);
 }
 
 void RecordKey::encode(std::string& out) const {
@@ -306,11 +317,19 @@ void RecordKey::encodeColumns(sqlite3_stmt* statement, const std::vector<int>& c
         return;
     }
     out.assign(1, static_cast<char>(Type::Composite));
-    // Kept between records: a load makes a key for each.
-    thread_local std::string part;
     for (const int column : columns) {
-        encodeColumn(statement, column, part);
-        appendPart(part, out);
+        // Each part after its length: a byte for a part shorter than 128, made room for after.
+        const std::size_t lengthAt = out.size();
+        out.push_back('\0');
+        appendColumn(statement, column, out);
+        const std::size_t length = out.size() - lengthAt - 1;
+        if (length < 0x80) {
+            out[lengthAt] = static_cast<char>(length);
+        } else {
+            std::string prefix;
+            appendLength(prefix, length);
+            out.replace(lengthAt, 1, prefix);
+        }
     }
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <limits>
 
 #include "database/catalogue_schema.h"
 #include "support/grid_fixture.h"
@@ -152,6 +155,30 @@ TEST(CompositeAndRowidKeys, CompositeKeysOrderByTheirParts) {
     EXPECT_EQ(parts[1].type, RecordKey::Type::Integer);
     EXPECT_EQ(a2.display(), QStringLiteral("('A', 2)"));
     EXPECT_EQ(key({RecordKey::fromInteger(7)}), RecordKey::fromInteger(7));
+
+    // The load's keys, made straight from a statement, are the same keys: short and long parts,
+    // every storage class.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT 'A', 5, printf('%.300c', 'x'), 2.5, x'00ff', NULL, "
+                                 "-9223372036854775808",
+                                 -1, &row, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    std::string made;
+    RecordKey::encodeColumns(row, {0, 1, 2, 3, 4, 5, 6}, made);
+    std::string expected;
+    key({RecordKey::fromText("A"), RecordKey::fromInteger(5),
+         RecordKey::fromText(QByteArray(300, 'x')), RecordKey{RecordKey::Type::Real, 0, 2.5, {}},
+         RecordKey{RecordKey::Type::Blob, 0, 0, QByteArray("\x00\xff", 2)}, RecordKey{},
+         RecordKey::fromInteger(std::numeric_limits<qint64>::min())})
+        .encode(expected);
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(RecordKey::decode(made).parts().size(), 7u);
+    sqlite3_finalize(row);
+    sqlite3_close(db);
 }
 
 }  // namespace
