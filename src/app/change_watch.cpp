@@ -3,9 +3,11 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "app/after_load.h"
+#include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/table_loading.h"
@@ -15,6 +17,8 @@
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
 #include "table/row_loading.h"
+#include "table/row_writing.h"
+#include "table/stored_record.h"
 #include "table/table_session.h"
 
 namespace {
@@ -77,11 +81,52 @@ void readAgainKeepingPlace(EventLoopState& state) {
         restorePlace(state, place);
 }
 
+// Reads again only the records others' notices named: the rest of a large table is not read
+// again for one record's change. False when that cannot be done (a key that is no key of the
+// table, a failed read): the table is then read again whole.
+bool readChangedRecords(EventLoopState& state, const std::vector<QString>& keys) {
+    TableSession& grid = state.grid;
+    Database* db = state.database.db.get();
+    // The notices name records of the inventory, by its ID.
+    if (!db || grid.schema().table != QLatin1String(kInventoryTable) ||
+        !grid.schema().hasIdColumn() || state.load)
+        return false;
+    const bool wholeNumbers =
+        grid.schema().column(grid.schema().idColumn()).kind == GridKind::Integer;
+    std::vector<RecordKey> records;
+    for (const QString& text : keys) {
+        bool number = false;
+        const qint64 id = text.toLongLong(&number);
+        if (wholeNumbers && !number) return false;
+        const RecordKey key =
+            wholeNumbers ? RecordKey::fromInteger(id) : RecordKey::fromText(text.toUtf8());
+        if (std::find(records.begin(), records.end(), key) == records.end()) records.push_back(key);
+    }
+    const GridPlace place = placeOf(state);
+    if (state.view.editorShown) hideEditor(state.view);
+    for (const RecordKey& key : records) {
+        const ShownRead held = readShownTexts(*db, grid.schema(), key);
+        if (held.error) return false;
+        int row = rowOfKey(grid, key);
+        if (!held.texts) {
+            // Gone: its row goes too, unless it holds the user's changes, which the write reports.
+            if (row >= 0 && !grid.pending.hasChanges(key)) grid.model->removeRowsAt({row});
+            continue;
+        }
+        if (row < 0) row = showNewRow(grid, key);
+        if (loadGridRow(db, grid, key, row)) return false;
+    }
+    restorePlace(state, place);
+    return true;
+}
+
 }  // namespace
 
 void watchOtherWriters(EventLoopState& state) {
     Database* db = state.database.db.get();
     state.changeCount = db ? db->othersChangeCount() : std::nullopt;
+    // What others changed before the table was read is in it.
+    if (db) db->takeChangedKeys();
     state.nextChangeLook.setRemainingTime(kLookEveryMs);
     // The timer only wakes the main loop; the look is made there, never inside a statement's
     // wait or a dialog.
@@ -101,5 +146,8 @@ void lookForOtherWriters(EventLoopState& state) {
     if (!count || count == state.changeCount) return;
     const bool first = !state.changeCount;
     state.changeCount = count;
-    if (!first) readAgainKeepingPlace(state);
+    const std::optional<std::vector<QString>> keys = db->takeChangedKeys();
+    if (first) return;
+    if (keys && readChangedRecords(state, *keys)) return;
+    readAgainKeepingPlace(state);
 }

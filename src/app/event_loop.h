@@ -35,6 +35,8 @@ struct EventLoopState {
     bool startCellPlaced = false;
     // The table while it loads in slices between events; none once its rows are arranged.
     std::unique_ptr<TableLoad> load;
+    // How often the table was read whole since the window opened.
+    int tableReads = 0;
     // What waits for the load's last row.
     AfterLoadCommands afterLoad;
     // The active record, when reading it waits for another program's lock.

@@ -62,6 +62,7 @@ void showLoadProgress(EventLoopState& state) {
 
 void startLoading(EventLoopState& state) {
     state.load.reset();
+    ++state.tableReads;
     std::unique_ptr<TableLoad> load =
         state.database.db ? state.database.db->newLoad(loadTarget(state.grid)) : nullptr;
     if (auto failed =

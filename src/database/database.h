@@ -133,6 +133,10 @@ class Database {
     // A number that changes whenever another connection has committed a change (none when it
     // cannot be told now, for instance under another program's lock). Never waits.
     virtual std::optional<qint64> othersChangeCount() = 0;
+    // The keys of the records others changed since the last call, as their notices named them
+    // (the texts of the key); none when that cannot be told (a notice without a key, too many,
+    // a connection opened anew, a file): then any record may have changed.
+    virtual std::optional<std::vector<QString>> takeChangedKeys() { return std::nullopt; }
     // Whether records are found by a rowid (a file); a server's table has none.
     virtual bool hasRowids() const = 0;
     // Why New cannot give a record a key it can be found by again; empty when it can.

@@ -234,6 +234,32 @@ TEST_F(ProgramOnServer, AnotherDesksChangeShowsThroughItsNotification) {
     EXPECT_EQ(app.db()->othersChangeCount(), *seen + 1);
 }
 
+// A notice that names its record's key reads that record again, not the table: a change, a new
+// record and a deleted one. A notice without a key reads the table again, as before.
+TEST_F(ProgramOnServer, AnotherDesksChangeIsReadByTheKeyItsNoticeNames) {
+    AppFixture app(AppFixture::Named{testServerUri()});
+    const int reads = app.loop.tableReads;
+    app.edit(rowOfId(app, 12), kArtikel, QStringLiteral("meins"));
+    runOnServer(QStringLiteral(
+        "UPDATE \"Lager\" SET \"Artikel\" = 'von drüben' WHERE \"ID\" IN (6, 12);"
+        "DELETE FROM \"Lager\" WHERE \"ID\" = 9;"
+        "INSERT INTO \"Lager\" (\"ID\", \"Artikel\") VALUES (100, 'neu von drüben')"));
+    lookOnceTold(app);
+    EXPECT_EQ(app.loop.tableReads, reads) << "only the records named were read";
+    EXPECT_EQ(app.control()->gridRowCount(), 31);
+    EXPECT_EQ(rowOfId(app, 9), -1);
+    EXPECT_EQ(app.control()->cellText(rowOfId(app, 6), kArtikel), QStringLiteral("von drüben"));
+    EXPECT_EQ(app.control()->cellText(rowOfId(app, 100), kArtikel),
+              QStringLiteral("neu von drüben"));
+    // The user's change not yet written stays shown; the write decides about the other desk's.
+    EXPECT_EQ(app.control()->cellText(rowOfId(app, 12), kArtikel), QStringLiteral("meins"));
+    EXPECT_TRUE(app.grid.pending.hasChanges(RecordKey::fromInteger(12)));
+
+    runOnServer(QStringLiteral("NOTIFY lager_changed"));
+    lookOnceTold(app);
+    EXPECT_EQ(app.loop.tableReads, reads + 1);
+}
+
 TEST_F(ProgramOnServer, AServerThatGoesAwayLosesNothingAndTheNextWriteReconnects) {
     AppFixture app(AppFixture::Named{testServerUri()});
     app.clickCell(rowOfId(app, 2), kBestand);

@@ -279,14 +279,33 @@ std::optional<qint64> PgDatabase::othersChangeCount() {
     if (connection_->backendPid() != listeningPid_) {
         listeningPid_ = connection_->backendPid();
         ++notifications_;
+        keysUnknown_ = true;
     }
     if (!PQconsumeInput(conn)) return std::nullopt;
     const int ownPid = connection_->backendPid();
+    // More changed records than this are read again as a whole table.
+    constexpr std::size_t kKeysKept = 1000;
     while (PGnotify* notice = PQnotifies(conn)) {
-        if (notice->be_pid != ownPid) ++notifications_;
+        if (notice->be_pid != ownPid) {
+            ++notifications_;
+            const QString key = QString::fromUtf8(notice->extra ? notice->extra : "");
+            if (key.isEmpty() || changedKeys_.size() >= kKeysKept)
+                keysUnknown_ = true;
+            else
+                changedKeys_.push_back(key);
+        }
         PQfreemem(notice);
     }
     return notifications_;
+}
+
+std::optional<std::vector<QString>> PgDatabase::takeChangedKeys() {
+    std::vector<QString> keys = std::move(changedKeys_);
+    changedKeys_.clear();
+    const bool unknown = keysUnknown_;
+    keysUnknown_ = false;
+    if (unknown) return std::nullopt;
+    return keys;
 }
 
 std::optional<DbError> PgDatabase::readStructure(std::vector<TableInfo>& tables) {

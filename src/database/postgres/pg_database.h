@@ -36,6 +36,7 @@ class PgDatabase final : public Database {
     // The notifications of other connections received so far. After the connection was opened
     // anew, what may have been missed meanwhile counts as a change too.
     std::optional<qint64> othersChangeCount() override;
+    std::optional<std::vector<QString>> takeChangedKeys() override;
     bool hasRowids() const override { return false; }
     QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;
@@ -52,6 +53,9 @@ class PgDatabase final : public Database {
     qint64 changes_ = 0;
     qint64 notifications_ = 0;
     int listeningPid_ = 0;
+    // The keys the notices since the last take named; unknown once one named none.
+    std::vector<QString> changedKeys_;
+    bool keysUnknown_ = false;
 };
 
 // The SQL of the program's statements with `?` parameters as the server numbers them ($1, $2, …),
