@@ -38,10 +38,7 @@ TEST(PgCatalogueLists, AnEnumTypeAndACheckListGiveTheirValues) {
 
     GridModel model;
     TableSession grid;
-    grid.model = &model;
-    model.insertColumnAt(0, QStringLiteral("Datenfenster"));
-    grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.read.schema)));
-    const auto loaded = DB_to_GRID(info.db.get(), grid);
+    const auto loaded = bindAndLoad(info, std::move(read.read.schema), model, grid);
     ASSERT_FALSE(loaded) << loaded->text().toStdString();
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.cellText(0, 1), QStringLiteral("neu"));

@@ -43,10 +43,7 @@ TEST(PgCatalogueTable, KindsKeyAndEditsFromTheServersCatalogue) {
 
     GridModel model;
     TableSession grid;
-    grid.model = &model;
-    model.insertColumnAt(0, QStringLiteral("Datenfenster"));
-    grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.read.schema)));
-    const auto loaded = DB_to_GRID(info.db.get(), grid);
+    const auto loaded = bindAndLoad(info, std::move(read.read.schema), model, grid);
     ASSERT_FALSE(loaded) << loaded->text().toStdString();
     ASSERT_EQ(model.rowCount(), 2);
     const int row = rowOfKey(grid, RecordKey::fromText("K-2"));
@@ -125,10 +122,7 @@ TEST(PgCatalogueTable, DatesOfTheServersTypesInTheirOwnForm) {
 
         GridModel model;
         TableSession grid;
-        grid.model = &model;
-        model.insertColumnAt(0, QStringLiteral("Datenfenster"));
-        grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.read.schema)));
-        const auto loaded = DB_to_GRID(info.db.get(), grid);
+        const auto loaded = bindAndLoad(info, std::move(read.read.schema), model, grid);
         ASSERT_FALSE(loaded) << loaded->text().toStdString();
         const RecordKey key = RecordKey::fromInteger(1);
         const int row = rowOfKey(grid, key);

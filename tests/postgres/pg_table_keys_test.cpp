@@ -22,10 +22,7 @@ struct BoundTable {
 void bind(BoundTable& table, DBInfo& info, const QString& name) {
     CatalogueSchemaRead read = readCatalogueSchema(info, name);
     ASSERT_TRUE(read.refusal.isEmpty()) << read.refusal.toStdString();
-    table.grid.model = &table.model;
-    table.model.insertColumnAt(0, QStringLiteral("Datenfenster"));
-    table.grid.bindSchema(std::make_shared<const TableSchema>(std::move(read.read.schema)));
-    const auto loaded = DB_to_GRID(info.db.get(), table.grid);
+    const auto loaded = bindAndLoad(info, std::move(read.read.schema), table.model, table.grid);
     ASSERT_FALSE(loaded) << loaded->text().toStdString();
 }
 

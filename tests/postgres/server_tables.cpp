@@ -7,6 +7,7 @@
 #include "database/database.h"
 #include "platform/grid/grid_model.h"
 #include "support/grid_fixture.h"
+#include "table/row_loading.h"
 #include "table/table_session.h"
 
 QString testServerUri() { return QStringLiteral("postgresql://"); }
@@ -65,4 +66,12 @@ void bindServerGrid(GridModel& model, TableSession& grid) {
 bool writeDemoToFileAndServer(const QString& file, const QStringList& options) {
     return runDemoTool(QStringList{QStringLiteral("--out"), file} + options) == 0 &&
            runDemoTool(QStringList{QStringLiteral("--postgres"), testServerUri()} + options) == 0;
+}
+
+std::optional<DbError> bindAndLoad(DBInfo& info, TableSchema schema, GridModel& model,
+                                   TableSession& grid) {
+    grid.model = &model;
+    model.insertColumnAt(0, QStringLiteral("Datenfenster"));
+    grid.bindSchema(std::make_shared<const TableSchema>(std::move(schema)));
+    return DB_to_GRID(info.db.get(), grid);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "database/postgres/pg_connection.h"
 
@@ -29,7 +30,15 @@ bool writeDemoToFileAndServer(const QString& file, const QStringList& options);
 QString lagerColumns();
 
 class GridModel;
+struct DBInfo;
+struct DbError;
+struct TableSchema;
 struct TableSession;
+
+// A schema read from the server's catalogue bound to an empty grid and its rows loaded; why the
+// load failed, if it did.
+std::optional<DbError> bindAndLoad(DBInfo& info, TableSchema schema, GridModel& model,
+                                   TableSession& grid);
 
 // The inventory grid's twelve columns bound to the table on the server, as the file's grid binds
 // them (nothing is loaded yet).
