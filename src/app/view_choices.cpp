@@ -41,6 +41,17 @@ int columnOf(const TableSession& grid, const QString& name) {
 QVariantMap keptKinds(const QString& key);
 void keepKinds(const QString& key, const QVariantMap& kinds);
 
+// Forgets the table's view; the kinds the user gave are kept apart from it, set when chosen.
+void forgetViewKeepingKinds(const QString& key) {
+    const QVariantMap kinds = keptKinds(key);
+    {
+        QSettings settings = userSettings();
+        settings.beginGroup(QStringLiteral("Tabellen"));
+        settings.remove(key);
+    }
+    if (!kinds.isEmpty()) keepKinds(key, kinds);
+}
+
 }  // namespace
 
 QString viewChoicesKey(const DBInfo& database, const QString& table) {
@@ -107,26 +118,10 @@ void keepViewChoices(const QString& key, const TableSession& grid, const GridVie
         }
     }
     const bool ownSort = grid.orderBy == ownOrder(grid) && !grid.sortDescending;
+    forgetViewKeepingKinds(key);
+    if (!moved && hidden.isEmpty() && widths.empty() && ownSort) return;
     QSettings settings = userSettings();
     settings.beginGroup(QStringLiteral("Tabellen"));
-    // The kinds the user gave are kept apart from the view: they are set when chosen.
-    QVariantMap kinds;
-    settings.beginGroup(key);
-    settings.beginGroup(QStringLiteral("Arten"));
-    for (const QString& name : settings.childKeys())
-        kinds[name] = settings.value(name);
-    settings.endGroup();
-    settings.endGroup();
-    settings.remove(key);
-    if (!kinds.isEmpty()) {
-        settings.beginGroup(key);
-        settings.beginGroup(QStringLiteral("Arten"));
-        for (auto kind = kinds.begin(); kind != kinds.end(); ++kind)
-            settings.setValue(kind.key(), kind.value());
-        settings.endGroup();
-        settings.endGroup();
-    }
-    if (!moved && hidden.isEmpty() && widths.empty() && ownSort) return;
     settings.beginGroup(key);
     if (moved) settings.setValue(QStringLiteral("Reihenfolge"), order);
     if (!hidden.isEmpty()) settings.setValue(QStringLiteral("Verborgen"), hidden);
@@ -140,28 +135,8 @@ void keepViewChoices(const QString& key, const TableSession& grid, const GridVie
 }
 
 void resetViewChoices(const QString& key, TableSession& grid, GridView& view) {
-    {
-        QSettings settings = userSettings();
-        settings.beginGroup(QStringLiteral("Tabellen"));
-        // The kinds stay: they go with a reset only when the table can be opened anew.
-        const QVariantMap kinds = [&] {
-            settings.beginGroup(key);
-            QVariantMap kept;
-            settings.beginGroup(QStringLiteral("Arten"));
-            for (const QString& name : settings.childKeys())
-                kept[name] = settings.value(name);
-            settings.endGroup();
-            settings.endGroup();
-            return kept;
-        }();
-        settings.remove(key);
-        if (!kinds.isEmpty()) {
-            settings.beginGroup(key);
-            settings.beginGroup(QStringLiteral("Arten"));
-            for (auto kind = kinds.begin(); kind != kinds.end(); ++kind)
-                settings.setValue(kind.key(), kind.value());
-        }
-    }
+    // The kinds stay: they go with a reset only when the table can be opened anew.
+    forgetViewKeepingKinds(key);
     GridControl* control = view.gridControl;
     QHeaderView* header = control->horizontalHeader();
     for (int k = 0; k < grid.schema().colCount; ++k) {
