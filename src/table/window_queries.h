@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "database/database.h"
+
+struct TableSchema;
+struct FilterEntry;
+
+// The statements' pieces a table read through the database in windows needs: its order, where a
+// window goes on from a record, and the filter row's entries as a condition. The database gives
+// the records in exactly the order the grid sorts them in memory (row_order.h) and keeps exactly
+// the records the filter row keeps in memory (row_filter.h): texts in German order, numbers and
+// dates by value with empty cells first, equal values by the key.
+//
+// Every value from outside is a bound parameter: no text the user typed or a record holds ever
+// becomes part of a statement.
+
+// The two kinds of database speak different SQL.
+enum class SqlDialect { File, Server };
+
+// A piece of a statement and the values of its parameters, in order (each written `?`).
+struct SqlPart {
+    QString sql;
+    std::vector<DbValue> values;
+};
+
+// What a window is ordered by: a grid column (-1 for the key's own order) and its direction. The
+// key, ascending, follows as the tie-break whatever the direction.
+struct WindowOrder {
+    int column = -1;
+    bool descending = false;
+};
+
+// The expression a window's statement reads the order's value of a record with (in the select
+// list after the record's columns), so that windowAfter can go on from that record; empty for the
+// key's own order.
+QString windowSortValue(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order);
+
+// " ORDER BY …" for the order, or for its exact reverse (`reversed`: a window read backwards from
+// a record, and the last rows of the table).
+QString windowOrderBy(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order,
+                      bool reversed);
+
+// The condition that keeps the records after a record in the order (before it, `before`): the
+// record's value of the order (as read with windowSortValue; ignored for the key's own order) and
+// its key's values (RecordKey::values()).
+SqlPart windowAfter(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order,
+                    const DbValue& sortValue, const std::vector<DbValue>& keyValues, bool before);
+
+// The filter row's active entries (by grid column) as one condition joined with AND; empty sql
+// when no entry is active.
+SqlPart windowFilter(const TableSchema& schema, SqlDialect dialect,
+                     const std::vector<std::pair<int, FilterEntry>>& entries);
+
+// The condition of find: the record's cell in `column` (any cell for -1) contains the text as
+// find matches it in memory (search_text.h: the cell's shown text, regardless of case and accents).
+SqlPart windowContains(const TableSchema& schema, SqlDialect dialect, int column,
+                       const QString& text);
+
+// A file's connection gets the German collation and the text match the pieces above use; a
+// server needs none. False when the file would not take them.
+bool prepareWindowQueries(Database& db);
