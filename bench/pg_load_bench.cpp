@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "database/postgres/pg_row_reader.h"
 #include "database/postgres/pg_table_load.h"
 #include "measuring.h"
+#include "pg_demo_table.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
 #include "table/row_loading.h"
@@ -58,25 +58,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
         }
     }
     return true;
-}
-
-long long tableRows(PgConnection& connection) {
-    const PgResult count = connection.exec(QStringLiteral("SELECT count(*) FROM \"Lager\""));
-    if (!count.ok()) return 0;
-    return QByteArray(count.value(0, 0).data(), static_cast<qsizetype>(count.value(0, 0).size()))
-        .toLongLong();
-}
-
-bool fillTable(const Options& options) {
-    std::printf("filling the table with %lld generated records ...\n", options.rows);
-    std::fflush(stdout);
-    QProcess demo;
-    demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    demo.start(QStringLiteral(GRIDEDIT_DEMO_TOOL),
-               {QStringLiteral("--postgres"), options.uri, QStringLiteral("--rows"),
-                QString::number(options.rows)});
-    return demo.waitForFinished(-1) && demo.exitStatus() == QProcess::NormalExit &&
-           demo.exitCode() == 0;
 }
 
 // The grid as start-up binds it, on a view of its own.
@@ -169,7 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pg_load_bench: %s\n", qPrintable(error));
         return 1;
     }
-    if (tableRows(*connection) < options.rows && !fillTable(options)) {
+    if (inventoryRows(*connection) < options.rows && !fillInventory(options.uri, options.rows)) {
         std::fprintf(stderr, "pg_load_bench: the demo tool could not fill the table\n");
         return 1;
     }
