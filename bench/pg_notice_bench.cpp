@@ -99,16 +99,17 @@ class Program {
     GridModel& rows() { return rows_; }
 
     // Passes of the main loop, each waiting for its event as the program does, until `shown`
-    // holds; false when it did not within kGiveUpMs.
+    // holds once the pass has prepared its wait (where others' changes are read); false when it
+    // did not within kGiveUpMs.
     bool runUntil(const std::function<bool()>& shown) {
         QElapsedTimer waited;
         waited.start();
-        while (!shown()) {
-            if (waited.elapsed() > kGiveUpMs) return false;
+        for (;;) {
             prepareWait(state_);
+            if (shown()) return true;
+            if (waited.elapsed() > kGiveUpMs) return false;
             answerEvent(state_, waitEvent());
         }
-        return true;
     }
 
   private:
