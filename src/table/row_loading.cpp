@@ -45,16 +45,23 @@ int rowOfKey(const TableSession& grid, const RecordKey& key, int hint) {
 }
 
 int rowOfStoredKey(const TableSession& grid, std::string_view wanted, int hint) {
-    const int rows = grid.model->publishedRows();
-    if (hint >= 0 && hint < rows && grid.model->rowKey(hint) == wanted) return hint;
-    for (int row = 0; row < rows; ++row) {
-        if (grid.model->rowKey(row) == wanted) return row;
-    }
-    return -1;
+    return grid.model->rowOfKey(wanted, hint);
 }
 
 std::vector<int> rowsOfKeys(const TableSession& grid, const std::vector<RecordKey>& keys) {
     std::vector<int> rows(keys.size(), -1);
+    // A few keys among rows mostly in key order are found one by one, each by halves.
+    const std::size_t count = static_cast<std::size_t>(grid.model->publishedRows());
+    const std::size_t unordered =
+        count - std::min(count, static_cast<std::size_t>(grid.model->keyOrderedRows()));
+    if (keys.size() * (unordered + 64) < count) {
+        std::string encoded;
+        for (std::size_t n = 0; n < keys.size(); ++n) {
+            keys[n].encode(encoded);
+            rows[n] = grid.model->rowOfKey(encoded);
+        }
+        return rows;
+    }
     // A key asked for twice gets its row twice.
     std::unordered_map<std::string, std::vector<std::size_t>> wanted;
     for (std::size_t n = 0; n < keys.size(); ++n) {
@@ -62,8 +69,7 @@ std::vector<int> rowsOfKeys(const TableSession& grid, const std::vector<RecordKe
         keys[n].encode(encoded);
         wanted[std::move(encoded)].push_back(n);
     }
-    const int count = grid.model->publishedRows();
-    for (int row = 0; row < count && !wanted.empty(); ++row) {
+    for (int row = 0; row < static_cast<int>(count) && !wanted.empty(); ++row) {
         const auto found = wanted.find(std::string(grid.model->rowKey(row)));
         if (found == wanted.end()) continue;
         for (const std::size_t n : found->second)

@@ -403,7 +403,7 @@ int showNewRow(TableSession& grid, const RecordKey& key, int position) {
     int row = grid.model->storedRows();
     if (position >= 0 && position < row) {
         row = position;
-        grid.model->insertRowAt(row, {});
+        grid.model->insertRowAt(row, {}, stored);
         grid.model->setRow(row, {}, stored);
     } else {
         grid.model->appendRow({}, stored);

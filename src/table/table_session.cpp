@@ -1,6 +1,7 @@
 #include "table/table_session.h"
 
 #include "database/cell_formats.h"
+#include "database/record_key.h"
 #include "platform/grid/grid_model.h"
 
 QString TableSession::ownOrder(const TableSchema& schema) {
@@ -18,6 +19,9 @@ void TableSession::bindSchema(std::shared_ptr<const TableSchema> schema) {
     orderBy = ownOrder(*schema_);
     sortDescending = false;
     if (!model) return;
+    // Where the rows stand in key order (a table shown in its own order), a key's row is found by
+    // halves.
+    model->setKeyOrder(RecordKey::compareStored);
     for (int k = 0; k < schema_->colCount; ++k) {
         const QString& title = schema_->column(k).ColName;
         // The grid is made with one column; the first column takes it over.

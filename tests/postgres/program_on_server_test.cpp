@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "app/record_flow.h"
 #include "database/postgres/pg_connection.h"
 #include "platform/desktop/command_numbers.h"
+#include "platform/grid/filter_header.h"
 #include "postgres/server_tables.h"
 #include "support/app_fixture.h"
 
@@ -258,6 +261,98 @@ TEST_F(ProgramOnServer, AnotherDesksChangeIsReadByTheKeyItsNoticeNames) {
     runOnServer(QStringLiteral("NOTIFY lager_changed"));
     lookOnceTold(app);
     EXPECT_EQ(app.loop.tableReads, reads + 1);
+}
+
+// Every record the grid holds as "ID|Artikel|Bestand", in ID order (a record held twice shows
+// twice), and the same of every record on the server.
+QString gridRecords(const AppFixture& app) {
+    std::vector<std::pair<qint64, QString>> records;
+    for (int row = 0; row < app.rows.storedRows(); ++row) {
+        const qint64 id = app.key(row).integer;
+        records.emplace_back(id, QString::number(id) + QLatin1Char('|') +
+                                     app.rows.cellText(row, kArtikel) + QLatin1Char('|') +
+                                     app.rows.cellText(row, kBestand));
+    }
+    std::sort(records.begin(), records.end());
+    QStringList lines;
+    for (const auto& record : records)
+        lines << record.second;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString serverRecords() {
+    return serverValue(
+        QStringLiteral("SELECT string_agg(\"ID\" || '|' || coalesce(\"Artikel\", '') || '|' || "
+                       "coalesce(\"Bestand\"::text, ''), E'\\n' ORDER BY \"ID\") FROM \"Lager\""));
+}
+
+// The records another desk's notices name are found in the grid whatever it shows: in the table's
+// order, sorted by another column, under a filter, with the user's change on one of them; also a
+// record deleted and added again with its key (which then stands after the others), and a key no
+// record has. Each time the grid holds what the server holds, every record once, without
+// reading the table again.
+TEST_F(ProgramOnServer, AnotherDesksRecordsAreFoundWhateverTheGridShows) {
+    struct Case {
+        const char* name;
+        std::function<void(AppFixture&)> before;
+        // The user's text in Artikel of record 6 not yet written, if any.
+        const char* mine;
+    };
+    const Case cases[] = {
+        {"the table's order", [](AppFixture&) {}, nullptr},
+        {"sorted by Bestand",
+         [](AppFixture& app) { pickSortColumn(app, QStringLiteral("Bestand")); }, nullptr},
+        {"a filter on Artikel",
+         [](AppFixture& app) {
+             app.clickButton(CMD_FILTER);
+             auto* field = qobject_cast<QLineEdit*>(app.control()->filterHeader()->field(kArtikel));
+             ASSERT_TRUE(field);
+             field->setFocus();
+             QTest::keyClicks(field, QStringLiteral("e"));
+             app.runPending();
+             ASSERT_LT(app.control()->gridRowCount(), 31);
+         },
+         nullptr},
+        {"the user's change on a changed record",
+         [](AppFixture& app) { app.edit(rowOfId(app, 6), kArtikel, QStringLiteral("meins")); },
+         "meins"},
+    };
+    const QString rounds[] = {
+        QStringLiteral("UPDATE \"Lager\" SET \"Artikel\" = 'von drüben', \"Bestand\" = 77 "
+                       "WHERE \"ID\" IN (6, 20);"
+                       "DELETE FROM \"Lager\" WHERE \"ID\" IN (3, 9);"
+                       "INSERT INTO \"Lager\" (\"ID\", \"Artikel\") VALUES (9, 'Ding da'), "
+                       "(100, 'Tisch');"
+                       "NOTIFY lager_changed, '555'"),
+        // After a record that came again out of the key's order.
+        QStringLiteral("UPDATE \"Lager\" SET \"Bestand\" = 1 WHERE \"ID\" IN (9, 25, 100);"
+                       "DELETE FROM \"Lager\" WHERE \"ID\" IN (7, 30);"
+                       "INSERT INTO \"Lager\" (\"ID\", \"Artikel\") VALUES (3, 'Stuhl')"),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(runDemoTool({QStringLiteral("--postgres"), testServerUri()}), 0);
+        AppFixture app(AppFixture::Named{testServerUri()});
+        c.before(app);
+        const int reads = app.loop.tableReads;
+        for (const QString& round : rounds) {
+            SCOPED_TRACE(round.toStdString());
+            runOnServer(round);
+            lookOnceTold(app);
+            EXPECT_EQ(app.loop.tableReads, reads) << "only the records named were read";
+            QString expected = serverRecords();
+            if (c.mine)
+                expected.replace(QRegularExpression(QStringLiteral("^6\\|[^|]*\\|"),
+                                                    QRegularExpression::MultilineOption),
+                                 QStringLiteral("6|%1|").arg(QString::fromUtf8(c.mine)));
+            EXPECT_EQ(gridRecords(app), expected);
+            EXPECT_EQ(rowOfId(app, 555), -1);
+        }
+        // A record new to the grid is shown whatever the filter says ("e" keeps neither): 100,
+        // and 3, added again in a later look than the one that removed its row.
+        for (const qint64 id : {3, 100})
+            EXPECT_GE(app.rows.shownRow(rowOfId(app, id)), 0) << id;
+    }
 }
 
 TEST_F(ProgramOnServer, AServerThatGoesAwayLosesNothingAndTheNextWriteReconnects) {

@@ -59,6 +59,65 @@ int GridModel::nearestShownRow(int storedRow) const {
     return at == shown_.end() ? shown_.back() : *at;
 }
 
+void GridModel::setKeyOrder(KeyOrder order) {
+    keyOrder_ = std::move(order);
+    keyOrdered_ = 0;
+    extendKeyOrder();
+}
+
+bool GridModel::keyBefore(std::string_view a, std::string_view b) const {
+    return keyOrder_(a, b) < 0;
+}
+
+void GridModel::extendKeyOrder() {
+    if (!keyOrder_) return;
+    const int rows = cells_.rowCount();
+    if (keyOrdered_ == 0 && rows > 0) keyOrdered_ = 1;
+    while (keyOrdered_ < rows && keyBefore(cells_.key(keyOrdered_ - 1), cells_.key(keyOrdered_)))
+        ++keyOrdered_;
+}
+
+void GridModel::placeKey(int row, std::string_view key, bool inserted) {
+    if (!keyOrder_ || row > keyOrdered_ || (!inserted && row == keyOrdered_)) return;
+    // The row before, and the one that follows (for an inserted row the one it pushed down).
+    const bool afterPrevious = row == 0 || keyBefore(cells_.key(row - 1), key);
+    const int next = inserted ? row : row + 1;
+    const bool beforeNext = next >= keyOrdered_ || keyBefore(key, cells_.key(next));
+    if (!afterPrevious)
+        keyOrdered_ = row;
+    else if (!beforeNext)
+        keyOrdered_ = row + 1;
+    else if (inserted)
+        ++keyOrdered_;
+}
+
+int GridModel::rowOfKey(std::string_view key, int hint) const {
+    const int rows = publishedRows();
+    if (hint >= 0 && hint < rows && cells_.key(hint) == key) return hint;
+    // The ordered rows by halves: at most one of them has the key, and it comes before any other.
+    int low = 0;
+    int high = std::min(keyOrdered_, rows);
+    const int searched = high;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const std::string_view found = cells_.key(middle);
+        const std::strong_ordering order = keyOrder_(found, key);
+        if (order < 0) {
+            low = middle + 1;
+        } else if (order > 0) {
+            high = middle;
+        } else {
+            if (found == key) return middle;
+            break;
+        }
+    }
+    // A key the order takes for another one's is looked for among all rows.
+    for (int row = low < high ? 0 : searched; row < rows; ++row) {
+        if (cells_.key(row) == key) return row;
+    }
+    return -1;
+}
+
 bool GridModel::passes(int storedRow) const {
     if (test_(storedRow)) return true;
     if (kept_.empty()) return false;
@@ -201,6 +260,7 @@ void GridModel::setTitle(int column, const QString& title) {
 }
 
 void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key) {
+    placeKey(cells_.rowCount(), key, true);
     if (bulkDepth_ > 0 || streaming_) {
         cells_.appendRow(cells, key);
         return;
@@ -219,8 +279,10 @@ void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key
 
 void GridModel::appendStore(CellStore&& rows) {
     if (rows.rowCount() == 0) return;
+    const bool ordered = keyOrdered_ == cells_.rowCount();
     if (bulkDepth_ > 0 || streaming_) {
         cells_.appendStore(std::move(rows));
+        if (ordered) extendKeyOrder();
         return;
     }
     const int first = cells_.rowCount();
@@ -228,6 +290,7 @@ void GridModel::appendStore(CellStore&& rows) {
     const int added = rows.rowCount();
     beginInsertRows({}, shown, shown + added - 1);
     cells_.appendStore(std::move(rows));
+    if (ordered) extendKeyOrder();
     if (test_) {
         for (int row = first; row < first + added; ++row) {
             shown_.push_back(row);
@@ -239,6 +302,7 @@ void GridModel::appendStore(CellStore&& rows) {
 
 void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_view key) {
     if (row < 0 || row >= cells_.rowCount()) return;
+    if (key != cells_.key(row)) placeKey(row, key, false);
     cells_.setRow(row, cells, key);
     const int shown = shownRow(row);
     if (shown >= 0) keepShown(row);
@@ -247,13 +311,14 @@ void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_vi
                          {Qt::DisplayRole});
 }
 
-void GridModel::insertRowAt(int position, std::span<const CellValue> cells) {
+void GridModel::insertRowAt(int position, std::span<const CellValue> cells, std::string_view key) {
     const int at = std::clamp(position, 0, cells_.rowCount());
+    placeKey(at, key, true);
     // Like an appended row, an inserted one is shown whatever a filter says.
     const auto later = std::lower_bound(shown_.begin(), shown_.end(), at);
     const int shown = test_ ? static_cast<int>(later - shown_.begin()) : at;
     if (bulkDepth_ == 0) beginInsertRows({}, shown, shown);
-    cells_.insertRow(at, cells);
+    cells_.insertRow(at, cells, key);
     if (test_) {
         for (auto row = later; row != shown_.end(); ++row)
             ++*row;
@@ -268,6 +333,7 @@ void GridModel::removeRowAt(int row) {
     const bool signal = bulkDepth_ == 0 && shown >= 0;
     if (signal) beginRemoveRows({}, shown, shown);
     cells_.removeRow(row);
+    if (row < keyOrdered_) --keyOrdered_;
     if (streaming_ && row < published_) --published_;
     if (test_) {
         if (shown >= 0) shown_.erase(shown_.begin() + shown);
@@ -293,6 +359,7 @@ void GridModel::removeRowsAt(std::vector<int> rows) {
         return static_cast<int>(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin());
     };
     if (streaming_) published_ -= removedBefore(published_);
+    keyOrdered_ -= removedBefore(keyOrdered_);
     if (test_) {
         std::vector<int> shown;
         shown.reserve(shown_.size());
@@ -309,6 +376,7 @@ void GridModel::removeRowsAt(std::vector<int> rows) {
 }
 
 void GridModel::removeAllRows() {
+    keyOrdered_ = 0;
     if (bulkDepth_ > 0) {
         cells_.clear();  // keeps the memory for the rows the bulk change is about to add
         return;
@@ -334,6 +402,7 @@ void GridModel::setCell(int row, int column, const QString& text) {
 void GridModel::beginStreaming() {
     beginResetModel();
     cells_.clear();
+    keyOrdered_ = 0;
     shown_.clear();
     streaming_ = true;
     published_ = 0;
@@ -372,7 +441,10 @@ void GridModel::beginBulkChange() {
 void GridModel::endBulkChange() {
     if (--bulkDepth_ == 0) {
         cells_.squeeze();
-        // Rows may have moved, come or gone: the filter says anew which are shown.
+        // Rows may have moved, come or gone: the filter says anew which are shown, and the order
+        // of their keys is looked at anew.
+        keyOrdered_ = 0;
+        extendKeyOrder();
         rebuildShown();
         endResetModel();
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <compare>
 #include <functional>
 #include <span>
 #include <string>
@@ -45,6 +46,8 @@ class GridModel : public QAbstractTableModel {
     void setColumnAlignment(int column, Qt::Alignment alignment);
     void setColumnEditable(int column, bool editable);
 
+    // Rows moved, added or removed through the store itself belong inside a bulk change, whose end
+    // looks at the order of their keys anew.
     CellStore& cells() { return cells_; }
     const CellStore& cells() const { return cells_; }
     QString title(int column) const { return titles_.value(column); }
@@ -55,12 +58,22 @@ class GridModel : public QAbstractTableModel {
     void setTitle(int column, const QString& title);
     // A row's key is what its owner needs to find the row's record again; the view never shows it.
     void appendRow(std::span<const CellValue> cells, std::string_view key = {});
-    void insertRowAt(int position, std::span<const CellValue> cells);
+    void insertRowAt(int position, std::span<const CellValue> cells, std::string_view key = {});
     // Appends the rows of a store made by cells().emptyCopy() (filled on another thread) at once,
     // like appendRow for each.
     void appendStore(CellStore&& rows);
     void setRow(int row, std::span<const CellValue> cells, std::string_view key);
     std::string_view rowKey(int row) const { return cells_.key(row); }
+    // How the owner orders keys. The stored rows that stand in that order from the first on, each
+    // key after the one before, are searched by halves; rows after them one by one. Without an
+    // order every row is looked at.
+    using KeyOrder = std::function<std::strong_ordering(std::string_view, std::string_view)>;
+    void setKeyOrder(KeyOrder order);
+    // The first published row whose key is `key` (byte for byte), or -1. The hint, a row it may
+    // stand in, is looked at first.
+    int rowOfKey(std::string_view key, int hint = -1) const;
+    // How many stored rows from the first on stand in ascending key order.
+    int keyOrderedRows() const { return keyOrdered_; }
     void removeRowAt(int row);
     // Removes many stored rows at once (any order); the views are reset once.
     void removeRowsAt(std::vector<int> rows);
@@ -109,6 +122,12 @@ class GridModel : public QAbstractTableModel {
   private:
     bool passes(int storedRow) const;
     void keepShown(int storedRow);
+    // Whether a's key orders before b's; a row's key, or one given.
+    bool keyBefore(std::string_view a, std::string_view b) const;
+    // Takes in the rows after the ordered ones while they stand in order.
+    void extendKeyOrder();
+    // The ordered rows after a row at `row` took the key (inserted there, or set in place).
+    void placeKey(int row, std::string_view key, bool inserted);
     // The shown rows anew from the filter, for every published row.
     void rebuildShown();
     // The rows from `first` to before `end` that pass, ascending; on all cores for many rows.
@@ -125,6 +144,9 @@ class GridModel : public QAbstractTableModel {
     RowTest test_;
     // With a filter: the shown rows' stored rows, ascending.
     std::vector<int> shown_;
+    KeyOrder keyOrder_;
+    // The stored rows from the first on whose keys ascend (always 0 without an order).
+    int keyOrdered_ = 0;
     // The keys of rows kept shown on purpose.
     std::unordered_set<std::string> kept_;
 };
