@@ -7,6 +7,7 @@
 // server comes from --uri, or from libpq's environment (PGHOST, PGUSER, ...).
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <charconv>
@@ -207,11 +208,13 @@ int main(int argc, char** argv) {
     }
     Figures updated, inserted, deleted;
     const qint64 middle = rows.storedRows() / 2;
+    const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     for (int run = 0; run < options.runs; ++run) {
         // A record in the middle gets a new name: its row stays where it is.
         const qint64 changedId = middle + run;
         const int changedRow = rowOfKey(grid, RecordKey::fromInteger(changedId));
-        const QString name = QStringLiteral("von drüben %1").arg(run);
+        // A name the record never had, also after earlier runs of the benchmark.
+        const QString name = QStringLiteral("von drüben %1 %2").arg(stamp).arg(run);
         if (changedRow < 0 ||
             !measure(
                 program, *otherDesk,
