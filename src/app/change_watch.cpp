@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int kLookEveryMs = 1000;
+// Looks made for other reasons (the server's socket, other events) keep at least this far apart.
+// Less than the timer's interval, which may come early by a little: every tick looks.
+constexpr int kLookAtMostEveryMs = kLookEveryMs * 3 / 4;
 // Tables up to this size are read again at once, so that the rows never show half read.
 constexpr qint64 kReadAtOnceRows = 20000;
 
@@ -120,6 +123,32 @@ bool readChangedRecords(EventLoopState& state, const std::vector<QString>& keys)
     return true;
 }
 
+// A server tells of others' changes on its connection's socket: the look is made as soon as
+// something arrives there, not only at the next tick. Made anew for a new connection's socket.
+void listenForNotices(EventLoopState& state) {
+    Database* db = state.database.db.get();
+    const int socket = db ? db->othersChangeSocket() : -1;
+    if (socket < 0) {
+        state.changeNotices.reset();
+        return;
+    }
+    if (state.changeNotices && state.changeNotices->socket() == socket) {
+        state.changeNotices->setEnabled(true);
+        return;
+    }
+    state.changeNotices = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    QSocketNotifier* notices = state.changeNotices.get();
+    QObject::connect(notices, &QSocketNotifier::activated, [&state, notices] {
+        // The socket stays readable until a look has read it: quiet until then. The look comes
+        // as soon as looks may be made again.
+        notices->setEnabled(false);
+        const qint64 wait = std::max<qint64>(0, state.nextChangeLook.remainingTime());
+        QTimer::singleShot(wait, notices, [] {
+            postEvent({EventKind::IdleDone, -1, nullptr, {}, -1, -1, {}});
+        });
+    });
+}
+
 }  // namespace
 
 void watchOtherWriters(EventLoopState& state) {
@@ -127,7 +156,8 @@ void watchOtherWriters(EventLoopState& state) {
     state.changeCount = db ? db->othersChangeCount() : std::nullopt;
     // What others changed before the table was read is in it.
     if (db) db->takeChangedKeys();
-    state.nextChangeLook.setRemainingTime(kLookEveryMs);
+    state.nextChangeLook.setRemainingTime(kLookAtMostEveryMs);
+    listenForNotices(state);
     // The timer only wakes the main loop; the look is made there, never inside a statement's
     // wait or a dialog.
     auto* timer = new QTimer(state.view.window);
@@ -141,8 +171,10 @@ void watchOtherWriters(EventLoopState& state) {
 void lookForOtherWriters(EventLoopState& state) {
     Database* db = state.database.db.get();
     if (!db || !idle(state) || !state.nextChangeLook.hasExpired()) return;
-    state.nextChangeLook.setRemainingTime(kLookEveryMs);
+    state.nextChangeLook.setRemainingTime(kLookAtMostEveryMs);
     const std::optional<qint64> count = db->othersChangeCount();
+    // What had come on the socket is read now.
+    if (count) listenForNotices(state);
     if (!count || count == state.changeCount) return;
     const bool first = !state.changeCount;
     state.changeCount = count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,8 @@ struct EventLoopState {
     // (never, until the watch starts).
     std::optional<qint64> changeCount;
     QDeadlineTimer nextChangeLook{QDeadlineTimer::Forever};
+    // Where the database tells of others' changes as they come (a server's socket), if it does.
+    std::unique_ptr<QSocketNotifier> changeNotices;
     // Set with `ended` when the window is to show another table instead of closing.
     std::optional<TableChoice> reopen;
 };

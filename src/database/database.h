@@ -137,6 +137,10 @@ class Database {
     // (the texts of the key); none when that cannot be told (a notice without a key, too many,
     // a connection opened anew, a file): then any record may have changed.
     virtual std::optional<std::vector<QString>> takeChangedKeys() { return std::nullopt; }
+    // A socket that turns readable when another connection's change may have been told (a
+    // server's notice), so that the window can look at once; -1 where changes are only found by
+    // asking (a file).
+    virtual int othersChangeSocket() const { return -1; }
     // Whether records are found by a rowid (a file); a server's table has none.
     virtual bool hasRowids() const = 0;
     // Why New cannot give a record a key it can be found by again; empty when it can.

@@ -299,6 +299,10 @@ std::optional<qint64> PgDatabase::othersChangeCount() {
     return notifications_;
 }
 
+int PgDatabase::othersChangeSocket() const {
+    return connection_ && connection_->handle() ? PQsocket(connection_->handle()) : -1;
+}
+
 std::optional<std::vector<QString>> PgDatabase::takeChangedKeys() {
     std::vector<QString> keys = std::move(changedKeys_);
     changedKeys_.clear();

@@ -37,6 +37,8 @@ class PgDatabase final : public Database {
     // anew, what may have been missed meanwhile counts as a change too.
     std::optional<qint64> othersChangeCount() override;
     std::optional<std::vector<QString>> takeChangedKeys() override;
+    // The socket of the connection that listens; it changes when the connection is opened anew.
+    int othersChangeSocket() const override;
     bool hasRowids() const override { return false; }
     QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;
