@@ -419,6 +419,10 @@ std::strong_ordering RecordKey::operator<=>(const RecordKey& other) const {
 }
 
 std::strong_ordering RecordKey::compareStored(std::string_view a, std::string_view b) {
+    // Two integers, the keys of most tables, by value at once.
+    const auto integer = static_cast<char>(Type::Integer);
+    if (!a.empty() && !b.empty() && a.front() == integer && b.front() == integer)
+        return integerOf(a) <=> integerOf(b);
     return compareParts(partsOf(a), partsOf(b));
 }
 

@@ -73,8 +73,15 @@ void GridModel::extendKeyOrder() {
     if (!keyOrder_) return;
     const int rows = cells_.rowCount();
     if (keyOrdered_ == 0 && rows > 0) keyOrdered_ = 1;
-    while (keyOrdered_ < rows && keyBefore(cells_.key(keyOrdered_ - 1), cells_.key(keyOrdered_)))
+    if (keyOrdered_ >= rows) return;
+    // Each key is taken from its row once: the store does not change meanwhile.
+    std::string_view previous = cells_.key(keyOrdered_ - 1);
+    while (keyOrdered_ < rows) {
+        const std::string_view key = cells_.key(keyOrdered_);
+        if (!keyBefore(previous, key)) return;
+        previous = key;
         ++keyOrdered_;
+    }
 }
 
 void GridModel::placeKey(int row, std::string_view key, bool inserted) {
