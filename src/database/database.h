@@ -433,6 +433,9 @@ struct OpenResult {
 // A second, read-only connection to the same file, which another thread may use while this one
 // works on (none for a server). Made on the thread that uses `db`.
 std::unique_ptr<Database> openReaderBeside(const Database& db);
+// A file's own connection, for what only SQLite offers (the program's own collations and
+// functions on it); nullptr for a server.
+sqlite3* fileHandleOf(Database& db);
 // The number of records of a table; -1 when it cannot be counted now (locked, gone).
 qint64 countRecords(Database& db, const QString& table);
 // Reads the tables and their columns; the error of the first statement that failed.

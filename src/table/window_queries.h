@@ -18,8 +18,10 @@ struct FilterEntry;
 // Every value from outside is a bound parameter: no text the user typed or a record holds ever
 // becomes part of a statement.
 
-// The two kinds of database speak different SQL.
-enum class SqlDialect { File, Server };
+// The two kinds of database speak different SQL. A server orders texts in German with ICU's
+// German collation where it has it (Server), else with its database's default collation, which
+// is not the grid's order.
+enum class SqlDialect { File, Server, ServerDefaultCollation };
 
 // A piece of a statement and the values of its parameters, in order (each written `?`).
 struct SqlPart {
@@ -38,6 +40,10 @@ struct WindowOrder {
 // list after the record's columns), so that windowAfter can go on from that record; empty for the
 // key's own order.
 QString windowSortValue(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order);
+
+// A result column's value as windowAfter takes it back: the sort value read with the expression
+// above (a key's parts are read as RecordKey::fromColumn reads them).
+DbValue windowValueOf(const Statement& row, int column);
 
 // " ORDER BY …" for the order, or for its exact reverse (`reversed`: a window read backwards from
 // a record, and the last rows of the table).
@@ -59,6 +65,9 @@ SqlPart windowFilter(const TableSchema& schema, SqlDialect dialect,
 // find matches it in memory (search_text.h: the cell's shown text, regardless of case and accents).
 SqlPart windowContains(const TableSchema& schema, SqlDialect dialect, int column,
                        const QString& text);
+
+// The dialect of a database: a file, or a server with or without ICU's German collation.
+SqlDialect windowDialectOf(Database& db);
 
 // A file's connection gets the German collation and the text match the pieces above use; a
 // server needs none. False when the file would not take them.
