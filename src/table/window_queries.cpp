@@ -477,8 +477,9 @@ QString serverShown(const TableSchema& schema, int column) {
                                                                           : "DD.MM.YYYY";
         return QStringLiteral("to_char(%1,'%2')").arg(name, form);
     }
-    if (c.DBType == QLatin1String("real") || c.DBType == QLatin1String("double precision") ||
-        (c.kind == GridKind::Float && c.DBType == QLatin1String("numeric")))
+    // A real the grid keeps binary shows German; a numeric arrives as the server's text.
+    if (c.kind == GridKind::Float &&
+        (c.DBType == QLatin1String("real") || c.DBType == QLatin1String("double precision")))
         return QStringLiteral("replace(%1::text,'.',',')").arg(name);
     return serverText(schema, column);
 }

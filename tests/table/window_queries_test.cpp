@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,10 +13,9 @@
 #include "database/user_kinds.h"
 #include "support/grid_fixture.h"
 #include "support/temp_database.h"
+#include "support/window_checks.h"
 #include "table/row_filter.h"
 #include "table/row_loading.h"
-#include "table/row_order.h"
-#include "text/search_text.h"
 
 namespace {
 
@@ -66,96 +64,6 @@ struct InventoryTable : GridFixture {
     }
     const TableSchema& schema() const { return grid.schema(); }
 };
-
-QStringList memoryKeys(const TableSession& grid) {
-    QStringList keys;
-    for (int row = 0; row < grid.model->rowCount(); ++row)
-        keys << recordKeyOfRow(grid, row).display();
-    return keys;
-}
-
-// The keys in the order the grid sorts them in memory.
-QStringList sortedInMemory(TableSession& grid, const WindowOrder& order) {
-    if (order.column >= 0) {
-        sortRows(grid, order.column, order.descending);
-        return memoryKeys(grid);
-    }
-    std::vector<RecordKey> keys;
-    for (int row = 0; row < grid.model->rowCount(); ++row)
-        keys.push_back(recordKeyOfRow(grid, row));
-    std::sort(keys.begin(), keys.end());
-    QStringList shown;
-    for (const RecordKey& key : keys)
-        shown << key.display();
-    return shown;
-}
-
-QString joined(const QString& a, const QString& b) {
-    if (a.isEmpty()) return b;
-    if (b.isEmpty()) return a;
-    return QLatin1Char('(') + a + QStringLiteral(") AND (") + b + QLatin1Char(')');
-}
-
-// The keys the database gives window by window, three records at a time, from the start (or
-// backwards from the end), each window going on from the last record of the one before.
-QStringList pagedKeys(Database& db, const TableSchema& schema, const WindowOrder& order,
-                      bool fromEnd, const SqlPart& filter = {}) {
-    const QString sortValue = windowSortValue(schema, SqlDialect::File, order);
-    const int parts = schema.keyPartCount();
-    const QString select = QStringLiteral("SELECT ") + schema.keyList() +
-                           (sortValue.isEmpty() ? QString() : QLatin1Char(',') + sortValue) +
-                           QStringLiteral(" FROM ") + schema.quotedTable();
-    const QString orderBy = windowOrderBy(schema, SqlDialect::File, order, fromEnd);
-    QStringList keys;
-    std::optional<SqlPart> after;
-    for (int window = 0; window < 100; ++window) {
-        const QString where = joined(filter.sql, after ? after->sql : QString());
-        Statement statement(db, select + (where.isEmpty() ? QString() : " WHERE " + where) +
-                                    orderBy + QStringLiteral(" LIMIT 3"));
-        EXPECT_TRUE(statement) << statement.error().text().toStdString();
-        std::vector<DbValue> values = filter.values;
-        if (after) values.insert(values.end(), after->values.begin(), after->values.end());
-        EXPECT_TRUE(statement.bindAll(values)) << statement.error().text().toStdString();
-        int rows = 0;
-        DbValue lastSort;
-        std::vector<RecordKey> lastKey;
-        Statement::Step step = statement.step();
-        for (; step == Statement::Step::Row; step = statement.step()) {
-            ++rows;
-            lastKey.clear();
-            for (int p = 0; p < parts; ++p)
-                lastKey.push_back(RecordKey::fromColumn(statement, p));
-            keys << RecordKey::fromParts(lastKey).display();
-            if (!sortValue.isEmpty()) lastSort = windowValueOf(statement, parts);
-        }
-        EXPECT_EQ(step, Statement::Step::Done) << statement.error().text().toStdString();
-        if (rows < 3) break;
-        std::vector<DbValue> keyValues;
-        for (const RecordKey& part : lastKey)
-            keyValues.push_back(part.value());
-        after = windowAfter(schema, SqlDialect::File, order, lastSort, keyValues, fromEnd);
-    }
-    if (fromEnd) std::reverse(keys.begin(), keys.end());
-    return keys;
-}
-
-// Every column and the key's own order, both directions, read forwards and backwards.
-void expectWindowsInMemoryOrder(Database& db, TableSession& grid) {
-    const TableSchema& schema = grid.schema();
-    for (int column = -1; column < schema.colCount; ++column) {
-        for (const bool descending : {false, true}) {
-            const WindowOrder order{column, descending};
-            const QString what =
-                (column < 0 ? QStringLiteral("key") : schema.column(column).ColName) +
-                (descending ? QStringLiteral(" descending") : QString());
-            const QStringList expected = sortedInMemory(grid, order);
-            EXPECT_EQ(pagedKeys(db, schema, order, false), expected)
-                << what.toStdString() << " forwards";
-            EXPECT_EQ(pagedKeys(db, schema, order, true), expected)
-                << what.toStdString() << " backwards";
-        }
-    }
-}
 
 // Edge values of every kind a catalogue column takes, several of them equal in their order.
 const char* const kSamples = R"sql(
@@ -212,7 +120,7 @@ TEST(WindowQueries, CatalogueColumnsGoWindowByWindowInTheGridsOrder) {
     ASSERT_EQ(table.schema().column(table.column("Iso")).dateForm.storage, DateForm::Storage::Iso);
     ASSERT_TRUE(table.schema().column(table.column("Zeit")).dateForm.hasTime());
     ASSERT_EQ(table.schema().column(table.column("Sek")).kind, GridKind::Date);
-    expectWindowsInMemoryOrder(*table.db(), table.grid);
+    expectWindowsInMemoryOrder(*table.db(), table.grid, SqlDialect::File);
 }
 
 TEST(WindowQueries, InventoryColumnsGoWindowByWindowInTheGridsOrder) {
@@ -228,7 +136,7 @@ INSERT INTO Lager (ID, Abbildung, ausgemustert, Artikel, Bemerkung, ArtikelNr, K
  (7, NULL, 'NEIN', 'Unterlegscheibe', NULL, 5, 253402300800, NULL, 3, 1e300, NULL, 'x'),
  (8, X'02', '', 'Schraube', 'z', 2, 1710374400, 'neu', 3, 1.5, 'NEIN', 'http://a');
 )sql"));
-    expectWindowsInMemoryOrder(*table.db(), table.grid);
+    expectWindowsInMemoryOrder(*table.db(), table.grid, SqlDialect::File);
 }
 
 TEST(WindowQueries, CompositeAndRowidKeysBreakTiesInKeyOrder) {
@@ -243,7 +151,7 @@ INSERT INTO Paare VALUES ('a', 1, 5, 'x'), ('B', 1, 5, 'x'), ('b', 2, 5, 'X'), (
 )sql"),
                        QStringLiteral("Paare"));
     ASSERT_EQ(paired.schema().compositeKey.size(), 2u);
-    expectWindowsInMemoryOrder(*paired.db(), paired.grid);
+    expectWindowsInMemoryOrder(*paired.db(), paired.grid, SqlDialect::File);
 
     WindowTable unkeyed(QString::fromUtf8(R"sql(
 CREATE TABLE Notizen (Text TEXT, Menge INTEGER);
@@ -253,90 +161,13 @@ INSERT INTO Notizen VALUES ('a', 1);
 )sql"),
                         QStringLiteral("Notizen"));
     ASSERT_TRUE(unkeyed.schema().keyIsRowid());
-    expectWindowsInMemoryOrder(*unkeyed.db(), unkeyed.grid);
-}
-
-// The keys of the records an SQL condition keeps, and of the rows the filter keeps in memory.
-QStringList keptBySql(Database& db, const TableSchema& schema, const SqlPart& condition) {
-    Statement statement(db, QStringLiteral("SELECT ") + schema.keyList() +
-                                QStringLiteral(" FROM ") + schema.quotedTable() +
-                                (condition.sql.isEmpty() ? QString() : " WHERE " + condition.sql) +
-                                windowOrderBy(schema, SqlDialect::File, {}, false));
-    EXPECT_TRUE(statement) << statement.error().text().toStdString();
-    EXPECT_TRUE(statement.bindAll(condition.values)) << statement.error().text().toStdString();
-    QStringList keys;
-    Statement::Step step = statement.step();
-    for (; step == Statement::Step::Row; step = statement.step()) {
-        std::vector<RecordKey> parts;
-        for (int p = 0; p < schema.keyPartCount(); ++p)
-            parts.push_back(RecordKey::fromColumn(statement, p));
-        keys << RecordKey::fromParts(parts).display();
-    }
-    EXPECT_EQ(step, Statement::Step::Done) << statement.error().text().toStdString();
-    return keys;
-}
-
-QStringList keptInMemory(TableSession& grid, const std::function<bool(int row)>& keeps) {
-    sortedInMemory(grid, {});
-    std::vector<RecordKey> keys;
-    for (int row = 0; row < grid.model->rowCount(); ++row) {
-        if (keeps(row)) keys.push_back(recordKeyOfRow(grid, row));
-    }
-    std::sort(keys.begin(), keys.end());
-    QStringList shown;
-    for (const RecordKey& key : keys)
-        shown << key.display();
-    return shown;
-}
-
-struct FilterCase {
-    const char* column;
-    const char* entry;
-};
-
-void expectFiltersKeepAsInMemory(Database& db, TableSession& grid,
-                                 const std::vector<std::vector<FilterCase>>& cases) {
-    const TableSchema& schema = grid.schema();
-    const auto columnNamed = [&schema](const char* name) {
-        for (int k = 0; k < schema.colCount; ++k) {
-            if (schema.column(k).ColName == QString::fromUtf8(name)) return k;
-        }
-        ADD_FAILURE() << "no column " << name;
-        return 0;
-    };
-    for (const std::vector<FilterCase>& entries : cases) {
-        RowFilter filter;
-        QString what;
-        for (const FilterCase& entry : entries) {
-            const int column = columnNamed(entry.column);
-            FilterEntry read =
-                readFilterEntry(schema.column(column), QString::fromUtf8(entry.entry));
-            EXPECT_TRUE(read.active()) << entry.column << ": " << entry.entry;
-            filter.set(column, std::move(read));
-            what += QStringLiteral("%1 „%2“ ")
-                        .arg(QString::fromUtf8(entry.column), QString::fromUtf8(entry.entry));
-        }
-        const SqlPart condition = windowFilter(schema, SqlDialect::File, filter.entries());
-        const CellStore& cells = grid.model->cells();
-        EXPECT_EQ(keptBySql(db, schema, condition),
-                  keptInMemory(grid, [&](int row) { return filter.matches(cells, row); }))
-            << what.toStdString();
-        // The same records window by window, in the order of the first entry's column.
-        const WindowOrder order{columnNamed(entries.front().column), true};
-        sortedInMemory(grid, order);
-        QStringList inOrder;
-        for (int row = 0; row < grid.model->rowCount(); ++row) {
-            if (filter.matches(cells, row)) inOrder << recordKeyOfRow(grid, row).display();
-        }
-        EXPECT_EQ(pagedKeys(db, schema, order, false, condition), inOrder)
-            << what.toStdString() << " in windows";
-    }
+    expectWindowsInMemoryOrder(*unkeyed.db(), unkeyed.grid, SqlDialect::File);
 }
 
 TEST(WindowQueries, FilterEntriesKeepTheRecordsTheGridKeeps) {
     WindowTable table(QString::fromUtf8(kSamples), QStringLiteral("Proben"), germanDates);
     expectFiltersKeepAsInMemory(
-        *table.db(), table.grid,
+        *table.db(), table.grid, SqlDialect::File,
         {
             // Texts: regardless of case and accents, ß as ss, wildcards taken as they are.
             {{"Name", "apfel"}},
@@ -413,7 +244,7 @@ INSERT INTO Lager (ID, Abbildung, ausgemustert, Artikel, Bemerkung, ArtikelNr, K
  (5, NULL, 'nein', '', NULL, 12, 'gestern', 'neu', 3, 'teuer', 'NEIN'),
  (6, X'01', 'JA', 'Mutter', 'y', 5, -86400, 'alt', 0, -0.0, 'JA');
 )sql"));
-    expectFiltersKeepAsInMemory(*table.db(), table.grid,
+    expectFiltersKeepAsInMemory(*table.db(), table.grid, SqlDialect::File,
                                 {
                                     {{"ausgemustert", "JA"}},
                                     {{"ausgemustert", "NEIN"}},
@@ -431,28 +262,14 @@ INSERT INTO Lager (ID, Abbildung, ausgemustert, Artikel, Bemerkung, ArtikelNr, K
 
 TEST(WindowQueries, FindMatchesTheShownTextOfOneOrAnyColumn) {
     WindowTable table(QString::fromUtf8(kSamples), QStringLiteral("Proben"), germanDates);
-    const TableSchema& schema = table.schema();
-    const CellStore& cells = table.model.cells();
+    std::vector<int> columns;
+    for (int column = -1; column < table.schema().colCount; ++column)
+        columns.push_back(column);
     // Shown texts: numbers with a decimal comma, dates as dd.MM.yyyy, contents by their label.
-    for (const char* text : {"apfel", "STRASSE", "café", "12", "2,5", "1,5", "14.03.2024", "09:30",
-                             "2024", "-", "blob", "inf", "%", "ä"}) {
-        const SearchText search(text);
-        for (int column = -1; column < schema.colCount; ++column) {
-            const QStringList expected = keptInMemory(table.grid, [&](int row) {
-                for (int k = 0; k < schema.colCount; ++k) {
-                    CellChars room;
-                    if ((column < 0 || k == column) && search.foundIn(cells.utf8(row, k, room)))
-                        return true;
-                }
-                return false;
-            });
-            EXPECT_EQ(keptBySql(*table.db(), schema,
-                                windowContains(schema, SqlDialect::File, column,
-                                               QString::fromUtf8(text))),
-                      expected)
-                << text << " in column " << column;
-        }
-    }
+    expectFindAsInMemory(*table.db(), table.grid, SqlDialect::File,
+                         {"apfel", "STRASSE", "café", "12", "2,5", "1,5", "14.03.2024", "09:30",
+                          "2024", "-", "blob", "inf", "%", "ä"},
+                         columns);
 }
 
 TEST(WindowQueries, ValuesFromOutsideAreBoundNeverWritten) {
