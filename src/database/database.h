@@ -137,6 +137,14 @@ class Database {
     // (the texts of the key); none when that cannot be told (a notice without a key, too many,
     // a connection opened anew, a file): then any record may have changed.
     virtual std::optional<std::vector<QString>> takeChangedKeys() { return std::nullopt; }
+    // How many records the table holds as the database guesses them without reading them all;
+    // -1 when it cannot tell.
+    virtual qint64 estimateRecords(const TableSchema& schema) = 0;
+    // A second connection to the same database, only to read, for a thread of its own; none
+    // where there is none to open.
+    virtual std::unique_ptr<Database> openReader() const { return nullptr; }
+    // Ends the statement that runs on this connection now, from any thread: it fails.
+    virtual void interrupt() {}
     // Whether records are found by a rowid (a file); a server's table has none.
     virtual bool hasRowids() const = 0;
     // Why New cannot give a record a key it can be found by again; empty when it can.

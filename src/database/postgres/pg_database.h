@@ -37,6 +37,10 @@ class PgDatabase final : public Database {
     // anew, what may have been missed meanwhile counts as a change too.
     std::optional<qint64> othersChangeCount() override;
     std::optional<std::vector<QString>> takeChangedKeys() override;
+    // The planner's count, kept by ANALYZE and VACUUM; -1 for a table never analysed.
+    qint64 estimateRecords(const TableSchema& schema) override;
+    std::unique_ptr<Database> openReader() const override;
+    void interrupt() override;
     bool hasRowids() const override { return false; }
     QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;
