@@ -118,6 +118,13 @@ OrderTerm serverSortTerm(const TableSchema& schema, SqlDialect dialect, int colu
                 false, false};
     }
     if (ordersByValue(c.kind)) {
+        // Dates as seconds order by their day, as the grid orders a date without its time: the
+        // midnight before them, exactly in whole numbers.
+        if (c.kind == GridKind::Date && !c.dateForm.hasTime() && isServerNumber(c.DBType) &&
+            c.DBType != QLatin1String("real") && c.DBType != QLatin1String("double precision") &&
+            c.DBType != QLatin1String("numeric"))
+            return {QStringLiteral("(%1 - (%1 % 86400 + 86400) % 86400)").arg(name), false,
+                    c.notNull == 0};
         if (isServerNumber(c.DBType) || isServerTime(c.DBType))
             return {name, false, c.notNull == 0};
         if (c.kind == GridKind::Date && c.dateForm.storage == DateForm::Storage::Iso &&
