@@ -84,7 +84,11 @@ struct Bound {
 };
 
 bool bind(const QString& database, Bound& bound) {
-    if (openDB(database, bound.info).outcome != OpenOutcome::Opened) return false;
+    const OpenResult opened = openDB(database, bound.info);
+    if (opened.outcome != OpenOutcome::Opened) {
+        std::fprintf(stderr, "window_bench: %s\n", qPrintable(opened.error.text()));
+        return false;
+    }
     bound.grid.model = bound.view.gridModel();
     bound.view.setFont(makeCellFont());
     bound.view.addColumn(0, QStringLiteral("Datenfenster"), 60);
@@ -202,8 +206,8 @@ int main(int argc, char** argv) {
     timer.restart();
     WindowedRows::Found found;
     const std::optional<RecordKey> first = recordKeyOfRow(grid, grid.model->storedRow(0));
-    if (!check(grid.window->findNext(QStringLiteral("Zange"), -1, first, 1, found))) return 1;
-    report("find next \"Zange\"", seconds(timer), "at most 1 s");
+    if (!check(grid.window->findNext(QStringLiteral("Bohrer"), -1, first, 1, found))) return 1;
+    report("find next \"Bohrer\"", seconds(timer), "at most 1 s");
 
     timer.restart();
     const RecordKey edited = recordKeyOfRow(grid, grid.model->storedRow(3));

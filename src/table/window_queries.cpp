@@ -1,6 +1,7 @@
 #include "table/window_queries.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -438,32 +439,49 @@ SqlPart serverValueFilter(const TableSchema& schema, int column, const FilterEnt
     }
 }
 
-// The server's folding of a text as search_text.h folds it, for the characters of the Latin
-// alphabets: case and accents go, ß is "ss", æ "ae", œ "oe", þ "th". Other characters are only
-// taken to lowercase by the server's lower(), which may differ from the program's case folding.
-QString serverFolded(const QString& text) {
-    static const QString single = [] {
-        QString from;
-        QString to;
+// The server's folding of a text as search_text.h folds it, as far as a search for `needle`
+// needs it, for the characters of the Latin alphabets: case and accents go, ß is "ss", æ "ae",
+// œ "oe", þ "th". Only the characters that fold into a letter of the needle are translated (a
+// translation costs every character of the cell a look through the list); the rest cannot be
+// part of a match. Other characters are only taken to lowercase by the server's lower(), which
+// may differ from the program's case folding. The lists are bound values.
+SqlPart serverFolded(const QString& text, const std::string& needle) {
+    static const std::vector<std::pair<QString, std::string>> singles = [] {
+        std::vector<std::pair<QString, std::string>> pairs;
         for (char32_t code = 0x41; code < 0x250; ++code) {
             if (code >= 0x5B && code < 0xC0) continue;
             const QString character = QString::fromUcs4(&code, 1);
             const std::string fold = folded(character.toStdString());
-            const QString foldedText = QString::fromStdString(fold);
-            if (foldedText.size() == 1 && foldedText != character) {
-                from += character;
-                to += foldedText;
-            }
+            if (QString::fromStdString(fold).size() == 1 && fold != character.toStdString())
+                pairs.emplace_back(character, fold);
         }
-        auto quote = [](QString s) { return s.replace(QLatin1Char('\''), QStringLiteral("''")); };
-        return QStringLiteral("'%1','%2'").arg(quote(from), quote(to));
+        return pairs;
     }();
-    QString sql = QStringLiteral("translate(%1,%2)").arg(text, single);
+    QString from;
+    QString to;
+    for (const auto& [character, fold] : singles) {
+        if (needle.find(fold) == std::string::npos) continue;
+        from += character;
+        to += QString::fromStdString(fold);
+    }
+    SqlPart part;
+    part.sql = text;
+    if (!from.isEmpty()) {
+        part.sql = QStringLiteral("translate(%1,?,?)").arg(part.sql);
+        part.values = {DbValue::fromText(from), DbValue::fromText(to)};
+    }
     for (const char* pair : {"ß:ss", "ẞ:ss", "Æ:ae", "æ:ae", "Œ:oe", "œ:oe", "Þ:th", "þ:th"}) {
         const QStringList parts = QString::fromUtf8(pair).split(QLatin1Char(':'));
-        sql = QStringLiteral("replace(%1,'%2','%3')").arg(sql, parts[0], parts[1]);
+        const std::string fold = parts[1].toStdString();
+        if (std::none_of(fold.begin(), fold.end(),
+                         [&](char c) { return needle.find(c) != std::string::npos; }))
+            continue;
+        part.sql = QStringLiteral("replace(%1,?,?)").arg(part.sql);
+        part.values.push_back(DbValue::fromText(parts[0]));
+        part.values.push_back(DbValue::fromText(parts[1]));
     }
-    return QStringLiteral("lower(%1)").arg(sql);
+    part.sql = QStringLiteral("lower(%1)").arg(part.sql);
+    return part;
 }
 
 // The text a server's cell shows, as near as the server can write it: reals with a decimal
@@ -513,9 +531,16 @@ SqlPart containsPart(const TableSchema& schema, SqlDialect dialect, int column,
                          fileColumnDescription(c, DateOrder::Days)),
                 {DbValue::fromUtf8(QByteArray::fromStdString(foldedText))}};
     }
-    return {QStringLiteral("%1 COLLATE \"C\" LIKE ? ESCAPE '\\'")
-                .arg(serverFolded(serverShown(schema, column))),
-            {DbValue::fromUtf8(likeAnywhere(foldedText))}};
+    // A text of ASCII alone folds as lower() has it; the folding of accents, costly for every
+    // cell, only where a character takes more than one byte.
+    const QString shown = serverShown(schema, column);
+    SqlPart part = serverFolded(shown, foldedText);
+    part.sql = QStringLiteral(
+                   "(CASE WHEN octet_length(%1) = char_length(%1) THEN lower(%1) ELSE %2 "
+                   "END) COLLATE \"C\" LIKE ? ESCAPE '\\'")
+                   .arg(shown, part.sql);
+    part.values.push_back(DbValue::fromUtf8(likeAnywhere(foldedText)));
+    return part;
 }
 
 SqlPart choicePart(const TableSchema& schema, SqlDialect dialect, int column,

@@ -56,6 +56,14 @@ QString WindowedRows::selectList() const {
     return columns.join(QLatin1Char(','));
 }
 
+QString WindowedRows::keyList() const {
+    const TableSchema& schema = table_.schema();
+    QStringList columns;
+    for (const int k : schema.keyResults())
+        columns << (k < schema.colCount ? schema.quotedColumn(k) : schema.rowidName);
+    return columns.join(QLatin1Char(','));
+}
+
 SqlPart WindowedRows::whereOf(const std::optional<SqlPart>& more) const {
     SqlPart where = joined({&filter_, more ? &*more : nullptr});
     if (!where.sql.isEmpty()) where.sql.prepend(QStringLiteral(" WHERE "));
@@ -323,10 +331,7 @@ std::optional<DbError> WindowedRows::takeSample() {
     const TableSchema& schema = table_.schema();
     const QString sortValue = windowSortValue(schema, dialect_, order_);
     QStringList columns;
-    columns << (sortValue.isEmpty() ? QStringLiteral("NULL") : sortValue);
-    for (const int k : schema.keyResults()) {
-        columns << (k < schema.colCount ? schema.quotedColumn(k) : schema.rowidName);
-    }
+    columns << (sortValue.isEmpty() ? QStringLiteral("NULL") : sortValue) << keyList();
     // Whether the filter keeps each record: the share it keeps guesses how many records it keeps.
     SqlPart select;
     select.sql = columns.join(QLatin1Char(','));
@@ -570,8 +575,8 @@ std::optional<DbError> WindowedRows::findNext(const QString& text, int column,
             more = joined({&contains, &beyond});
         }
         const SqlPart where = whereOf(more);
-        Statement read(db_, QStringLiteral("SELECT ") + schema.keySelectList() +
-                                QStringLiteral(" FROM ") + schema.quotedTable() + where.sql +
+        Statement read(db_, QStringLiteral("SELECT ") + keyList() + QStringLiteral(" FROM ") +
+                                schema.quotedTable() + where.sql +
                                 windowOrderBy(schema, dialect_, order_, backwards) +
                                 QStringLiteral(" LIMIT 1"));
         if (!read.bindAll(where.values)) return read.error();
@@ -579,7 +584,7 @@ std::optional<DbError> WindowedRows::findNext(const QString& text, int column,
         if (step == Statement::Step::Error) return read.error();
         if (step == Statement::Step::Row) {
             std::vector<RecordKey> parts;
-            for (const int k : schema.keyResults())
+            for (int k = 0; k < read.columnCount(); ++k)
                 parts.push_back(RecordKey::fromColumn(read, k));
             key = RecordKey::fromParts(parts);
         }

@@ -121,6 +121,8 @@ class WindowedRows {
     void startCount();
     void stopCount();
     QString selectList() const;
+    // The key's columns (or the rowid) as a statement lists them.
+    QString keyList() const;
     SqlPart whereOf(const std::optional<SqlPart>& more) const;
 
     Database& db_;
