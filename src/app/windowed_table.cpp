@@ -11,6 +11,7 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/view_choices.h"
 #include "database/database.h"
 #include "database/table_schema.h"
 #include "platform/desktop/event_queue.h"
@@ -48,7 +49,7 @@ bool readInWindows(const EventLoopState& state, qint64 records) {
     const qint64 memory = physicalMemory();
     if (memory > 0 && records * kBytesPerRecord > memory / 4) return true;
     if (onServer(state)) return records > serverWindowAbove();
-    const QVariant fileLimit = QSettings().value(kFileWindowAboveKey);
+    const QVariant fileLimit = userSettings().value(kFileWindowAboveKey);
     return fileLimit.isValid() && records > fileLimit.toLongLong();
 }
 
@@ -68,7 +69,7 @@ void showWindowNote(EventLoopState& state) {
 qint64 serverWindowAbove() {
     bool number = false;
     const qint64 above =
-        QSettings().value(kServerWindowAboveKey, kDefaultServerWindowAbove).toLongLong(&number);
+        userSettings().value(kServerWindowAboveKey, kDefaultServerWindowAbove).toLongLong(&number);
     return number && above >= 0 ? above : kDefaultServerWindowAbove;
 }
 
@@ -80,7 +81,7 @@ void askServerWindowAbove(EventLoopState& state) {
                        "werden beim Blättern gelesen statt ganz geladen:"),
         static_cast<int>(std::min<qint64>(serverWindowAbove(), 2'000'000'000)), 0, 2'000'000'000,
         100'000, &taken);
-    if (taken) QSettings().setValue(kServerWindowAboveKey, static_cast<qint64>(above));
+    if (taken) userSettings().setValue(kServerWindowAboveKey, static_cast<qint64>(above));
 }
 
 bool openInWindows(EventLoopState& state) {

@@ -12,6 +12,7 @@
 #include "app/find_bar.h"
 #include "app/record_flow.h"
 #include "app/sort_commands.h"
+#include "app/view_choices.h"
 #include "platform/desktop/command_numbers.h"
 #include "support/app_fixture.h"
 #include "table/windowed_rows.h"
@@ -26,9 +27,9 @@ constexpr int kRecords = 5000;
 class WindowedFiles {
   public:
     explicit WindowedFiles(int above) {
-        QSettings().setValue(QStringLiteral("largeTables/fileWindowAbove"), above);
+        userSettings().setValue(QStringLiteral("largeTables/fileWindowAbove"), above);
     }
-    ~WindowedFiles() { QSettings().remove(QStringLiteral("largeTables/fileWindowAbove")); }
+    ~WindowedFiles() { userSettings().remove(QStringLiteral("largeTables/fileWindowAbove")); }
 };
 
 qint64 activeId(const AppFixture& app) {
