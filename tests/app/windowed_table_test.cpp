@@ -144,4 +144,22 @@ TEST(WindowedTable, AnEditFarDownIsWrittenByItsKeyAndOthersChangesShow) {
     EXPECT_EQ(app.loop.tableReads, 1) << "never read whole";
 }
 
+TEST(WindowedTable, NewShowsTheRecordInItsPlaceAndImportSaysWhyItCannot) {
+    const WindowedFiles windowed(1000);
+    AppFixture app(lagerRecords(kRecords));
+    ASSERT_TRUE(app.grid.window);
+    app.sendCommand(CMD_NEW);
+    EXPECT_EQ(activeId(app), kRecords + 1) << "the new record, last in ID order";
+    EXPECT_EQ(app.control()->currentIndex().row(), kRecords);
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(),
+              kRecords + 1);
+
+    app.messages.clear();
+    app.sendCommand(CMD_IMPORT);
+    ASSERT_EQ(app.messages.messages().size(), 1U);
+    EXPECT_EQ(app.messages.messages().front().first, QStringLiteral("Import nicht möglich"));
+    EXPECT_EQ(app.database.scalar(QStringLiteral("SELECT count(*) FROM Lager")).toInt(),
+              kRecords + 1);
+}
+
 }  // namespace
