@@ -210,11 +210,14 @@ int main(int argc, char** argv) {
     report("find next \"Bohrer\"", seconds(timer), "at most 1 s");
 
     timer.restart();
-    const RecordKey edited = recordKeyOfRow(grid, grid.model->storedRow(3));
-    const QString before = grid.model->cellText(grid.model->storedRow(3), artikel);
+    // A record of the window, wherever find left it.
+    const RecordKey edited = recordKeyOfRow(grid, 3);
+    const QString before = grid.model->cellText(3, artikel);
     if (!setCellByUser(grid, edited, artikel, before + QStringLiteral(" (geprüft)")) ||
-        !check(saveGridRow(&db, grid, edited)))
+        !check(saveGridRow(&db, grid, edited))) {
+        std::fprintf(stderr, "window_bench: the edit was not written\n");
         return 1;
+    }
     report("edit written and read back", seconds(timer), "at most 0.1 s");
     // The record as it was.
     if (!setCellByUser(grid, edited, artikel, before) || !check(saveGridRow(&db, grid, edited)))
