@@ -130,6 +130,7 @@ std::optional<DbError> WindowedRows::readRecords(const std::optional<Anchor>& fr
 
 void WindowedRows::replaceWindow(int start, CellStore&& rows, std::vector<Anchor>&& anchors) {
     GridModel& model = *table_.model;
+    const Moving moving(moving_);
     start_ = start;
     // Each row's value of the order, by its key: rows come and go (New, Delete) without the
     // window's knowing, a record's key stays.
@@ -151,6 +152,7 @@ void WindowedRows::replaceWindow(int start, CellStore&& rows, std::vector<Anchor
 qint64 WindowedRows::total() const { return table_.model->rowCount(); }
 
 void WindowedRows::setTotal(qint64 total, bool exact) {
+    const Moving moving(moving_);
     totalExact_ = exact;
     table_.model->setWindowTotal(static_cast<int>(std::clamp<qint64>(total, 0, kMaxShownRows)));
 }
@@ -209,6 +211,8 @@ std::optional<DbError> WindowedRows::showEnd() {
 }
 
 std::optional<DbError> WindowedRows::cover(int first, int last) {
+    // The views' answer to the window's own move (a scroll bar's range) moves it no further.
+    if (moving_) return std::nullopt;
     const int cached = table_.model->storedRows();
     const int end = start_ + cached;
     first = std::max(first, 0);

@@ -125,6 +125,17 @@ class WindowedRows {
     QString keyList() const;
     SqlPart whereOf(const std::optional<SqlPart>& more) const;
 
+    // While the window tells the views of its change.
+    struct Moving {
+        explicit Moving(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~Moving() { flag_ = was_; }
+        Moving(const Moving&) = delete;
+        Moving& operator=(const Moving&) = delete;
+        bool& flag_;
+        bool was_;
+    };
+    bool moving_ = false;
+
     Database& db_;
     TableSession& table_;
     SqlDialect dialect_;
