@@ -105,8 +105,10 @@ OrderTerm fileSortTerm(const TableSchema& schema, int column) {
 // the grid orders in memory:
 // - a number or date column of a text type (numbers or German dates as texts) orders as texts do;
 //   an ISO date text column chronologically as long as its texts are of the one form;
-// - the infinities and NaN of a real column order as the server orders them (-Infinity first),
-//   where the grid takes them for texts after the numbers;
+// - the infinities and NaN of a real or numeric column order as the server orders them
+//   (-Infinity first, together with the empty cells), where the grid takes them for texts after
+//   the numbers;
+// - a date column's -infinity and infinity likewise;
 // - texts the collation holds equal but that differ in their bytes (a precomposed é and e with a
 //   combining accent) order by their bytes, where the grid takes the key.
 OrderTerm serverSortTerm(const TableSchema& schema, SqlDialect dialect, int column) {
@@ -520,7 +522,8 @@ SqlPart serverFolded(const QString& text, const std::string& needle) {
 }
 
 // The text a server's cell shows, as near as the server can write it: reals with a decimal
-// comma, dates as dd.MM.yyyy (the seconds of a time where the column shows them). A date column
+// comma, dates as dd.MM.yyyy (the seconds of a time where the column shows them). A real the
+// server writes with an exponent (1e+20) may be written otherwise in the grid, and a date column
 // of another type than the server's date types matches its stored text.
 QString serverShown(const TableSchema& schema, int column) {
     const GridColumn& c = schema.column(column);
