@@ -105,8 +105,10 @@ OrderTerm fileSortTerm(const TableSchema& schema, int column) {
 // the grid orders in memory:
 // - a number or date column of a text type (numbers or German dates as texts) orders as texts do;
 //   an ISO date text column chronologically as long as its texts are of the one form;
-// - the infinities and NaN of a real column order as the server orders them (-Infinity first),
-//   where the grid takes them for texts after the numbers;
+// - the infinities and NaN of a real or numeric column order as the server orders them
+//   (-Infinity first, together with the empty cells), where the grid takes them for texts after
+//   the numbers;
+// - a date column's -infinity and infinity likewise;
 // - texts the collation holds equal but that differ in their bytes (a precomposed é and e with a
 //   combining accent) order by their bytes, where the grid takes the key.
 OrderTerm serverSortTerm(const TableSchema& schema, SqlDialect dialect, int column) {
@@ -119,18 +121,30 @@ OrderTerm serverSortTerm(const TableSchema& schema, SqlDialect dialect, int colu
                 false, false};
     }
     if (ordersByValue(c.kind)) {
+        // An empty cell orders before every value as a value below all others, not as NULL: a
+        // condition with "OR … IS NULL" would keep an index from finding where a window starts.
+        // The server's infinities stand for NULL (they tie with it); whole numbers go below
+        // their type's range.
+        const bool integers = c.DBType == QLatin1String("smallint") ||
+                              c.DBType == QLatin1String("integer") ||
+                              c.DBType == QLatin1String("bigint");
         // Dates as seconds order by their day, as the grid orders a date without its time: the
         // midnight before them, exactly in whole numbers.
-        if (c.kind == GridKind::Date && !c.dateForm.hasTime() && isServerNumber(c.DBType) &&
-            c.DBType != QLatin1String("real") && c.DBType != QLatin1String("double precision") &&
-            c.DBType != QLatin1String("numeric"))
-            return {QStringLiteral("(%1 - (%1 % 86400 + 86400) % 86400)").arg(name), false,
-                    c.notNull == 0};
-        if (isServerNumber(c.DBType) || isServerTime(c.DBType))
-            return {name, false, c.notNull == 0};
+        const QString value = c.kind == GridKind::Date && !c.dateForm.hasTime() && integers
+                                  ? QStringLiteral("(%1 - (%1 % 86400 + 86400) % 86400)").arg(name)
+                                  : name;
+        if (c.notNull != 0 && (isServerNumber(c.DBType) || isServerTime(c.DBType)))
+            return {value, false, false};
+        if (integers)
+            return {QStringLiteral("COALESCE(%1::numeric,-9223372036854775809)").arg(value), false,
+                    false};
+        if (isServerNumber(c.DBType))
+            return {QStringLiteral("COALESCE(%1,'-Infinity')").arg(name), false, false};
+        if (isServerTime(c.DBType))
+            return {QStringLiteral("COALESCE(%1,'-infinity')").arg(name), false, false};
         if (c.kind == GridKind::Date && c.dateForm.storage == DateForm::Storage::Iso &&
             isServerText(c.DBType))
-            return {QStringLiteral("NULLIF(%1,'') COLLATE \"C\"").arg(name), false, true};
+            return {QStringLiteral("COALESCE(%1,'') COLLATE \"C\"").arg(name), false, false};
     }
     if (c.DBType == QLatin1String("boolean"))
         return {QStringLiteral("COALESCE(%1::integer,-1)").arg(name), false, false};
@@ -195,7 +209,30 @@ QString orderSql(const OrderTerm& term, SqlDialect dialect, bool reversed) {
 // The records after the values in the order of the terms from `at` on (descending terms after
 // them in their reverse). The first term leads with a bound that an index on it can serve.
 void appendAfter(const std::vector<OrderTerm>& terms, const std::vector<DbValue>& values,
-                 std::size_t at, bool before, SqlPart& part) {
+                 std::size_t at, bool before, bool rowValues, SqlPart& part) {
+    // Terms of one direction without NULLs compare as one row value: an index on them finds the
+    // first record after it at once, however many records share the first term's value.
+    const auto plain = [&](std::size_t k) {
+        return !terms[k].nullable && values[k].kind != DbValue::Kind::Null;
+    };
+    bool oneRow = rowValues && at + 1 < terms.size();
+    for (std::size_t k = at; oneRow && k < terms.size(); ++k)
+        oneRow = plain(k) && terms[k].descending == terms[at].descending;
+    if (oneRow) {
+        QStringList left;
+        QStringList right;
+        for (std::size_t k = at; k < terms.size(); ++k) {
+            left << terms[k].sql;
+            right << QStringLiteral("?");
+            part.values.push_back(values[k]);
+        }
+        const bool descending = terms[at].descending != before;
+        part.sql += QStringLiteral("((%1) %2 (%3))")
+                        .arg(left.join(QLatin1Char(',')),
+                             descending ? QStringLiteral("<") : QStringLiteral(">"),
+                             right.join(QLatin1Char(',')));
+        return;
+    }
     const OrderTerm& term = terms[at];
     const DbValue& value = values[at];
     const bool descending = term.descending != before;
@@ -206,7 +243,7 @@ void appendAfter(const std::vector<OrderTerm>& terms, const std::vector<DbValue>
         if (last) {
             part.sql += QStringLiteral("1=0");
         } else {
-            appendAfter(terms, values, at + 1, before, part);
+            appendAfter(terms, values, at + 1, before, rowValues, part);
         }
     };
     if (null) {
@@ -233,7 +270,7 @@ void appendAfter(const std::vector<OrderTerm>& terms, const std::vector<DbValue>
         part.sql += QStringLiteral("%1 %2 ? AND (%1 %3 ? OR ").arg(t, bound, strict);
         part.values.push_back(value);
         part.values.push_back(value);
-        appendAfter(terms, values, at + 1, before, part);
+        appendAfter(terms, values, at + 1, before, rowValues, part);
         part.sql += QLatin1Char(')');
     }
     if (descending && term.nullable) part.sql += QStringLiteral(") OR %1 IS NULL").arg(t);
@@ -485,7 +522,8 @@ SqlPart serverFolded(const QString& text, const std::string& needle) {
 }
 
 // The text a server's cell shows, as near as the server can write it: reals with a decimal
-// comma, dates as dd.MM.yyyy (the seconds of a time where the column shows them). A date column
+// comma, dates as dd.MM.yyyy (the seconds of a time where the column shows them). A real the
+// server writes with an exponent (1e+20) may be written otherwise in the grid, and a date column
 // of another type than the server's date types matches its stored text.
 QString serverShown(const TableSchema& schema, int column) {
     const GridColumn& c = schema.column(column);
@@ -598,8 +636,26 @@ SqlPart windowAfter(const TableSchema& schema, SqlDialect dialect, const WindowO
     // A record given by another key than the table's has no place in the order: nothing after it.
     if (terms.empty() || values.size() != terms.size()) return {QStringLiteral("1=0"), {}};
     SqlPart part;
-    appendAfter(terms, values, 0, before, part);
+    appendAfter(terms, values, 0, before, isServer(dialect), part);
     return part;
+}
+
+std::vector<SqlPart> windowAfterParts(const TableSchema& schema, SqlDialect dialect,
+                                      const WindowOrder& order, const DbValue& sortValue,
+                                      const std::vector<DbValue>& keyValues, bool before) {
+    const std::vector<OrderTerm> terms = orderTerms(schema, dialect, order);
+    const bool mixed = validColumn(schema, order.column) && order.descending &&
+                       terms.size() == keyValues.size() + 1;
+    if (!isServer(dialect) || !mixed || sortValue.kind == DbValue::Kind::Null || terms[0].nullable)
+        return {windowAfter(schema, dialect, order, sortValue, keyValues, before)};
+    // The records of the same value after the record, then those of the values after it: each
+    // part one range of an index on the value and the key descending, in the order's direction.
+    const std::vector<OrderTerm> keys(terms.begin() + 1, terms.end());
+    SqlPart same{terms[0].sql + QStringLiteral(" = ? AND "), {sortValue}};
+    appendAfter(keys, keyValues, 0, before, true, same);
+    SqlPart others{terms[0].sql + (before ? QStringLiteral(" > ?") : QStringLiteral(" < ?")),
+                   {sortValue}};
+    return {same, others};
 }
 
 SqlPart windowFilter(const TableSchema& schema, SqlDialect dialect,

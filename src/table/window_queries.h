@@ -56,6 +56,16 @@ QString windowOrderBy(const TableSchema& schema, SqlDialect dialect, const Windo
 SqlPart windowAfter(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order,
                     const DbValue& sortValue, const std::vector<DbValue>& keyValues, bool before);
 
+// The same records as windowAfter, in parts that a window reads one after the other, each with
+// the window's ORDER BY, until it has its records: together they are windowAfter's condition. A
+// server's descending order (equal values still by the key ascending) is two parts, the records
+// of the record's value after it and those of the values after it, so that an index on the
+// value and the key descending finds each at once; a single condition would read all the records
+// of the record's value before it. Every other order is one part.
+std::vector<SqlPart> windowAfterParts(const TableSchema& schema, SqlDialect dialect,
+                                      const WindowOrder& order, const DbValue& sortValue,
+                                      const std::vector<DbValue>& keyValues, bool before);
+
 // The filter row's active entries (by grid column) as one condition joined with AND; empty sql
 // when no entry is active.
 SqlPart windowFilter(const TableSchema& schema, SqlDialect dialect,

@@ -128,4 +128,30 @@ TEST(PgWindowQueries, FindMatchesTheShownText) {
                          columns);
 }
 
+// A key of a text and a number: its texts by their bytes ("B" before "a"), whatever the
+// database's collation, and ties of a descending order by the key ascending.
+TEST(PgWindowQueries, CompositeKeysBreakTiesInKeyOrder) {
+    const auto server = openTestServer();
+    ASSERT_TRUE(server);
+    const auto made = server->execute(QStringLiteral(R"sql(
+        DROP TABLE IF EXISTS "Paare";
+        CREATE TABLE "Paare" ("Kunde" text, "Nr" integer, "Wert" integer, "Notiz" text,
+                              PRIMARY KEY ("Kunde", "Nr"));
+        INSERT INTO "Paare" VALUES ('a', 1, 5, 'x'), ('B', 1, 5, 'x'), ('b', 2, 5, 'X'),
+            ('A', 2, NULL, 'x'), ('a', 2, 5, ''), ('ä', 1, 5, 'x'), ('10', -1, 5, 'x'),
+            ('9', 3, 5, NULL), ('a', -4, 5, 'x'), ('Z', 7, NULL, 'y');)sql"));
+    ASSERT_FALSE(made) << made->text().toStdString();
+    DBInfo info;
+    const OpenResult opened = openDB(testServerUri(), info);
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.error.text().toStdString();
+    CatalogueSchemaRead read = readCatalogueSchema(info, QStringLiteral("Paare"));
+    ASSERT_TRUE(read.refusal.isEmpty()) << read.refusal.toStdString();
+    ASSERT_EQ(read.read.schema.compositeKey.size(), 2u);
+    GridModel model;
+    TableSession grid;
+    const auto loaded = bindAndLoad(info, std::move(read.read.schema), model, grid);
+    ASSERT_FALSE(loaded) << loaded->text().toStdString();
+    expectWindowsInMemoryOrder(*info.db, grid, windowDialectOf(*info.db));
+}
+
 }  // namespace

@@ -68,35 +68,39 @@ QStringList keptInMemory(TableSession& grid, const std::function<bool(int row)>&
 QStringList pagedKeys(Database& db, const TableSchema& schema, SqlDialect dialect,
                       const WindowOrder& order, bool fromEnd, const SqlPart& filter) {
     const QString sortValue = windowSortValue(schema, dialect, order);
-    const int parts = schema.keyPartCount();
+    const int keyParts = schema.keyPartCount();
     const QString select = QStringLiteral("SELECT ") + schema.keyList() +
                            (sortValue.isEmpty() ? QString() : QLatin1Char(',') + sortValue) +
                            QStringLiteral(" FROM ") + schema.quotedTable();
     const QString orderBy = windowOrderBy(schema, dialect, order, fromEnd);
     QStringList keys;
-    std::optional<SqlPart> after;
+    // The first window reads from the start; each later one goes on part by part.
+    std::vector<SqlPart> parts = {SqlPart{}};
     for (;;) {
-        const QString where = joined(filter.sql, after ? after->sql : QString());
-        Statement statement(db, select + (where.isEmpty() ? QString() : " WHERE " + where) +
-                                    orderBy + QStringLiteral(" LIMIT 3"));
-        EXPECT_TRUE(statement) << statement.error().text().toStdString();
-        std::vector<DbValue> values = filter.values;
-        if (after) values.insert(values.end(), after->values.begin(), after->values.end());
-        EXPECT_TRUE(statement.bindAll(values)) << statement.error().text().toStdString();
         int rows = 0;
         DbValue lastSort;
         RecordKey lastKey;
-        Statement::Step step = statement.step();
-        for (; step == Statement::Step::Row; step = statement.step()) {
-            ++rows;
-            lastKey = keyOfResult(statement, parts);
-            keys << lastKey.display();
-            if (!sortValue.isEmpty()) lastSort = windowValueOf(statement, parts);
+        for (const SqlPart& after : parts) {
+            if (rows == 3) break;
+            const QString where = joined(filter.sql, after.sql);
+            Statement statement(db, select + (where.isEmpty() ? QString() : " WHERE " + where) +
+                                        orderBy + QStringLiteral(" LIMIT %1").arg(3 - rows));
+            EXPECT_TRUE(statement) << statement.error().text().toStdString();
+            std::vector<DbValue> values = filter.values;
+            values.insert(values.end(), after.values.begin(), after.values.end());
+            EXPECT_TRUE(statement.bindAll(values)) << statement.error().text().toStdString();
+            Statement::Step step = statement.step();
+            for (; step == Statement::Step::Row; step = statement.step()) {
+                ++rows;
+                lastKey = keyOfResult(statement, keyParts);
+                keys << lastKey.display();
+                if (!sortValue.isEmpty()) lastSort = windowValueOf(statement, keyParts);
+            }
+            EXPECT_EQ(step, Statement::Step::Done) << statement.error().text().toStdString();
         }
-        EXPECT_EQ(step, Statement::Step::Done) << statement.error().text().toStdString();
         // A window that does not go on would give its records again and again.
         if (rows < 3 || keys.size() > 10000) break;
-        after = windowAfter(schema, dialect, order, lastSort, lastKey.values(), fromEnd);
+        parts = windowAfterParts(schema, dialect, order, lastSort, lastKey.values(), fromEnd);
     }
     if (fromEnd) std::reverse(keys.begin(), keys.end());
     return keys;

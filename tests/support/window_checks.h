@@ -20,8 +20,8 @@ QStringList sortedInMemory(TableSession& grid, const WindowOrder& order);
 QStringList keptInMemory(TableSession& grid, const std::function<bool(int row)>& keeps);
 
 // The keys the database gives window by window, three records at a time, from the start (or
-// backwards from the end), each window going on from the last record of the one before; only the
-// records the filter keeps.
+// backwards from the end), each window going on from the last record of the one before through
+// windowAfterParts; only the records the filter keeps.
 QStringList pagedKeys(Database& db, const TableSchema& schema, SqlDialect dialect,
                       const WindowOrder& order, bool fromEnd, const SqlPart& filter = {});
 // The keys of the records the condition keeps, in key order.
