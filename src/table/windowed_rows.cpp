@@ -74,43 +74,45 @@ std::optional<DbError> WindowedRows::readRecords(const std::optional<Anchor>& fr
                                                  int limit, bool inclusive, CellStore& rows,
                                                  std::vector<Anchor>& anchors, qint64 skip) {
     const TableSchema& schema = table_.schema();
-    std::optional<SqlPart> after;
+    // The records to read, part after part in the order: the anchor itself where it counts, then
+    // those after it (in as many parts as an index serves best); all records without an anchor.
+    std::vector<std::optional<SqlPart>> parts;
     if (from) {
-        after = windowAfter(schema, dialect_, order_, from->sortValue, from->key, backwards);
-        if (inclusive) {
-            // The record itself too: its key, or the records after it.
-            SqlPart self;
-            self.sql = schema.keyMatch();
-            self.values = from->key;
-            after->sql = QLatin1Char('(') + after->sql + QStringLiteral(") OR (") + self.sql +
-                         QLatin1Char(')');
-            after->values.insert(after->values.end(), self.values.begin(), self.values.end());
-        }
+        if (inclusive) parts.push_back(SqlPart{schema.keyMatch(), from->key});
+        for (SqlPart& part :
+             windowAfterParts(schema, dialect_, order_, from->sortValue, from->key, backwards))
+            parts.push_back(std::move(part));
+    } else {
+        parts.push_back(std::nullopt);
     }
-    const SqlPart where = whereOf(after);
-    Statement read(
-        db_, QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
-                 schema.quotedTable() + where.sql +
-                 windowOrderBy(schema, dialect_, order_, backwards) + QStringLiteral(" LIMIT ") +
-                 QString::number(limit) +
-                 (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString()));
-    if (!read.bindAll(where.values)) return read.error();
     RowReader reader(schema, true);
     const int sortColumn = schema.keySelectCount();
     const std::vector<int> keyResults = schema.keyResults();
     std::vector<Anchor> read_anchors;
     CellStore records = table_.model->cells().emptyCopy();
-    for (;;) {
-        const Statement::Step step = read.step();
-        if (step == Statement::Step::Error) return read.error();
-        if (step == Statement::Step::Done) break;
-        reader.read(read);
-        records.appendRow(reader.cells(), reader.key());
-        Anchor anchor;
-        anchor.sortValue = windowValueOf(read, sortColumn);
-        for (const int k : keyResults)
-            anchor.key.push_back(windowValueOf(read, k));
-        read_anchors.push_back(std::move(anchor));
+    for (const std::optional<SqlPart>& part : parts) {
+        const int wanted = limit - records.rowCount();
+        if (wanted <= 0) break;
+        const SqlPart where = whereOf(part);
+        Statement read(
+            db_, QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
+                     schema.quotedTable() + where.sql +
+                     windowOrderBy(schema, dialect_, order_, backwards) +
+                     QStringLiteral(" LIMIT ") + QString::number(wanted) +
+                     (skip > 0 ? QStringLiteral(" OFFSET ") + QString::number(skip) : QString()));
+        if (!read.bindAll(where.values)) return read.error();
+        for (;;) {
+            const Statement::Step step = read.step();
+            if (step == Statement::Step::Error) return read.error();
+            if (step == Statement::Step::Done) break;
+            reader.read(read);
+            records.appendRow(reader.cells(), reader.key());
+            Anchor anchor;
+            anchor.sortValue = windowValueOf(read, sortColumn);
+            for (const int k : keyResults)
+                anchor.key.push_back(windowValueOf(read, k));
+            read_anchors.push_back(std::move(anchor));
+        }
     }
     if (backwards) {
         // Read from the end: the table's order is the reverse.
@@ -629,50 +631,63 @@ SqlPart WindowedRows::wholeTableQuery() const {
 
 void WindowedRows::startCount() {
     stopCount();
-    countReader_ = db_.openReader();
-    if (!countReader_ || !prepareWindowQueries(*countReader_)) {
-        countReader_.reset();
-        return;
-    }
+    auto count = std::make_shared<Count>();
+    count->reader = db_.openReader();
+    if (!count->reader || !prepareWindowQueries(*count->reader)) return;
     const SqlPart where = whereOf(std::nullopt);
     const QString sql =
         QStringLiteral("SELECT count(*) FROM ") + table_.schema().quotedTable() + where.sql;
-    countDone_ = false;
-    counted_ = -1;
-    Database* reader = countReader_.get();
-    counter_ = std::thread([this, reader, sql, values = where.values] {
-        Statement count(*reader, sql);
-        if (count.bindAll(values) && count.step() == Statement::Step::Row)
-            counted_ = count.int64(0);
-        countDone_ = true;
-    });
+    // The thread holds what it works with itself: a count that is no longer wanted is told to
+    // stop and left to end on its own, so the window never waits for it.
+    std::thread([count, sql, values = where.values] {
+        qint64 counted = -1;
+        Statement statement(*count->reader, sql);
+        if (statement.bindAll(values) && statement.step() == Statement::Step::Row)
+            counted = statement.int64(0);
+        const std::lock_guard lock(count->mutex);
+        count->counted = counted;
+        count->done = true;
+        count->ended.notify_all();
+    }).detach();
+    count_ = std::move(count);
 }
 
 void WindowedRows::stopCount() {
-    if (!counter_.joinable()) return;
-    if (!countDone_) countReader_->interrupt();
-    counter_.join();
-    countReader_.reset();
-    countDone_ = false;
-    counted_ = -1;
+    if (!count_) return;
+    {
+        const std::lock_guard lock(count_->mutex);
+        if (!count_->done) count_->reader->interrupt();
+    }
+    count_.reset();
+}
+
+bool WindowedRows::counting() const {
+    if (!count_) return false;
+    const std::lock_guard lock(count_->mutex);
+    return !count_->done;
 }
 
 bool WindowedRows::finishCount() {
-    if (!counter_.joinable()) return false;
-    counter_.join();
+    if (!count_) return false;
+    {
+        std::unique_lock lock(count_->mutex);
+        count_->ended.wait(lock, [this] { return count_->done; });
+    }
     return applyCount();
 }
 
 bool WindowedRows::takeCount() {
-    if (!counter_.joinable() || !countDone_) return false;
-    counter_.join();
+    if (!count_) return false;
+    {
+        const std::lock_guard lock(count_->mutex);
+        if (!count_->done) return false;
+    }
     return applyCount();
 }
 
 bool WindowedRows::applyCount() {
-    const qint64 counted = counted_;
-    countReader_.reset();
-    countDone_ = false;
+    const qint64 counted = count_->counted;
+    count_.reset();
     if (counted < 0) return false;
     if (!filtered()) tableTotal_ = counted;
     if (counted == total() && totalExact_) return true;

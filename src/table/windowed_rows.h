@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -78,7 +79,7 @@ class WindowedRows {
     // Waits for the background count and takes it: true when it was taken.
     bool finishCount();
     // Whether a count runs in the background.
-    bool counting() const { return counter_.joinable() && !countDone_.load(); }
+    bool counting() const;
 
     // The stored row of a shown row, the window moved there when it is outside (a pass over all
     // rows: an export); -1 when it cannot be read (error() says why).
@@ -152,8 +153,13 @@ class WindowedRows {
     qint64 tableTotal_ = 0;
 
     std::optional<DbError> error_;
-    std::unique_ptr<Database> countReader_;
-    std::thread counter_;
-    std::atomic<bool> countDone_{false};
-    std::atomic<qint64> counted_{-1};
+    // A count on a connection of its own, on a thread of its own that shares this with the window.
+    struct Count {
+        std::unique_ptr<Database> reader;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        qint64 counted = -1;
+    };
+    std::shared_ptr<Count> count_;
 };
