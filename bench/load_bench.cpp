@@ -52,6 +52,12 @@ struct Result {
     double budgetPerRow = 0;
     double textPerRow = 0;
     double scroll = 0;
+    // Resident memory of the whole process per row: after the first load, at its peak during
+    // that load, and at the peak of the sorts (--workflow only).
+    double residentPerRow = 0;
+    double loadPeakPerRow = 0;
+    double sortPeakPerRow = 0;
+    const char* sortPeakColumn = "";
     double bestRatio = 0;  // the fastest load against the fastest scan: what noise cannot add to
 };
 
@@ -112,10 +118,13 @@ Result measure(const QString& path, int runs, bool workflow, const QString& tabl
     malloc_trim(0);
     const std::size_t heapBefore = heapInUse();
     std::size_t heapAfter = 0;
+    long residentAfterKb = 0;
+    long loadPeakKb = 0;
     for (int run = 0; run < runs; ++run) {
         const double cpuBefore = processCpuSeconds();
         bare.push_back(bareScan(*info.db, reads, sql, checksum));
         const double cpuBare = processCpuSeconds();
+        if (run == 0) resetPeakResident();
         const auto [firstScreen, all] = streamedLoad(bound);
         // On a busy machine the processor time tells more than the clock (of every thread: the
         // load's helper and the threads that make blocks ahead count too).
@@ -126,7 +135,11 @@ Result measure(const QString& path, int runs, bool workflow, const QString& tabl
         }
         first.push_back(firstScreen);
         load.push_back(all);
-        if (run == 0) heapAfter = heapInUse();
+        if (run == 0) {
+            heapAfter = heapInUse();
+            residentAfterKb = statusKb("VmRSS:");
+            loadPeakKb = statusKb("VmHWM:");
+        }
     }
     result.rows = grid.model->rowCount();
     result.bare = median(bare);
@@ -147,6 +160,8 @@ Result measure(const QString& path, int runs, bool workflow, const QString& tabl
     result.bytesPerRow = static_cast<double>(heapAfter - heapBefore) / result.rows;
     result.storePerRow = static_cast<double>(cells.heapBytes()) / result.rows;
     result.budgetPerRow = 1.5 * result.textPerRow + 16;
+    result.residentPerRow = static_cast<double>(residentAfterKb) * 1024 / result.rows;
+    result.loadPeakPerRow = static_cast<double>(loadPeakKb) * 1024 / result.rows;
 
     // Page from the top to the bottom in 50 steps, painting each page.
     QScrollBar* bar = bound.view->verticalScrollBar();
@@ -180,15 +195,32 @@ Result measure(const QString& path, int runs, bool workflow, const QString& tabl
             sortRows(grid, column->ColNr - 1, false);
             bound.view->viewport()->repaint();
             const double took = seconds(timer);
+            const long peakKb = statusKb("VmHWM:");
             std::printf(" %s %.3f (%.0f B)", name, took,
-                        static_cast<double>(statusKb("VmHWM:") - before) * 1024 / result.rows);
+                        static_cast<double>(peakKb - before) * 1024 / result.rows);
             std::fflush(stdout);
+            const double peakPerRow = static_cast<double>(peakKb) * 1024 / result.rows;
+            if (peakPerRow > result.sortPeakPerRow) {
+                result.sortPeakPerRow = peakPerRow;
+                result.sortPeakColumn = name;
+            }
         }
         std::printf("\n  resident memory %ld MiB\n", statusKb("VmRSS:") / 1024);
     }
     if (checksum == 42) std::puts("");  // keeps the bare scan's reads
     return result;
 }
+
+// The process's resident memory per row, the program's own included (the goal: 80 bytes at
+// 10,000,000 rows, after the load and at the peak of a sort).
+void printResident(const Result& r) {
+    std::printf("  resident per row [B]: after the load %.1f, load peak %.1f", r.residentPerRow,
+                r.loadPeakPerRow);
+    if (r.sortPeakPerRow > 0)
+        std::printf(", sort peak %.1f (%s)", r.sortPeakPerRow, r.sortPeakColumn);
+    std::printf("\n");
+}
+
 // The program started on the file, from its start until it rests with every row loaded, taking
 // turns with the bare scan; prints the medians, their ratio and the program's resident memory.
 bool measureProcess(const QString& path, int runs, const QString& programPath) {
@@ -298,6 +330,7 @@ int main(int argc, char** argv) {
         std::printf("%9d %10.4f %10.4f %7.3f %12.4f %10.1f %10.1f %10.1f %10.1f %10.4f\n", r.rows,
                     r.bare, r.load, r.load / r.bare, r.firstScreen, r.bytesPerRow, r.storePerRow,
                     r.textPerRow, r.budgetPerRow, r.scroll);
+        printResident(r);
         std::fflush(stdout);
         if (!otherSchema) continue;
         const QString table = writeOrdersTable(path);

@@ -176,6 +176,13 @@ std::int64_t writePostgresTable(const std::string& uri, std::optional<std::int64
         "SELECT setval(pg_get_serial_sequence('\"Lager\"', 'ID'), "
         "coalesce(max(\"ID\"), 1), max(\"ID\") IS NOT NULL) FROM \"Lager\"",
         "set the next ID");
+    // A large table is read in windows, sorted by the server: Artikel in German order (the
+    // grid's own, an empty text for none) with the key after it, as the program asks for it.
+    run(conn,
+        "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'de-DE-x-icu') THEN "
+        "CREATE INDEX \"Lager_Artikel\" ON \"Lager\" "
+        "((COALESCE(\"Artikel\", '') COLLATE \"de-DE-x-icu\"), \"ID\"); END IF; END $$",
+        "index the articles");
     // The trigger last: the records written here are nobody's news.
     run(conn, kLagerNotifyPostgres, "create the change trigger");
     run(conn, "COMMIT", "commit");

@@ -11,6 +11,7 @@
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/table_loading.h"
+#include "app/windowed_table.h"
 #include "database/database.h"
 #include "editing/editor_placement.h"
 #include "platform/desktop/event_queue.h"
@@ -180,6 +181,11 @@ void lookForOtherWriters(EventLoopState& state) {
     state.changeCount = count;
     const std::optional<std::vector<QString>> keys = db->takeChangedKeys();
     if (first) return;
+    // A table read in windows reads its window again, however many records changed.
+    if (state.grid.window) {
+        refreshWindow(state);
+        return;
+    }
     if (keys && readChangedRecords(state, *keys)) return;
     readAgainKeepingPlace(state);
 }

@@ -16,6 +16,7 @@
 #include "app/table_switch.h"
 #include "app/transfer_commands.h"
 #include "app/view_choices.h"
+#include "app/windowed_table.h"
 #include "dialogs/column_properties.h"
 #include "editing/cell_delegates.h"
 #include "editing/editor_placement.h"
@@ -319,6 +320,20 @@ const std::vector<Command>& commands() {
          false,
          nullptr,
          resetViewColumns},
+        {CMD_LARGE_TABLES,
+         QStringLiteral("Große Tabellen …"),
+         {},
+         QStringLiteral("Ab wie vielen Datensätzen eine Tabelle auf einem Server beim Blättern "
+                        "gelesen wird"),
+         {},
+         QString(),
+         false,
+         B::None,
+         M::View,
+         false,
+         false,
+         nullptr,
+         askServerWindowAbove},
         {CMD_SHOW_KEYS,
          QStringLiteral("Tastenkürzel"),
          {},

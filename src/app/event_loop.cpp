@@ -17,6 +17,7 @@
 #include "app/status_display.h"
 #include "app/table_loading.h"
 #include "app/transfer_commands.h"
+#include "app/windowed_table.h"
 #include "database/database.h"
 #include "dialogs/column_properties.h"
 #include "editing/cell_delegates.h"
@@ -76,6 +77,7 @@ void prepareWait(EventLoopState& state) {
             reportDbError(QStringLiteral("Datenbank: Fehler beim Zurücknehmen"), *unseen);
     }
     settleLoad(state);
+    settleWindowCount(state);
     readNotedRecord(state);
     lookForOtherWriters(state);
     // The first record's first cell is where the user starts, as soon as the first rows show.

@@ -8,12 +8,14 @@
 #include "app/event_loop.h"
 #include "app/find_bar.h"
 #include "app/main_window.h"
+#include "app/windowed_table.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 #include "table/record_find.h"
 #include "table/row_filter.h"
 #include "table/table_session.h"
+#include "table/windowed_rows.h"
 
 namespace {
 
@@ -35,9 +37,10 @@ void find(EventLoopState& state, bool includeStart, int direction) {
         return;
     }
     if (!settleEditor(state)) return;
-    const FoundCell found =
-        findInShownRows(*state.grid.model, text, bar->column(), currentRow(state.grid, state.view),
-                        includeStart, direction);
+    FoundCell found;
+    if (!findInWindow(state, bar->text(), text, bar->column(), includeStart, direction, found))
+        found = findInShownRows(*state.grid.model, text, bar->column(),
+                                currentRow(state.grid, state.view), includeStart, direction);
     if (found.row < 0) {
         bar->showNote(QStringLiteral("Nicht gefunden"), true);
         return;
@@ -134,6 +137,13 @@ void answerFilterEdited(EventLoopState& state) {
     }
     const RecordCell active = state.view.current;
     const int before = currentRow(grid, state.view);
+    if (filterWindow(state, filter)) {
+        // The window stands at the first records the filter keeps.
+        state.view.gridControl->scrollToTop();
+        goToCell(state, cellOfRow(grid, grid.model->storedRow(0), std::max(active.col, 0)));
+        showFilteredCount(state);
+        return;
+    }
     applyRowFilter(grid, std::move(filter));
     // The active record stays active when the filter keeps it; otherwise the nearest shown one.
     GridControl* control = state.view.gridControl;
@@ -155,6 +165,10 @@ void clearAllFilters(EventLoopState& state) {
     header->clearFilters();
     for (int k = 0; k < state.grid.schema().colCount; ++k)
         header->setProblem(k, {}, filterHint(state.grid.schema().column(k)));
+    if (filterWindow(state, {})) {
+        followCurrentRecord(state);
+        return;
+    }
     if (!state.grid.model || !state.grid.model->filtered()) return;
     const int before = currentRow(state.grid, state.view);
     applyRowFilter(state.grid, {});
@@ -167,6 +181,14 @@ void showFilteredCount(EventLoopState& state) {
     MainWindow* window = mainWindow(state);
     if (!window || !state.grid.model) return;
     const GridModel& model = *state.grid.model;
+    if (windowFiltered(state)) {
+        const QLocale german(QLocale::German, QLocale::Germany);
+        window->setRecordCount((state.grid.window->totalExact()
+                                    ? QStringLiteral("%1 Datensätze gefiltert")
+                                    : QStringLiteral("etwa %1 Datensätze gefiltert"))
+                                   .arg(german.toString(state.grid.window->total())));
+        return;
+    }
     if (!model.filtered()) {
         window->setRecordCount({});
         return;

@@ -17,6 +17,7 @@
 #include "table/row_loading.h"
 #include "table/row_writing.h"
 #include "table/table_session.h"
+#include "table/windowed_rows.h"
 
 namespace {
 
@@ -78,11 +79,19 @@ void addRecord(EventLoopState& state) {
         }
     }
     state.view.gridControl->setFocus();
-    if (made.row < 0) return;
+    int row = made.row;
+    if (grid.window && made.key) {
+        // A table read in windows shows the new record in its place in the table's order.
+        bool shown = false;
+        if (auto failed = grid.window->showRecord(*made.key, shown))
+            reportDbError(QStringLiteral("Fehler Query"), *failed);
+        row = rowOfKey(grid, *made.key);
+    }
+    if (row < 0) return;
     // The new record is where the user goes on: the status bar and the arrow keys start there.
     state.prevCell = state.view.current;
-    state.view.current = cellOfRow(grid, made.row, std::max(state.view.current.col, 0));
-    state.view.gridControl->selectGridRow(made.row);
+    state.view.current = cellOfRow(grid, row, std::max(state.view.current.col, 0));
+    state.view.gridControl->selectGridRow(row);
 }
 
 void deleteRecords(EventLoopState& state, const std::vector<RecordKey>& keys) {

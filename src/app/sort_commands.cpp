@@ -16,6 +16,7 @@
 #include "table/row_order.h"
 #include "table/row_writing.h"
 #include "table/table_session.h"
+#include "table/windowed_rows.h"
 
 namespace {
 
@@ -30,9 +31,19 @@ void sortBy(EventLoopState& state, int column, bool descending) {
     writeChanges(state);
     grid.orderBy = grid.schema().column(column).ColName;
     grid.sortDescending = descending;
-    // The load sorts its rows by the new order once they are all in.
-    if (!runAfterLoad(state, AfterLoadKind::Sort, QStringLiteral("Sortiert"),
-                      [](EventLoopState&) {})) {
+    if (grid.window) {
+        // The database orders a table read in windows; the window stands at its start.
+        const bool keyOrder = grid.schema().keyColumns() == std::vector<int>{column} && !descending;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto failed =
+            grid.window->setOrder(keyOrder ? WindowOrder{} : WindowOrder{column, descending});
+        QApplication::restoreOverrideCursor();
+        if (failed) reportDbError(QStringLiteral("Fehler Query"), *failed);
+        state.view.gridControl->scrollToTop();
+        goToCell(state,
+                 cellOfRow(grid, grid.model->storedRow(0), std::max(state.view.current.col, 0)));
+    } else if (!runAfterLoad(state, AfterLoadKind::Sort, QStringLiteral("Sortiert"),
+                             [](EventLoopState&) {})) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         sortRows(grid, column, descending);
         QApplication::restoreOverrideCursor();

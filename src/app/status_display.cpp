@@ -9,6 +9,7 @@
 #include "database/database.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
 #include "table/row_writing.h"
 #include "table/table_session.h"
 
@@ -43,12 +44,18 @@ void updateStatusBar(const EventLoopState& state) {
     const GridView& view = state.view;
     const int row = currentRow(grid, view);
     const int column = view.current.col;
-    window->setStatusField(
-        0, row >= 0 && column >= 0 ? cellText("act(Row,Col) : (", row, column) : QString());
-    const int previousRow = rowOf(grid, state.prevCell);
-    window->setStatusField(1, previousRow >= 0 && state.prevCell.col >= 0
-                                  ? cellText("prev(Row,Col) : (", previousRow, state.prevCell.col)
+    // A table read in windows counts its rows from the table's start, not the window's.
+    const auto counted = [&grid](int stored) {
+        return grid.model->windowed() ? grid.model->shownRow(stored) : stored;
+    };
+    window->setStatusField(0, row >= 0 && column >= 0
+                                  ? cellText("act(Row,Col) : (", counted(row), column)
                                   : QString());
+    const int previousRow = rowOf(grid, state.prevCell);
+    window->setStatusField(
+        1, previousRow >= 0 && state.prevCell.col >= 0
+               ? cellText("prev(Row,Col) : (", counted(previousRow), state.prevCell.col)
+               : QString());
     window->setStatusField(2, QString::fromLatin1(view.editMode ? "Edit-ON" : "Edit-OF") +
                                   QString::fromLatin1(view.newMode ? "  New-ON" : "  New-OF"));
     if (row >= 0 && column >= 0 && column < grid.schema().colCount) {

@@ -10,6 +10,7 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/windowed_table.h"
 #include "database/database.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
@@ -63,6 +64,14 @@ void showLoadProgress(EventLoopState& state) {
 void startLoading(EventLoopState& state) {
     state.load.reset();
     ++state.tableReads;
+    if (openInWindows(state)) {
+        // Nothing to load: the window holds what the grid shows, and moves with it.
+        setIdleWork({});
+        state.view.gridControl->viewport()->unsetCursor();
+        followCurrentRecord(state);
+        runNotedCommands(state);
+        return;
+    }
     std::unique_ptr<TableLoad> load =
         state.database.db ? state.database.db->newLoad(loadTarget(state.grid)) : nullptr;
     if (auto failed =

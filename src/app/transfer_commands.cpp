@@ -133,6 +133,15 @@ void importRecords(EventLoopState& state) {
     if (!settleEditor(state)) return;
     if (runAfterLoad(state, AfterLoadKind::Import, QStringLiteral("Importiert"), importRecords))
         return;
+    // The import sorts a file's records by the table's records in memory.
+    if (grid.window) {
+        showMessage(QStringLiteral("Import nicht möglich"),
+                    QStringLiteral("Die Tabelle '%1' ist zu groß, um sie ganz zu laden, und wird "
+                                   "beim Blättern gelesen; der Import braucht alle ihre Datensätze "
+                                   "im Speicher.")
+                        .arg(grid.schema().table));
+        return;
+    }
     // The import finds a file's records in the table by a key of one column.
     if (const QString why = importObstacle(grid.schema()); !why.isEmpty()) {
         showMessage(QStringLiteral("Import nicht möglich"), why);

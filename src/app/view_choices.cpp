@@ -16,12 +16,12 @@
 #include "table/row_order.h"
 #include "table/table_session.h"
 
-namespace {
-
 QSettings userSettings() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("gridedit"),
                      QStringLiteral("gridedit"));
 }
+
+namespace {
 
 // The program's own width of a column, as the window was laid out.
 int ownWidth(const GridView& view, int k) {

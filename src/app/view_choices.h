@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 #include <vector>
@@ -15,6 +16,9 @@ struct TableSession;
 // What the user made of a table's view, kept per database and table in the user's settings:
 // each column's width, place and whether it is hidden, and the sort. A view the user left as the
 // program shows it keeps nothing, so that the program's own layout holds.
+
+// The user's settings file (~/.config/gridedit/gridedit.conf on Linux).
+QSettings userSettings();
 
 // Where the choices of the window's table are kept: the database as the program names it (a
 // server without its password) and the table.

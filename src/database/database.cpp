@@ -339,6 +339,11 @@ std::optional<DbError> readDBStructure(DBInfo& info) {
 
 std::unique_ptr<Database> openReaderBeside(const Database& db) { return dbOpenReader(db); }
 
+sqlite3* fileHandleOf(Database& db) {
+    auto* file = dynamic_cast<SqliteDatabase*>(&db);
+    return file ? file->handle() : nullptr;
+}
+
 qint64 countRecords(Database& db, const QString& table) {
     Statement count(db, QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table));
     return count && count.step() == Statement::Step::Row ? count.int64(0) : -1;

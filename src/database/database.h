@@ -141,6 +141,14 @@ class Database {
     // server's notice), so that the window can look at once; -1 where changes are only found by
     // asking (a file).
     virtual int othersChangeSocket() const { return -1; }
+    // How many records the table holds as the database guesses them without reading them all;
+    // -1 when it cannot tell.
+    virtual qint64 estimateRecords(const TableSchema& schema) = 0;
+    // A second connection to the same database, only to read, for a thread of its own; none
+    // where there is none to open.
+    virtual std::unique_ptr<Database> openReader() const { return nullptr; }
+    // Ends the statement that runs on this connection now, from any thread: it fails.
+    virtual void interrupt() {}
     // Whether records are found by a rowid (a file); a server's table has none.
     virtual bool hasRowids() const = 0;
     // Why New cannot give a record a key it can be found by again; empty when it can.
@@ -437,6 +445,9 @@ struct OpenResult {
 // A second, read-only connection to the same file, which another thread may use while this one
 // works on (none for a server). Made on the thread that uses `db`.
 std::unique_ptr<Database> openReaderBeside(const Database& db);
+// A file's own connection, for what only SQLite offers (the program's own collations and
+// functions on it); nullptr for a server.
+sqlite3* fileHandleOf(Database& db);
 // The number of records of a table; -1 when it cannot be counted now (locked, gone).
 qint64 countRecords(Database& db, const QString& table);
 // Reads the tables and their columns; the error of the first statement that failed.

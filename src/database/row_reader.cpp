@@ -183,3 +183,15 @@ QString RowReader::shownText(int k) const {
     return QString::fromLatin1(room.data(),
                                formats_[static_cast<std::size_t>(k)](cell, room.data()));
 }
+
+CellValue fileCellOf(const GridColumn& column, sqlite3_value* value,
+                     std::array<char, kGermanDecimalCapacity>& decimal) {
+    if (column.isBLOB)
+        return sqlite3_value_int64(value) > 0 ? CellValue(contentLabel(column.kind)) : CellValue();
+    if (column.kind == GridKind::Date && column.dateForm.fromCatalogue)
+        return dateCell(value, column.dateForm);
+    if (column.kind == GridKind::Date || column.kind == GridKind::Integer)
+        return integerCell(value);
+    if (column.kind == GridKind::Float) return decimalCell(value, decimal);
+    return storedText(value);
+}

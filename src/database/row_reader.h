@@ -11,8 +11,10 @@
 #include "formats/german_numbers.h"
 #include "platform/grid/cell_value.h"
 
+struct GridColumn;
 struct TableSchema;
 struct sqlite3_stmt;
+struct sqlite3_value;
 class Statement;
 
 // Turns one result row into the cells of a grid row and its key, the same way for the full load,
@@ -52,3 +54,9 @@ class RowReader {
     std::string key_;
     std::vector<int> keyResults_;
 };
+
+// The cell one value of a file makes in a column, the same as the loads make it; a content
+// column's value is its length, as the full load reads it. `decimal` is room for the text of an
+// infinity, which the cell may point into.
+CellValue fileCellOf(const GridColumn& column, sqlite3_value* value,
+                     std::array<char, kGermanDecimalCapacity>& decimal);

@@ -118,6 +118,13 @@ std::vector<int> recordsToPrint(const TableSession& grid, const PrintSource& sou
         }
         return rows;
     }
+    // A table read in windows prints the records its window holds, those around the rows shown:
+    // a print of millions of records is no print anyone asks for.
+    if (grid.model->windowed()) {
+        for (int row = 0; row < grid.model->storedRows(); ++row)
+            rows.push_back(row);
+        return rows;
+    }
     // The rows as shown: a filter's hidden rows are not printed.
     const int shown = grid.model->rowCount();
     rows.reserve(static_cast<std::size_t>(shown));

@@ -19,6 +19,7 @@
 #include "platform/grid/grid_model.h"
 #include "table/row_loading.h"
 #include "table/table_session.h"
+#include "table/windowed_rows.h"
 
 namespace {
 
@@ -119,6 +120,16 @@ ExportOutcome cancelled() {
     return outcome;
 }
 
+// The stored row of a shown row; a table read in windows reads the records as the export goes.
+int rowToWrite(const TableSession& grid, int shown) {
+    return grid.window ? grid.window->storedRowFor(shown) : grid.model->storedRow(shown);
+}
+
+QString unreadRow(const TableSession& grid) {
+    return grid.window && grid.window->error() ? grid.window->error()->text()
+                                               : QStringLiteral("Ein Datensatz ist nicht lesbar");
+}
+
 ExportOutcome writeCsv(Database* db, const TableSession& grid, const ExportRequest& request,
                        const ExportProgress& progress) {
     ExportOutcome outcome;
@@ -144,7 +155,8 @@ ExportOutcome writeCsv(Database* db, const TableSession& grid, const ExportReque
     std::vector<CellValue> row;
     CellChars room;
     for (int shown = 0; shown < total; ++shown) {
-        const int stored = model.storedRow(shown);
+        const int stored = rowToWrite(grid, shown);
+        if (stored < 0) return failed(unreadRow(grid));
         cells.rowCells(stored, row);
         for (Exported& column : columns) {
             const CellValue& value = row[static_cast<std::size_t>(column.column)];
@@ -232,7 +244,11 @@ ExportOutcome writeXlsx(Database* db, const TableSession& grid, const ExportRequ
     }
     bool cut = false;
     for (int shown = 0; shown < total; ++shown) {
-        const int row = model.storedRow(shown);
+        const int row = rowToWrite(grid, shown);
+        if (row < 0) {
+            workbook_close(book);
+            return failed(unreadRow(grid));
+        }
         const auto line = static_cast<lxw_row_t>(shown + 1);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             Exported& column = columns[c];

@@ -53,7 +53,8 @@ FoundCell findInShownRows(const GridModel& model, const SearchText& text, int co
     const int last = column < 0 ? cells.columnCount() - 1 : column;
 
     // The quick look at a row's stored bytes sees its texts, not its numbers (kept binary) nor the
-    // texts a column keeps as choices: those are looked at cell by cell where they may match.
+    // texts a column keeps as choices or the store learned: those are looked at cell by cell where
+    // they may match.
     const bool numbersMayMatch = text.consistsOf(kNumberCharacters);
     std::vector<bool> choicesMayMatch(static_cast<std::size_t>(cells.columnCount()));
     for (int at = first; at <= last; ++at) {
@@ -61,6 +62,13 @@ FoundCell findInShownRows(const GridModel& model, const SearchText& text, int co
         choicesMayMatch[static_cast<std::size_t>(at)] = std::any_of(
             choices.begin(), choices.end(), [&](const std::string& c) { return text.foundIn(c); });
     }
+    // Texts held once for many rows are not among the stored bytes either.
+    bool learnedMayMatch = false;
+    cells.learnedTexts().forEach([&](std::string_view learned) {
+        learnedMayMatch = learnedMayMatch || text.foundIn(learned);
+    });
+    for (int at = first; at <= last && learnedMayMatch; ++at)
+        choicesMayMatch[static_cast<std::size_t>(at)] = true;
     const bool anyChoiceMayMatch =
         std::find(choicesMayMatch.begin(), choicesMayMatch.end(), true) != choicesMayMatch.end();
 

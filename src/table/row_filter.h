@@ -78,6 +78,8 @@ class RowFilter {
     void set(int column, FilterEntry entry);
     bool active() const { return !entries_.empty(); }
     bool matches(const CellStore& cells, int row) const;
+    // The active entries by grid column, in the order they were set.
+    const std::vector<std::pair<int, FilterEntry>>& entries() const { return entries_; }
 
   private:
     std::vector<std::pair<int, FilterEntry>> entries_;

@@ -3,6 +3,12 @@
 #include "database/cell_formats.h"
 #include "database/record_key.h"
 #include "platform/grid/grid_model.h"
+#include "table/windowed_rows.h"
+
+TableSession::TableSession() = default;
+TableSession::~TableSession() = default;
+TableSession::TableSession(TableSession&&) noexcept = default;
+TableSession& TableSession::operator=(TableSession&&) noexcept = default;
 
 QString TableSession::ownOrder(const TableSchema& schema) {
     // A table keyed by several columns, by its rowid or by nothing shows its records in the order

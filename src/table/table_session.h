@@ -13,12 +13,18 @@
 #include "table/pending_changes.h"
 
 class GridModel;
+class WindowedRows;
 
 // One open table: its schema, the rows as the model holds them, the order they are in, what the
 // user changed and the file does not hold yet, the history and the conflicts, and the contents of
 // one record. It knows no window: what is shown, where the user is and what is being edited is
 // the view's (GridView).
 struct TableSession {
+    TableSession();
+    ~TableSession();
+    TableSession(TableSession&&) noexcept;
+    TableSession& operator=(TableSession&&) noexcept;
+
     const TableSchema& schema() const { return *schema_; }
     // Binds a schema: the model gets its columns (titles and cell stores), the rows sort by the
     // first column, and no record's contents are held.
@@ -33,6 +39,9 @@ struct TableSession {
     bool sortDescending = false;  // the order of orderBy reversed
     // The rows: cells and record keys. Owned by whoever made the table; the view shows it.
     GridModel* model = nullptr;
+    // A table too large for memory is read in windows: the model then holds one window of it.
+    // None for a table loaded whole.
+    std::unique_ptr<WindowedRows> window;
 
     // The key of the record whose contents the content columns hold. Rows move (sorting, new and
     // deleted records), so the contents are tied to the record, not to a grid row.

@@ -18,8 +18,10 @@ struct FilterEntry;
 // Every value from outside is a bound parameter: no text the user typed or a record holds ever
 // becomes part of a statement.
 
-// The two kinds of database speak different SQL.
-enum class SqlDialect { File, Server };
+// The two kinds of database speak different SQL. A server orders texts in German with ICU's
+// German collation where it has it (Server), else with its database's default collation, which
+// is not the grid's order.
+enum class SqlDialect { File, Server, ServerDefaultCollation };
 
 // A piece of a statement and the values of its parameters, in order (each written `?`).
 struct SqlPart {
@@ -39,6 +41,10 @@ struct WindowOrder {
 // key's own order.
 QString windowSortValue(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order);
 
+// A result column's value as windowAfter takes it back: the sort value read with the expression
+// above (a key's parts are read as RecordKey::fromColumn reads them).
+DbValue windowValueOf(const Statement& row, int column);
+
 // " ORDER BY …" for the order, or for its exact reverse (`reversed`: a window read backwards from
 // a record, and the last rows of the table).
 QString windowOrderBy(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order,
@@ -50,6 +56,16 @@ QString windowOrderBy(const TableSchema& schema, SqlDialect dialect, const Windo
 SqlPart windowAfter(const TableSchema& schema, SqlDialect dialect, const WindowOrder& order,
                     const DbValue& sortValue, const std::vector<DbValue>& keyValues, bool before);
 
+// The same records as windowAfter, in parts that a window reads one after the other, each with
+// the window's ORDER BY, until it has its records: together they are windowAfter's condition. A
+// server's descending order (equal values still by the key ascending) is two parts, the records
+// of the record's value after it and those of the values after it, so that an index on the
+// value and the key descending finds each at once; a single condition would read all the records
+// of the record's value before it. Every other order is one part.
+std::vector<SqlPart> windowAfterParts(const TableSchema& schema, SqlDialect dialect,
+                                      const WindowOrder& order, const DbValue& sortValue,
+                                      const std::vector<DbValue>& keyValues, bool before);
+
 // The filter row's active entries (by grid column) as one condition joined with AND; empty sql
 // when no entry is active.
 SqlPart windowFilter(const TableSchema& schema, SqlDialect dialect,
@@ -59,6 +75,9 @@ SqlPart windowFilter(const TableSchema& schema, SqlDialect dialect,
 // find matches it in memory (search_text.h: the cell's shown text, regardless of case and accents).
 SqlPart windowContains(const TableSchema& schema, SqlDialect dialect, int column,
                        const QString& text);
+
+// The dialect of a database: a file, or a server with or without ICU's German collation.
+SqlDialect windowDialectOf(Database& db);
 
 // A file's connection gets the German collation and the text match the pieces above use; a
 // server needs none. False when the file would not take them.

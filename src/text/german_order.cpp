@@ -1,6 +1,9 @@
 #include "text/german_order.h"
 
+#include <unicode/ustring.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "text/distinct_text_sort.h"
 #include "text/icu_sort_keys.h"
@@ -14,6 +17,36 @@ std::string germanCollationKey(std::string_view utf8) {
         icuKey(germanCollator(), utf8.substr(0, kLongestOrderedText), scratch);
     return std::string(reinterpret_cast<const char*>(scratch.key.data()),
                        length > 0 ? length - 1 : 0);
+}
+
+namespace {
+
+// A text in UTF-16 for the collator, bytes that are no UTF-8 as U+FFFD as icuKey reads them.
+void toUtf16(std::string_view utf8, std::vector<UChar>& out, int32_t& length) {
+    length = 0;
+    if (utf8.empty()) return;
+    if (out.size() < utf8.size()) out.resize(utf8.size());
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, utf8.data(),
+                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) length = 0;
+}
+
+}  // namespace
+
+int compareGerman(std::string_view a, std::string_view b) {
+    a = a.substr(0, kLongestOrderedText);
+    b = b.substr(0, kLongestOrderedText);
+    if (a == b) return 0;
+    thread_local std::vector<UChar> first;
+    thread_local std::vector<UChar> second;
+    int32_t firstLength = 0;
+    int32_t secondLength = 0;
+    toUtf16(a, first, firstLength);
+    toUtf16(b, second, secondLength);
+    const UCollationResult order =
+        ucol_strcoll(germanCollator(), first.data(), firstLength, second.data(), secondLength);
+    return order == UCOL_LESS ? -1 : order == UCOL_GREATER ? 1 : 0;
 }
 
 std::optional<std::string> latinCollationKey(std::string_view utf8) {

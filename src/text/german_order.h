@@ -23,6 +23,10 @@
 // order as their keys are in byte order. Bytes that are no UTF-8 count as U+FFFD.
 std::string germanCollationKey(std::string_view utf8);
 
+// Two texts in German order: negative when a comes first, 0 when the order holds them equal,
+// positive when b comes first. Always as their germanCollationKey()s compare, without making them.
+int compareGerman(std::string_view a, std::string_view b);
+
 // The program's own key for texts of the characters it covers (Latin-1, Latin Extended-A, the
 // general punctuation and the currency signs, but those that continue a contraction of the
 // collation, as the middle dot of "l·"), built at start from the collation elements ICU gives

@@ -17,6 +17,8 @@ class SearchText {
     explicit SearchText(std::string_view utf8);
 
     bool empty() const { return needle_.empty(); }
+    // The text looked for in its folded form.
+    const std::string& foldedText() const { return needle_; }
     bool foundIn(std::string_view utf8) const;
     // False only when no part of the bytes (several cells stored one after the other) can
     // contain the text: a quick first look before asking cell by cell.

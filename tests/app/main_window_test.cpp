@@ -87,9 +87,10 @@ TEST(MainWindow, ControlsAsCreated) {
                            "Einfügen|Ctrl+V", "-", "Änderungen verwerfen (ID 1)|", "-",
                            "Bearbeitungsmodus|F2", "-", "Suchen …|Ctrl+F", "Weitersuchen|F3",
                            "Rückwärts suchen|Shift+F3"}));
-    EXPECT_EQ(menus[2], QStringList({"Eigenschaften|Alt+Return", "-", "Filterzeile|Ctrl+Shift+L",
-                                     "Alle Filter löschen|Ctrl+Shift+Del", "-", "Spalten …|",
-                                     "Spaltenart …|", "Spalten zurücksetzen|"}));
+    EXPECT_EQ(menus[2],
+              QStringList({"Eigenschaften|Alt+Return", "-", "Filterzeile|Ctrl+Shift+L",
+                           "Alle Filter löschen|Ctrl+Shift+Del", "-", "Spalten …|", "Spaltenart …|",
+                           "Spalten zurücksetzen|", "Große Tabellen …|"}));
     EXPECT_EQ(menus[3], QStringList({"Neuer Datensatz|Ctrl+N", "Löschen|Del"}));
     EXPECT_EQ(menus[4], QStringList({"Tastenkürzel|F1", "Über gridedit|"}));
     // The grid's context menu shows the same actions.

@@ -352,6 +352,25 @@ TEST_F(GermanOrder, CollationKeysOrderAsIcuOnRandomTextsOfManyScripts) {
     }
 }
 
+// The comparison a file's collation makes agrees with the keys the sort in memory orders by, also
+// on bytes that are no UTF-8 and on texts the collation holds equal.
+TEST_F(GermanOrder, ComparisonOrdersAsTheCollationKeys) {
+    std::vector<std::string> texts(kCases.begin(), kCases.end());
+    for (const char* more : {"a\xFF", "a\uFFFD", "\xC3", "Caf\u00E9", "Cafe\u0301", "a\x01b", "ab"})
+        texts.emplace_back(more);
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            EXPECT_EQ(sign(compareGerman(a, b)),
+                      sign(germanCollationKey(a).compare(germanCollationKey(b))))
+                << a << " against " << b;
+        }
+    }
+    std::mt19937 random(4711);
+    for (const auto& [a, b] : randomPairs(random, true, 20000)) {
+        EXPECT_EQ(sign(compareGerman(a, b)), collator_.compare(a, b)) << a << " against " << b;
+    }
+}
+
 // The sort itself: texts in a column of a store, sorted as a sort of rows sorts them.
 class GermanSort : public ::testing::Test {
   protected:

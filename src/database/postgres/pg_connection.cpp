@@ -384,4 +384,12 @@ void PgConnection::cancelCopy() {
     error_ = kept;
 }
 
+void PgConnection::cancelStatement() {
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+        char reason[256];
+        PQcancel(cancel, reason, sizeof reason);
+        PQfreeCancel(cancel);
+    }
+}
+
 int PgConnection::backendPid() const { return PQbackendPID(conn_); }

@@ -93,6 +93,8 @@ class PgConnection {
     bool waitForInput(std::chrono::milliseconds wait);
     // Stops a COPY still sending and drops what it sent.
     void cancelCopy();
+    // Asks the server to end the statement it runs for this connection; from any thread.
+    void cancelStatement();
     bool copying() const { return copying_; }
 
     // Called while a statement waits for the server's answer (a locked row, a slow network), to

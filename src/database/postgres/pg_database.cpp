@@ -238,6 +238,24 @@ std::unique_ptr<PgDatabase> PgDatabase::open(const QString& uri, QString* error)
     return db;
 }
 
+qint64 PgDatabase::estimateRecords(const TableSchema& schema) {
+    if (!connection_) return -1;
+    const PgResult estimate = connection_->exec(
+        QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE oid = $1::regclass"),
+        {DbValue::fromText(schema.quotedTable())});
+    if (!estimate.ok() || estimate.rows() != 1 || estimate.isNull(0, 0)) return -1;
+    const std::string_view count = estimate.value(0, 0);
+    const qint64 records =
+        QByteArray(count.data(), static_cast<qsizetype>(count.size())).toLongLong();
+    return records >= 0 ? records : -1;
+}
+
+std::unique_ptr<Database> PgDatabase::openReader() const { return open(uri_); }
+
+void PgDatabase::interrupt() {
+    if (connection_) connection_->cancelStatement();
+}
+
 QString PgDatabase::displayName() const {
     return connection_ ? connection_->displayName() : QString();
 }

@@ -39,6 +39,10 @@ class PgDatabase final : public Database {
     std::optional<std::vector<QString>> takeChangedKeys() override;
     // The socket of the connection that listens; it changes when the connection is opened anew.
     int othersChangeSocket() const override;
+    // The planner's count, kept by ANALYZE and VACUUM; -1 for a table never analysed.
+    qint64 estimateRecords(const TableSchema& schema) override;
+    std::unique_ptr<Database> openReader() const override;
+    void interrupt() override;
     bool hasRowids() const override { return false; }
     QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;

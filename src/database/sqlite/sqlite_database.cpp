@@ -303,3 +303,22 @@ std::unique_ptr<Database> dbOpenReader(const Database& db) {
     configure(handle);
     return std::make_unique<SqliteDatabase>(handle);
 }
+
+qint64 SqliteDatabase::estimateRecords(const TableSchema& schema) {
+    // Each of min and max on its own is one look into the b-tree; together in one query they
+    // would scan the table.
+    const QString rowid = schema.rowidName.isEmpty() ? QStringLiteral("rowid") : schema.rowidName;
+    Statement range(*this,
+                    QStringLiteral("SELECT (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1)")
+                        .arg(schema.quotedTable(), rowid));
+    if (!range || range.step() != Statement::Step::Row) return -1;
+    if (range.type(0) == DbType::Null) return 0;
+    if (range.type(0) != DbType::Integer) return -1;
+    return range.int64(1) - range.int64(0) + 1;
+}
+
+std::unique_ptr<Database> SqliteDatabase::openReader() const { return dbOpenReader(*this); }
+
+void SqliteDatabase::interrupt() {
+    if (handle_) sqlite3_interrupt(handle_);
+}

@@ -32,6 +32,10 @@ class SqliteDatabase final : public Database {
     std::unique_ptr<TableLoad> newLoad(LoadTarget target) override;
     // PRAGMA data_version: it changes with every commit of another connection to the file.
     std::optional<qint64> othersChangeCount() override;
+    // The range of the rowids, where the table has them.
+    qint64 estimateRecords(const TableSchema& schema) override;
+    std::unique_ptr<Database> openReader() const override;
+    void interrupt() override;
     bool hasRowids() const override { return true; }
     QString newRecordObstacle(const TableSchema& schema) override;
     void close() override;

@@ -35,6 +35,8 @@ inline constexpr int CMD_CHOOSE_TABLE = 69;
 inline constexpr int CMD_CHOOSE_COLUMNS = 70;
 inline constexpr int CMD_RESET_COLUMNS = 71;
 inline constexpr int CMD_COLUMN_KIND = 72;
+// From which size a server's table is read in windows.
+inline constexpr int CMD_LARGE_TABLES = 73;
 // Find and filter.
 inline constexpr int CMD_FIND = 47;
 inline constexpr int CMD_FIND_NEXT = 48;

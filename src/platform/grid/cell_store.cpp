@@ -146,6 +146,7 @@ void CellStore::removeRows(const std::vector<int>& rows) {
 void CellStore::clear() {
     rows_.clear();
     arena_.clear();
+    codec_.forgetLearned();
     garbage_ = 0;
 }
 
@@ -196,17 +197,26 @@ void CellStore::compactIfWasteful() {
 
 CellStore CellStore::emptyCopy() const {
     CellStore copy;
-    copy.codec_ = codec_;
+    copy.codec_ = codec_.apart();
     copy.formats_ = formats_;
     return copy;
 }
 
 void CellStore::appendStore(CellStore&& other) {
-    RecordArena::Place shift = 0;
-    if (arena_.adopt(std::move(other.arena_), shift)) {
+    if (!codec_.adoptLearned(std::move(other.codec_))) {
+        // Its records name texts learned apart from this store's: each is written anew here.
+        std::vector<CellValue> cells;
+        for (const RecordArena::Place place : other.rows_) {
+            const char* record = other.arena_.at(place);
+            cells.resize(static_cast<std::size_t>(other.columnCount()));
+            other.codec_.cells(record, cells);
+            rows_.push_back(writeRecord(cells, other.codec_.key(record)));
+        }
+    } else if (RecordArena::Place shift = 0; arena_.adopt(std::move(other.arena_), shift)) {
         rows_.reserve(rows_.size() + other.rows_.size());
         for (const RecordArena::Place place : other.rows_)
             rows_.push_back(place + shift);
+        garbage_ += other.garbage_;
     } else {
         // More blocks than places can name: the records are copied into this arena's blocks.
         for (const RecordArena::Place place : other.rows_) {
@@ -217,19 +227,20 @@ void CellStore::appendStore(CellStore&& other) {
             rows_.push_back(copied);
         }
     }
-    garbage_ += other.garbage_;
     other.rows_.clear();
+    other.codec_.forgetLearned();
     other.arena_ = RecordArena();
     other.garbage_ = 0;
 }
 
 void CellStore::squeeze() {
+    codec_.endLearning();
     arena_.squeeze();
     rows_.shrink_to_fit();
 }
 
 std::size_t CellStore::heapBytes() const {
-    return arena_.heapBytes() + rows_.capacity() * sizeof(RecordArena::Place);
+    return arena_.heapBytes() + codec_.heapBytes() + rows_.capacity() * sizeof(RecordArena::Place);
 }
 
 bool CellStore::reorderRows(std::span<const std::uint32_t> order) {

@@ -20,6 +20,8 @@
 //
 // Each column says how its numbers show as text (setColumnFormat) and may name texts it holds
 // often (setColumnChoices), which then take one byte; to a reader they are texts like any other.
+// A text that comes again in many rows is kept once and named by a number in them
+// (learned_texts.h).
 class CellStore {
   public:
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -41,6 +43,9 @@ class CellStore {
     std::string_view recordBytes(int row) const;
     // The texts a column keeps as choices (setColumnChoices).
     const std::vector<std::string>& choices(int column) const { return codec_.choices(column); }
+    // Texts that many rows hold, learned as rows are written and each kept once for all of them
+    // (of any column). Like choices, they are not among a record's bytes.
+    const LearnedTexts& learnedTexts() const { return codec_.learnedTexts(); }
 
     // How the column shows its numbers; by default integers in decimal digits and reals in the
     // shortest form that reads back as the same value.
@@ -68,7 +73,11 @@ class CellStore {
     // they are. The other store is left empty.
     void appendStore(CellStore&& other);
 
-    // Releases spare capacity after a bulk load, and the blocks a clear kept for reuse.
+    // After how many texts of a column its texts are learned (RecordCodec::kLearnFrom).
+    void setLearnFrom(std::uint64_t texts) { codec_.setLearnFrom(texts); }
+
+    // Releases spare capacity after a bulk load, and the blocks a clear kept for reuse. Texts are
+    // learned no more (the texts learned stay): a bulk load is where they pay.
     void squeeze();
     // Heap bytes held by the store (records and the row index).
     std::size_t heapBytes() const;

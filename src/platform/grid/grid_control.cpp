@@ -95,6 +95,7 @@ void GridControl::keyPressEvent(QKeyEvent* event) {
             if (now.column() == recordColumn_) select |= QItemSelectionModel::Rows;
             selectionModel()->select(now, select);
         }
+        model_->bringIntoWindow(now.row());
         const int row = model_->storedRow(now.row());
         postEvent({EventKind::GridKeySelect,
                    -1,
@@ -262,7 +263,9 @@ int GridControl::rowMovedBy(int row, int steps) const {
     if (last < 0) return -1;
     const int shown = model_->shownRow(row);
     if (shown < 0) return model_->storedRow(0);
-    return model_->storedRow(std::clamp(shown + steps, 0, last));
+    const int target = std::clamp(shown + steps, 0, last);
+    model_->bringIntoWindow(target);
+    return model_->storedRow(target);
 }
 
 void GridControl::scrollToCell(int row, int column) {
@@ -303,8 +306,12 @@ int GridControl::selectedRow() const {
 
 std::vector<int> GridControl::selectedRows() const {
     std::vector<int> shown;
+    // A table read in windows has rows only in its window: a selection of all rows names those.
+    const bool windowed = model_->windowed();
+    const int first = windowed ? model_->windowStart() : 0;
+    const int last = windowed ? first + model_->storedRows() - 1 : model_->rowCount() - 1;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
+        for (int row = std::max(range.top(), first); row <= std::min(range.bottom(), last); ++row)
             shown.push_back(row);
     }
     std::sort(shown.begin(), shown.end());

@@ -36,11 +36,13 @@ QString beginning(std::string_view bytes, qsizetype characters, bool& cut) {
 
 int GridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
+    if (windowed_) return windowTotal_;
     return test_ ? static_cast<int>(shown_.size()) : publishedRows();
 }
 
 int GridModel::shownRow(int storedRow) const {
     if (storedRow < 0 || storedRow >= publishedRows()) return -1;
+    if (windowed_) return windowStart_ + storedRow;
     if (!test_) return storedRow;
     const auto at = std::lower_bound(shown_.begin(), shown_.end(), storedRow);
     return at != shown_.end() && *at == storedRow ? static_cast<int>(at - shown_.begin()) : -1;
@@ -48,12 +50,17 @@ int GridModel::shownRow(int storedRow) const {
 
 int GridModel::storedRow(int shownRow) const {
     if (shownRow < 0 || shownRow >= rowCount()) return -1;
+    if (windowed_) {
+        const int row = shownRow - windowStart_;
+        return row >= 0 && row < cells_.rowCount() ? row : -1;
+    }
     return test_ ? shown_[static_cast<std::size_t>(shownRow)] : shownRow;
 }
 
 int GridModel::nearestShownRow(int storedRow) const {
     const int shown = rowCount();
     if (shown == 0) return -1;
+    if (windowed_) return std::clamp(windowStart_ + storedRow, 0, shown - 1);
     if (!test_) return std::clamp(storedRow, 0, shown - 1);
     const auto at = std::lower_bound(shown_.begin(), shown_.end(), storedRow);
     return at == shown_.end() ? shown_.back() : *at;
@@ -193,7 +200,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole) return {};
     const int row = storedRow(index.row());
-    if (row < 0) return {};
+    if (row < 0) {
+        if (windowed_ && windowRequest_ && role == Qt::DisplayRole)
+            windowRequest_(index.row(), false);
+        return {};
+    }
     if (role == Qt::EditRole) return cells_.text(row, index.column());
     CellChars room;
     const std::string_view bytes = cells_.utf8(row, index.column(), room);
@@ -274,6 +285,14 @@ void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key
     }
     // A row added on its own is a new record: shown whatever a filter says.
     const int row = cells_.rowCount();
+    if (windowed_) {
+        const int shown = windowStart_ + row;
+        beginInsertRows({}, shown, shown);
+        cells_.appendRow(cells, key);
+        ++windowTotal_;
+        endInsertRows();
+        return;
+    }
     const int shown = rowCount();
     beginInsertRows({}, shown, shown);
     cells_.appendRow(cells, key);
@@ -321,6 +340,13 @@ void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_vi
 void GridModel::insertRowAt(int position, std::span<const CellValue> cells, std::string_view key) {
     const int at = std::clamp(position, 0, cells_.rowCount());
     placeKey(at, key, true);
+    if (windowed_) {
+        if (bulkDepth_ == 0) beginInsertRows({}, windowStart_ + at, windowStart_ + at);
+        cells_.insertRow(at, cells, key);
+        ++windowTotal_;
+        if (bulkDepth_ == 0) endInsertRows();
+        return;
+    }
     // Like an appended row, an inserted one is shown whatever a filter says.
     const auto later = std::lower_bound(shown_.begin(), shown_.end(), at);
     const int shown = test_ ? static_cast<int>(later - shown_.begin()) : at;
@@ -341,6 +367,7 @@ void GridModel::removeRowAt(int row) {
     if (signal) beginRemoveRows({}, shown, shown);
     cells_.removeRow(row);
     if (row < keyOrdered_) --keyOrdered_;
+    if (windowed_) windowTotal_ = std::max(0, windowTotal_ - 1);
     if (streaming_ && row < published_) --published_;
     if (test_) {
         if (shown >= 0) shown_.erase(shown_.begin() + shown);
@@ -367,6 +394,7 @@ void GridModel::removeRowsAt(std::vector<int> rows) {
     };
     if (streaming_) published_ -= removedBefore(published_);
     keyOrdered_ -= removedBefore(keyOrdered_);
+    if (windowed_) windowTotal_ = std::max(0, windowTotal_ - static_cast<int>(rows.size()));
     if (test_) {
         std::vector<int> shown;
         shown.reserve(shown_.size());
@@ -404,6 +432,68 @@ void GridModel::setCell(int row, int column, const QString& text) {
     if (shown >= 0) keepShown(row);
     if (bulkDepth_ == 0 && shown >= 0)
         emit dataChanged(index(shown, column), index(shown, column), {Qt::DisplayRole});
+}
+
+void GridModel::enterWindow(int total) {
+    beginResetModel();
+    cells_.clear();
+    cells_.squeeze();
+    keyOrdered_ = 0;
+    test_ = {};
+    shown_.clear();
+    kept_.clear();
+    windowed_ = true;
+    windowStart_ = 0;
+    windowTotal_ = std::max(total, 0);
+    endResetModel();
+}
+
+void GridModel::leaveWindow() {
+    if (!windowed_) return;
+    beginResetModel();
+    cells_.clear();
+    keyOrdered_ = 0;
+    windowed_ = false;
+    windowStart_ = 0;
+    windowTotal_ = 0;
+    endResetModel();
+}
+
+void GridModel::bringIntoWindow(int shownRow) {
+    if (windowed_ && windowRequest_ && shownRow >= 0 && shownRow < windowTotal_ &&
+        storedRow(shownRow) < 0)
+        windowRequest_(shownRow, true);
+}
+
+void GridModel::setWindowTotal(int total) {
+    total = std::max(total, 0);
+    if (!windowed_ || total == windowTotal_) return;
+    if (total > windowTotal_) {
+        beginInsertRows({}, windowTotal_, total - 1);
+        windowTotal_ = total;
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, total, windowTotal_ - 1);
+        windowTotal_ = total;
+        endRemoveRows();
+    }
+}
+
+void GridModel::replaceWindow(int start, CellStore&& rows) {
+    const int oldFirst = windowStart_;
+    const int oldEnd = windowStart_ + cells_.rowCount();
+    cells_ = std::move(rows);
+    keyOrdered_ = 0;
+    extendKeyOrder();
+    windowStart_ = std::max(start, 0);
+    const int newEnd = windowStart_ + cells_.rowCount();
+    if (windowTotal_ < newEnd) setWindowTotal(newEnd);
+    if (bulkDepth_ > 0 || cells_.columnCount() == 0) return;
+    // The rows of the old window show empty now, those of the new one their records.
+    const int first = std::min(oldFirst, windowStart_);
+    const int last = std::min(std::max(oldEnd, newEnd), windowTotal_) - 1;
+    if (last >= first)
+        emit dataChanged(index(first, 0), index(last, cells_.columnCount() - 1), {Qt::DisplayRole});
 }
 
 void GridModel::beginStreaming() {

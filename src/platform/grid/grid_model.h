@@ -107,6 +107,24 @@ class GridModel : public QAbstractTableModel {
     // The first shown row at or after a stored row, else the last shown one; -1 when none is.
     int nearestShownRow(int storedRow) const;
 
+    // A table read in windows: the store holds the rows of one window, which stand in the views
+    // from its start on; the views see `total` rows. A row outside the window shows empty and
+    // asks the window's owner to move the window there (windowRequest, called when such a row is
+    // painted). Stored rows are the window's rows; a record outside the window has no row.
+    void enterWindow(int total);
+    void leaveWindow();
+    bool windowed() const { return windowed_; }
+    int windowStart() const { return windowStart_; }
+    // The rows the views see; rows come or go at the end.
+    void setWindowTotal(int total);
+    // Other rows in the window, from `start` on; the rows the views show anew are told of.
+    void replaceWindow(int start, CellStore&& rows);
+    // `now`: the row is needed at once (the keyboard went there), else it is only painted.
+    using WindowRequest = std::function<void(int shownRow, bool now)>;
+    void setWindowRequest(WindowRequest request) { windowRequest_ = std::move(request); }
+    // Moves the window to a shown row outside it before the caller uses its stored row.
+    void bringIntoWindow(int shownRow);
+
     // Groups many row changes into one model reset.
     class BulkChange {
       public:
@@ -149,4 +167,8 @@ class GridModel : public QAbstractTableModel {
     int keyOrdered_ = 0;
     // The keys of rows kept shown on purpose.
     std::unordered_set<std::string> kept_;
+    bool windowed_ = false;
+    int windowStart_ = 0;
+    int windowTotal_ = 0;
+    WindowRequest windowRequest_;
 };

@@ -16,6 +16,13 @@ constexpr std::uint8_t kDays = 0xF4;
 constexpr std::uint8_t kReal = 0xF5;
 constexpr std::uint8_t kDecimal = 0xF6;          // to 0xF9: divided by 10^0 to 10^3
 constexpr std::uint8_t kNegativeDecimal = 0xFA;  // to 0xFD
+constexpr std::uint8_t kLearnedText = 0xFE;
+// Shorter texts take no more room in the record than a learned text's number.
+constexpr std::size_t kShortestLearned = 4;
+constexpr std::size_t kLongestLearned = LearnedTexts::kLongest;
+// The hashes of texts seen once that a column keeps while it learns (half of them in use at most);
+// when that many are seen, the column goes on learning only if a quarter of its texts came again.
+constexpr std::size_t kSeenOnceSlots = std::size_t{1} << 16;
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::size_t kMaxChoices = kLongText - kFirstChoice;
 constexpr double kPowersOfTen[] = {1, 10, 100, 1000};
@@ -127,6 +134,7 @@ char* writeReal(char* out, double value) {
 
 void RecordCodec::insertColumn(int position) {
     const auto at = static_cast<std::ptrdiff_t>(std::clamp(position, 0, columnCount()));
+    learning_.insert(learning_.begin() + at, Learning());
     choices_.insert(choices_.begin() + at, std::vector<std::string>());
     ChoiceLengths none;
     none.fill(-1);
@@ -163,6 +171,107 @@ int RecordCodec::choiceOf(std::size_t column, std::string_view text) const {
     return -1;
 }
 
+std::int64_t RecordCodec::learnedNumber(std::size_t column, std::string_view text) {
+    Learning& learning = learning_[column];
+    if (!learning.looking || text.size() < kShortestLearned || text.size() > kLongestLearned)
+        return -1;
+    if (text.size() == learning.lastSize &&
+        std::memcmp(text.data(), learning.lastData, text.size()) == 0)
+        return learning.lastNumber;
+    const std::uint32_t hash = LearnedTexts::hashOf(text);
+    const std::int64_t known = learned_.find(text, hash);
+    if (known >= 0) {
+        learning.lastData = learned_.text(static_cast<std::uint64_t>(known)).data();
+        learning.lastSize = static_cast<std::uint32_t>(text.size());
+        learning.lastNumber = static_cast<std::uint32_t>(known);
+        return known;
+    }
+    if (learningEnded_) return -1;
+    // Learned the second time it comes: a text that comes once costs a hash for a while only.
+    // The hash and the text's length tell texts apart well enough for that.
+    if (learning.seenOnce.empty()) learning.seenOnce.assign(kSeenOnceSlots, 0);
+    const std::uint64_t seen = (std::uint64_t{hash} << 32) | (text.size() << 1) | 1;
+    std::size_t slot = hash & (kSeenOnceSlots - 1);
+    while (learning.seenOnce[slot] != 0 && learning.seenOnce[slot] != seen)
+        slot = (slot + 1) & (kSeenOnceSlots - 1);
+    ++learning.seen;
+    if (learning.seenOnce[slot] == seen) {
+        ++learning.repeated;
+        return learned_.add(text, hash);
+    }
+    learning.seenOnce[slot] = seen;
+    if (++learning.seenOnceCount < kSeenOnceSlots / 2) return -1;
+    // A column of texts that hardly come again (names, addresses) is left as it is.
+    if (learning.repeated * 4 < learning.seen) learning.looking = false;
+    learning.seen = learning.repeated = 0;
+    learning.seenOnceCount = 0;
+    if (learning.looking) {
+        std::fill(learning.seenOnce.begin(), learning.seenOnce.end(), 0);
+    } else {
+        learning.seenOnce = std::vector<std::uint64_t>();
+    }
+    return -1;
+}
+
+RecordCodec::RecordCodec(const RecordCodec& other)
+    : choices_(other.choices_),
+      lengths_(other.lengths_),
+      learned_(other.learned_),
+      learning_(other.learning_),
+      learningEnded_(other.learningEnded_),
+      learnFrom_(other.learnFrom_) {
+    // The texts found last are the other's: this one holds copies of them.
+    forgetLastFound();
+}
+
+RecordCodec& RecordCodec::operator=(const RecordCodec& other) {
+    if (this != &other) {
+        RecordCodec copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+RecordCodec RecordCodec::apart() const {
+    RecordCodec copy = *this;
+    copy.learned_ = learned_.apart();
+    copy.forgetLastFound();
+    return copy;
+}
+
+bool RecordCodec::adoptLearned(RecordCodec&& other) {
+    return learned_.adopt(std::move(other.learned_));
+}
+
+void RecordCodec::forgetLearned() {
+    learned_.clear();
+    learningEnded_ = false;
+    for (Learning& learning : learning_)
+        learning = Learning();
+}
+
+void RecordCodec::forgetLastFound() {
+    for (Learning& learning : learning_) {
+        learning.lastData = nullptr;
+        learning.lastSize = 0;
+    }
+}
+
+void RecordCodec::endLearning() {
+    learningEnded_ = true;
+    for (Learning& learning : learning_) {
+        learning.seenOnce = std::vector<std::uint64_t>();
+        learning.seenOnceCount = 0;
+    }
+}
+
+std::size_t RecordCodec::heapBytes() const {
+    std::size_t bytes = learned_.heapBytes() + buffer_.capacity();
+    for (const Learning& learning : learning_)
+        bytes += learning.seenOnce.capacity() * sizeof(std::uint64_t);
+    return bytes;
+}
+
 std::string_view RecordCodec::encode(std::span<const CellValue> cells, std::string_view key) {
     // This runs once per row of a full load: one pass that writes each cell as it comes, into
     // room made once for the longest the record can be.
@@ -182,6 +291,16 @@ std::string_view RecordCodec::encode(std::span<const CellValue> cells, std::stri
                 const int choice = choices_[k].empty() ? -1 : choiceOf(k, cell.text);
                 if (choice >= 0) {
                     *out++ = static_cast<char>(kFirstChoice + choice);
+                    break;
+                }
+                // Until a column has written enough texts, this is all learning costs.
+                Learning& learning = learning_[k];
+                const std::int64_t learned = learning.before < learnFrom_
+                                                 ? (++learning.before, -1)
+                                                 : learnedNumber(k, cell.text);
+                if (learned >= 0) {
+                    *out++ = static_cast<char>(kLearnedText);
+                    out = writeVarint(out, static_cast<std::uint64_t>(learned));
                 } else {
                     out = writeText(out, cell.text);
                 }
@@ -245,6 +364,10 @@ const char* RecordCodec::decode(const char* at, int column, CellValue& out) cons
         case kKeyInteger:
             at = readVarint(at + 1, bits);
             out = CellValue::ofInteger(unzigzag(bits));
+            return at;
+        case kLearnedText:
+            at = readVarint(at, bits);
+            out = CellValue(learned_.text(bits));
             return at;
         default:
             break;
