@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/view_choices.h"
 #include "database/database.h"
 #include "database/postgres/pg_connection.h"
 #include "database/record_key.h"
@@ -179,6 +182,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pg_notice_bench: the demo tool could not fill the table\n");
         return 1;
     }
+
+    // The user's settings stay as they are: the benchmark keeps its own, in which the table is
+    // loaded whole, as a user who set the size of large tables above it has it.
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    userSettings().setValue(QStringLiteral("largeTables/serverWindowAbove"), 2000000000);
 
     QElapsedTimer loading;
     loading.start();
