@@ -141,6 +141,17 @@ TEST(GridModelRows, ARowIsFoundByItsKeyWhateverWasDoneToTheRows) {
              append(m, "2");
          },
          4},
+        {"a window of rows out of order in place of the rows",
+         [](GridModel& m) {
+             m.enterWindow(1000);
+             CellStore rows = m.cells().emptyCopy();
+             for (const char* key : {"30", "32", "7", "40"}) {
+                 const CellValue cell{std::string_view(key)};
+                 rows.appendRow({&cell, 1}, key);
+             }
+             m.replaceWindow(500, std::move(rows));
+         },
+         2},
         {"all removed and added in a bulk change",
          [&](GridModel& m) {
              const GridModel::BulkChange reset(&m);
