@@ -49,8 +49,13 @@ TEST(KeySort, OrdersLikeAStableSortWhateverItsShortcuts) {
         sortByKeyStable(keyed);
         ASSERT_EQ(keyed.size(), expected.size());
         for (std::size_t k = 0; k < keyed.size(); ++k) {
-            ASSERT_EQ(keyed[k].key, expected[k].key) << k;
-            ASSERT_EQ(keyed[k].position, expected[k].position) << k;
+            // Copied out: the entries are packed, so their keys may not be bound to references.
+            const std::uint64_t key = keyed[k].key;
+            const std::uint64_t wanted = expected[k].key;
+            const std::uint32_t position = keyed[k].position;
+            const std::uint32_t wantedPosition = expected[k].position;
+            ASSERT_EQ(key, wanted) << k;
+            ASSERT_EQ(position, wantedPosition) << k;
         }
     }
 }
