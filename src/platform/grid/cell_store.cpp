@@ -34,6 +34,32 @@ void sortPlaces(std::vector<RecordArena::Place>& places) {
 
 }  // namespace
 
+CellStore::~CellStore() { retire(std::move(arena_)); }
+
+void CellStore::retire(RecordArena&& arena) {
+    if (kept_ && kept_->readers.load(std::memory_order_acquire) > 0) {
+        kept_->arenas.push_back(std::move(arena));
+        return;
+    }
+    // No snapshot reads any more: what was kept for them goes too.
+    kept_.reset();
+    RecordArena gone = std::move(arena);
+}
+
+std::shared_ptr<RowSnapshot> CellStore::snapshot() {
+    if (!kept_ || kept_->readers.load(std::memory_order_acquire) == 0)
+        kept_ = std::make_shared<KeptRecords>();
+    std::vector<const char*> records(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        records[row] = arena_.at(rows_[row]);
+    std::vector<CellFormat> formats = formats_;
+    for (CellFormat& format : formats) {
+        if (!format) format = plainFormat;
+    }
+    return std::make_shared<RowSnapshot>(codec_, std::move(formats), std::move(records), rows_,
+                                         kept_);
+}
+
 CellValue CellStore::cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     return codec_.cell(record(row), column);
@@ -145,7 +171,13 @@ void CellStore::removeRows(const std::vector<int>& rows) {
 
 void CellStore::clear() {
     rows_.clear();
-    arena_.clear();
+    if (kept_ && kept_->readers.load(std::memory_order_acquire) > 0) {
+        // A clear keeps its blocks to write the next rows into, over what snapshots still read.
+        retire(std::move(arena_));
+        arena_ = RecordArena();
+    } else {
+        arena_.clear();
+    }
     garbage_ = 0;
 }
 
@@ -164,6 +196,7 @@ void CellStore::rewriteRecords(const RecordCodec& before, int inserted) {
         if (inserted >= 0) cells.insert(cells.begin() + inserted, CellValue());
         place = writeRecord(cells, before.key(record));
     }
+    retire(std::move(old));
 }
 
 void CellStore::insertColumn(int position) {
@@ -192,6 +225,7 @@ void CellStore::compactIfWasteful() {
         const std::size_t size = codec_.size(record);
         std::memcpy(arena_.allocate(size, place), record, size);
     }
+    retire(std::move(old));
 }
 
 CellStore CellStore::emptyCopy() const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/grid/cell_value.h"
 #include "platform/grid/record_arena.h"
 #include "platform/grid/record_codec.h"
+#include "platform/grid/row_snapshot.h"
 
 // The cells of a grid, stored compactly: every row is one record in an arena (record_codec.h has
 // its bytes), texts as UTF-8, numbers as binary values, and the row's key, which the owner gives
@@ -22,6 +24,12 @@
 // often (setColumnChoices), which then take one byte; to a reader they are texts like any other.
 class CellStore {
   public:
+    CellStore() = default;
+    ~CellStore();
+    CellStore(CellStore&& other) noexcept = default;
+    // A store taken over whole would free its records past the snapshots that read them.
+    CellStore& operator=(CellStore&& other) = delete;
+
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int columnCount() const { return codec_.columnCount(); }
 
@@ -85,6 +93,11 @@ class CellStore {
     // of its own that reads a few rows ahead.
     void prefetchRow(int row) const;
 
+    // The rows as they stand, for reading on another thread (row_snapshot.h). While a snapshot
+    // lives, no record it names is freed or written over: what compacting, a clear or the
+    // store's end would free is kept until the last snapshot is gone.
+    std::shared_ptr<RowSnapshot> snapshot();
+
   private:
     const char* record(int row) const { return arena_.at(rows_[static_cast<std::size_t>(row)]); }
     RecordArena::Place writeRecord(std::span<const CellValue> cells, std::string_view key);
@@ -93,10 +106,13 @@ class CellStore {
     // empty cell inserted at `inserted` unless that is -1.
     void rewriteRecords(const RecordCodec& before, int inserted);
     void compactIfWasteful();
+    // Frees an arena no row names any more, or keeps it for the snapshots still read.
+    void retire(RecordArena&& arena);
 
     RecordCodec codec_;
     std::vector<CellFormat> formats_;
     RecordArena arena_;
     std::vector<RecordArena::Place> rows_;
     std::size_t garbage_ = 0;
+    std::shared_ptr<KeptRecords> kept_;
 };
