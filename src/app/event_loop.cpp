@@ -76,6 +76,7 @@ void prepareWait(EventLoopState& state) {
             reportDbError(QStringLiteral("Datenbank: Fehler beim Zurücknehmen"), *unseen);
     }
     settleLoad(state);
+    settleRowOrder(state);
     readNotedRecord(state);
     lookForOtherWriters(state);
     // The first record's first cell is where the user starts, as soon as the first rows show.
@@ -143,7 +144,8 @@ void answerEvent(EventLoopState& state, const Event& event) {
             findAsTyped(state);
             break;
         case EventKind::IdleDone:
-            // What waited for the idle work happens before the next wait (prepareWait).
+        case EventKind::WorkDone:
+            // What waited for the work happens before the next wait (prepareWait).
             break;
     }
 }

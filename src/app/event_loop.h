@@ -10,6 +10,7 @@
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
 #include "table/row_loading.h"
+#include "table/row_order_work.h"
 
 struct DBInfo;
 struct TableSession;
@@ -47,6 +48,8 @@ struct EventLoopState {
     QDeadlineTimer nextChangeLook{QDeadlineTimer::Forever};
     // Set with `ended` when the window is to show another table instead of closing.
     std::optional<TableChoice> reopen;
+    // A sort of many rows while it runs on a thread of its own.
+    RowOrderWork rowOrder;
 };
 
 // Loads all rows and answers events until the main window is closed, or until the user chose

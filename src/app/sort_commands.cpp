@@ -12,8 +12,12 @@
 #include "app/main_window.h"
 #include "app/table_loading.h"
 #include "database/database.h"
+#include "platform/desktop/event_queue.h"
+#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
 #include "table/row_order.h"
+#include "table/row_order_work.h"
 #include "table/row_writing.h"
 #include "table/table_session.h"
 
@@ -21,6 +25,34 @@ namespace {
 
 MainWindow* mainWindow(const EventLoopState& state) {
     return qobject_cast<MainWindow*>(state.view.window);
+}
+
+const QString kSortingNote = QStringLiteral("Sortiere …");
+
+void showSortingEnded(EventLoopState& state) {
+    if (MainWindow* window = mainWindow(state); window && window->note() == kSortingNote)
+        window->setNote({});
+}
+
+// Sorts the rows in memory: few at once, many on a thread of their own.
+void sortInMemory(EventLoopState& state, int column, bool descending) {
+    TableSession& grid = state.grid;
+    if (!grid.model) return;
+    if (grid.model->storedRows() < RowOrderWork::threadFromRows) {
+        // A sort still running for an older choice is overtaken by this one.
+        state.rowOrder.forget();
+        showSortingEnded(state);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        sortRows(grid, column, descending);
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    state.rowOrder.start(*grid.model, rowOrderRequest(grid, column, descending), [] {
+        Event done;
+        done.kind = EventKind::WorkDone;
+        postEvent(done);
+    });
+    if (MainWindow* window = mainWindow(state)) window->setNote(kSortingNote);
 }
 
 }  // namespace
@@ -33,9 +65,7 @@ void sortBy(EventLoopState& state, int column, bool descending) {
     // The load sorts its rows by the new order once they are all in.
     if (!runAfterLoad(state, AfterLoadKind::Sort, QStringLiteral("Sortiert"),
                       [](EventLoopState&) {})) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        sortRows(grid, column, descending);
-        QApplication::restoreOverrideCursor();
+        sortInMemory(state, column, descending);
     }
     state.view.gridControl->showSortColumn(column, descending);
     if (MainWindow* window = mainWindow(state)) {
@@ -45,6 +75,33 @@ void sortBy(EventLoopState& state, int column, bool descending) {
     followCurrentRecord(state);
     // The keys go back to the grid; in the sort box Up and Down would sort again.
     state.view.gridControl->setFocus();
+}
+
+void settleRowOrder(EventLoopState& state) {
+    RowOrderWork& work = state.rowOrder;
+    if (!work.running() || state.view.editorShown || !state.grid.model) return;
+    switch (work.finish(*state.grid.model)) {
+        case RowOrderWork::Outcome::Running:
+            return;
+        case RowOrderWork::Outcome::Applied:
+            showSortingEnded(state);
+            followCurrentRecord(state);
+            return;
+        case RowOrderWork::Outcome::Stale:
+            // A load sorts its rows itself once they are all in.
+            if (state.load) {
+                showSortingEnded(state);
+                return;
+            }
+            sortInMemory(state, work.request().column, work.request().descending);
+            return;
+        case RowOrderWork::Outcome::Failed:
+            showSortingEnded(state);
+            showMessage(QStringLiteral("Sortieren"),
+                        QStringLiteral("Für das Sortieren fehlt der Speicher; die Reihenfolge "
+                                       "bleibt, wie sie war."));
+            return;
+    }
 }
 
 void answerSortPick(EventLoopState& state) {

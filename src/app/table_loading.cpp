@@ -62,6 +62,8 @@ void showLoadProgress(EventLoopState& state) {
 
 void startLoading(EventLoopState& state) {
     state.load.reset();
+    // The load puts its rows in the order once they are all in; a sort still running is moot.
+    state.rowOrder.forget();
     ++state.tableReads;
     std::unique_ptr<TableLoad> load =
         state.database.db ? state.database.db->newLoad(loadTarget(state.grid)) : nullptr;

@@ -201,6 +201,7 @@ void GridModel::setTitle(int column, const QString& title) {
 }
 
 void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key) {
+    ++rowsVersion_;
     if (bulkDepth_ > 0 || streaming_) {
         cells_.appendRow(cells, key);
         return;
@@ -218,6 +219,7 @@ void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key
 }
 
 void GridModel::appendStore(CellStore&& rows) {
+    ++rowsVersion_;
     if (rows.rowCount() == 0) return;
     if (bulkDepth_ > 0 || streaming_) {
         cells_.appendStore(std::move(rows));
@@ -248,6 +250,7 @@ void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_vi
 }
 
 void GridModel::insertRowAt(int position, std::span<const CellValue> cells) {
+    ++rowsVersion_;
     const int at = std::clamp(position, 0, cells_.rowCount());
     // Like an appended row, an inserted one is shown whatever a filter says.
     const auto later = std::lower_bound(shown_.begin(), shown_.end(), at);
@@ -263,6 +266,7 @@ void GridModel::insertRowAt(int position, std::span<const CellValue> cells) {
 }
 
 void GridModel::removeRowAt(int row) {
+    ++rowsVersion_;
     if (row < 0 || row >= cells_.rowCount()) return;
     const int shown = shownRow(row);
     const bool signal = bulkDepth_ == 0 && shown >= 0;
@@ -279,6 +283,7 @@ void GridModel::removeRowAt(int row) {
 }
 
 void GridModel::removeRowsAt(std::vector<int> rows) {
+    ++rowsVersion_;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::erase_if(rows, [this](int row) { return row < 0 || row >= cells_.rowCount(); });
@@ -309,6 +314,7 @@ void GridModel::removeRowsAt(std::vector<int> rows) {
 }
 
 void GridModel::removeAllRows() {
+    ++rowsVersion_;
     if (bulkDepth_ > 0) {
         cells_.clear();  // keeps the memory for the rows the bulk change is about to add
         return;
@@ -332,6 +338,7 @@ void GridModel::setCell(int row, int column, const QString& text) {
 }
 
 void GridModel::beginStreaming() {
+    ++rowsVersion_;
     beginResetModel();
     cells_.clear();
     shown_.clear();
@@ -366,6 +373,7 @@ void GridModel::endStreaming() {
 }
 
 void GridModel::beginBulkChange() {
+    ++rowsVersion_;
     if (bulkDepth_++ == 0) beginResetModel();
 }
 

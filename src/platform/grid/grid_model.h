@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -94,6 +95,10 @@ class GridModel : public QAbstractTableModel {
     // The first shown row at or after a stored row, else the last shown one; -1 when none is.
     int nearestShownRow(int storedRow) const;
 
+    // Counts the changes that add, remove or move stored rows (not those of cells): work that
+    // took a snapshot of the rows tells by it whether its rows are still the store's.
+    std::uint64_t rowsVersion() const { return rowsVersion_; }
+
     // Groups many row changes into one model reset.
     class BulkChange {
       public:
@@ -120,6 +125,7 @@ class GridModel : public QAbstractTableModel {
     std::vector<bool> editable_;
     EditHandler editHandler_;
     int bulkDepth_ = 0;
+    std::uint64_t rowsVersion_ = 0;
     bool streaming_ = false;
     int published_ = 0;
     RowTest test_;
