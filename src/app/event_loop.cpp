@@ -77,6 +77,7 @@ void prepareWait(EventLoopState& state) {
     }
     settleLoad(state);
     settleRowOrder(state);
+    settleRowFilter(state);
     readNotedRecord(state);
     lookForOtherWriters(state);
     // The first record's first cell is where the user starts, as soon as the first rows show.

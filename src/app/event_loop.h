@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "app/after_load.h"
+#include "app/rows_in_background.h"
 #include "database/record_key.h"
 #include "database/table_load.h"
 #include "editing/grid_view.h"
 #include "platform/desktop/event_queue.h"
 #include "table/row_loading.h"
-#include "table/row_order_work.h"
 
 struct DBInfo;
 struct TableSession;
@@ -48,8 +48,9 @@ struct EventLoopState {
     QDeadlineTimer nextChangeLook{QDeadlineTimer::Forever};
     // Set with `ended` when the window is to show another table instead of closing.
     std::optional<TableChoice> reopen;
-    // A sort of many rows while it runs on a thread of its own.
-    RowOrderWork rowOrder;
+    // A sort and a filter of many rows while they run on threads of their own.
+    RunningSort sorting;
+    RunningFilter filtering;
 };
 
 // Loads all rows and answers events until the main window is closed, or until the user chose

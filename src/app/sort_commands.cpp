@@ -10,15 +10,15 @@
 #include "app/error_reports.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/rows_in_background.h"
 #include "app/table_loading.h"
 #include "database/database.h"
-#include "platform/desktop/event_queue.h"
 #include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
 #include "table/row_order.h"
-#include "table/row_order_work.h"
 #include "table/row_writing.h"
+#include "table/rows_work.h"
 #include "table/table_session.h"
 
 namespace {
@@ -38,20 +38,25 @@ void showSortingEnded(EventLoopState& state) {
 void sortInMemory(EventLoopState& state, int column, bool descending) {
     TableSession& grid = state.grid;
     if (!grid.model) return;
-    if (grid.model->storedRows() < RowOrderWork::threadFromRows) {
+    RunningSort& sorting = state.sorting;
+    if (grid.model->storedRows() < RowsWork::threadFromRows) {
         // A sort still running for an older choice is overtaken by this one.
-        state.rowOrder.forget();
+        sorting.work.forget();
         showSortingEnded(state);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         sortRows(grid, column, descending);
         QApplication::restoreOverrideCursor();
         return;
     }
-    state.rowOrder.start(*grid.model, rowOrderRequest(grid, column, descending), [] {
-        Event done;
-        done.kind = EventKind::WorkDone;
-        postEvent(done);
-    });
+    sorting.request = rowOrderRequest(grid, column, descending);
+    auto order = std::make_shared<std::vector<std::uint32_t>>();
+    sorting.order = order;
+    sorting.work.start(
+        *grid.model,
+        [order, request = sorting.request](RowSnapshot& rows) {
+            *order = computeRowOrder(rows, request);
+        },
+        postWorkDone);
     if (MainWindow* window = mainWindow(state)) window->setNote(kSortingNote);
 }
 
@@ -78,28 +83,32 @@ void sortBy(EventLoopState& state, int column, bool descending) {
 }
 
 void settleRowOrder(EventLoopState& state) {
-    RowOrderWork& work = state.rowOrder;
-    if (!work.running() || state.view.editorShown || !state.grid.model) return;
-    switch (work.finish(*state.grid.model)) {
-        case RowOrderWork::Outcome::Running:
+    RunningSort& sorting = state.sorting;
+    if (!sorting.work.running() || state.view.editorShown || !state.grid.model) return;
+    switch (sorting.work.finish(*state.grid.model)) {
+        case RowsWork::Outcome::Running:
             return;
-        case RowOrderWork::Outcome::Applied:
+        case RowsWork::Outcome::Ready:
             showSortingEnded(state);
+            applyRowOrder(*state.grid.model, *sorting.order);
+            sorting.order.reset();
             followCurrentRecord(state);
             return;
-        case RowOrderWork::Outcome::Stale:
+        case RowsWork::Outcome::Stale:
+            sorting.order.reset();
             // A load sorts its rows itself once they are all in.
             if (state.load) {
                 showSortingEnded(state);
                 return;
             }
-            sortInMemory(state, work.request().column, work.request().descending);
+            sortInMemory(state, sorting.request.column, sorting.request.descending);
             return;
-        case RowOrderWork::Outcome::Failed:
+        case RowsWork::Outcome::Failed:
+            sorting.order.reset();
             showSortingEnded(state);
             showMessage(QStringLiteral("Sortieren"),
-                        QStringLiteral("Für das Sortieren fehlt der Speicher; die Reihenfolge "
-                                       "bleibt, wie sie war."));
+                        QStringLiteral("Das Sortieren ist fehlgeschlagen (zu wenig Speicher?); "
+                                       "die Reihenfolge bleibt, wie sie war."));
             return;
     }
 }

@@ -62,8 +62,10 @@ void showLoadProgress(EventLoopState& state) {
 
 void startLoading(EventLoopState& state) {
     state.load.reset();
-    // The load puts its rows in the order once they are all in; a sort still running is moot.
-    state.rowOrder.forget();
+    // The load puts its rows in the order once they are all in and filters them as they come: a
+    // sort or filter still running is moot.
+    state.sorting.work.forget();
+    state.filtering.work.forget();
     ++state.tableReads;
     std::unique_ptr<TableLoad> load =
         state.database.db ? state.database.db->newLoad(loadTarget(state.grid)) : nullptr;

@@ -178,9 +178,7 @@ RowOrderRequest rowOrderRequest(const TableSession& grid, int column, bool desce
 }
 
 void applyRowOrder(GridModel& model, std::span<const std::uint32_t> order) {
-    if (order.empty()) return;
-    const GridModel::BulkChange reset(&model);
-    model.cells().reorderRows(order);
+    if (!order.empty()) model.reorderRows(order);
 }
 
 void sortRows(TableSession& grid, int column, bool descending) {

@@ -1,17 +1,24 @@
-// A sort of many rows runs on a thread of its own while the window answers: the new order comes in
-// one step, the active record stays active, a newer sort wins, and an order computed for other
-// rows than the grid's is never put into it. The tests hold the thread until they let it go.
+// Sorts and filters of many rows run on a thread of their own while the window answers: the new
+// order or the rows kept come in one step, the active record stays active, a newer request wins,
+// and what was found for other rows than the grid's is never put into it. The tests hold the
+// thread until they let it go.
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/find_filter_commands.h"
 #include "app/record_flow.h"
 #include "app/sort_commands.h"
+#include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
 #include "support/app_fixture.h"
-#include "table/row_order_work.h"
+#include "table/rows_work.h"
 
 namespace {
 
@@ -24,28 +31,35 @@ INSERT INTO Lager (ID, Artikel, Bestand) VALUES
  (4, 'Äpfelkiste', 0), (5, 'Gießkanne', 4), (6, 'Handkurbel-Bohrmaschine', 1);
 )sql");
 
-// Every sort goes to the thread, which waits before its work until the test opens its gate: the
-// n-th sort started (from 1) passes gate n. Declared after the program, so that the gates open
-// before the program waits for its threads.
+// Every sort and filter goes to the thread, which waits before its work until the test opens its
+// gate: the n-th one started (from 1) passes gate n. Declared after the program, so that the gates
+// open before the program waits for its threads.
 class HeldSorts {
   public:
-    HeldSorts() : threadFrom_(RowOrderWork::threadFromRows) {
-        RowOrderWork::threadFromRows = 0;
-        RowOrderWork::beforeWork = [this] {
+    HeldSorts() : threadFrom_(RowsWork::threadFromRows) {
+        RowsWork::threadFromRows = 0;
+        RowsWork::beforeWork = [this] {
             std::unique_lock lock(mutex_);
             const int mine = ++started_;
-            opened_.wait(lock, [this, mine] { return all_ || mine <= passable_; });
+            arrived_.notify_all();
+            opened_.wait(lock, [this, mine] { return all_ || open_.contains(mine); });
         };
     }
     ~HeldSorts() {
         openAll();
-        RowOrderWork::beforeWork = {};
-        RowOrderWork::threadFromRows = threadFrom_;
+        RowsWork::beforeWork = {};
+        RowsWork::threadFromRows = threadFrom_;
     }
-    // Lets sorts up to the n-th pass.
+    // Waits until n threads wait at their gates: a test that starts another one after this knows
+    // which gate is whose.
+    void waitArrived(int n) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [this, n] { return started_ >= n; });
+    }
+    // Lets the n-th pass.
     void open(int n) {
         const std::lock_guard lock(mutex_);
-        passable_ = std::max(passable_, n);
+        open_.insert(n);
         opened_.notify_all();
     }
     void openAll() {
@@ -58,8 +72,9 @@ class HeldSorts {
     const int threadFrom_;
     std::mutex mutex_;
     std::condition_variable opened_;
+    std::condition_variable arrived_;
     int started_ = 0;
-    int passable_ = 0;
+    std::set<int> open_;
     bool all_ = false;
 };
 
@@ -74,8 +89,22 @@ void answerUntilWorkDone(AppFixture& app) {
 }
 
 void answerUntilSorted(AppFixture& app) {
-    while (app.loop.rowOrder.running())
+    while (app.loop.sorting.work.running())
         answerUntilWorkDone(app);
+}
+
+void answerUntilFiltered(AppFixture& app) {
+    while (app.loop.filtering.work.running())
+        answerUntilWorkDone(app);
+}
+
+void typeFilter(AppFixture& app, int column, const QString& text) {
+    auto* field = qobject_cast<QLineEdit*>(app.control()->filterHeader()->field(column));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    app.runPending();
 }
 
 QList<qint64> rowIds(const AppFixture& app) {
@@ -118,6 +147,7 @@ TEST(BackgroundSort, ANewerSortWinsWhicheverEndsFirst) {
         AppFixture app(kRecords);
         HeldSorts held;
         sortBy(app.loop, kArtikel, false);
+        held.waitArrived(1);
         sortBy(app.loop, kBestand, true);
         app.runPending();
         if (olderEndsLast) {
@@ -129,7 +159,7 @@ TEST(BackgroundSort, ANewerSortWinsWhicheverEndsFirst) {
         } else {
             held.open(1);
             answerUntilWorkDone(app);
-            EXPECT_TRUE(app.loop.rowOrder.running());
+            EXPECT_TRUE(app.loop.sorting.work.running());
             EXPECT_EQ(rowIds(app), (QList<qint64>{1, 2, 3, 4, 5, 6}));
             held.open(2);
             answerUntilSorted(app);
@@ -179,6 +209,61 @@ TEST(BackgroundSort, AChangeTypedMeanwhileStaysWithItsRecord) {
     EXPECT_EQ(app.grid.model->cellText(row, kBestand), QStringLiteral("99"));
     EXPECT_TRUE(app.save(row));
     EXPECT_EQ(stored(app, 1, "Bestand").toInt(), 99);
+}
+
+TEST(BackgroundFilter, WindowAnswersMeanwhileAndTheActiveRecordStaysActive) {
+    AppFixture app(kRecords);
+    app.sendCommand(CMD_FILTER);
+    HeldSorts held;
+    app.clickCell(1, kBestand);  // ID 2
+    typeFilter(app, kArtikel, QStringLiteral("sch"));
+    EXPECT_EQ(rowIds(app), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(app.window->note(), QStringLiteral("Filtere …"));
+    app.clickCell(5, kBestand);  // ID 6
+    EXPECT_EQ(activeId(app), 6);
+
+    held.openAll();
+    answerUntilFiltered(app);
+    EXPECT_EQ(rowIds(app), (QList<qint64>{1, 2, 6}));
+    EXPECT_EQ(activeId(app), 6);
+    EXPECT_EQ(app.activeColumn(), kBestand);
+    EXPECT_EQ(app.control()->currentIndex().row(), 2);
+    EXPECT_EQ(app.window->note(), QString());
+}
+
+TEST(BackgroundFilter, ANewerFilterOrNoneWins) {
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "filter row switched off" : "typed on");
+        AppFixture app(kRecords);
+        app.sendCommand(CMD_FILTER);
+        HeldSorts held;
+        typeFilter(app, kArtikel, QStringLiteral("sch"));
+        held.waitArrived(1);
+        if (cleared) {
+            app.sendCommand(CMD_FILTER);
+        } else {
+            typeFilter(app, kArtikel, QStringLiteral("schr"));
+            held.open(2);
+            answerUntilFiltered(app);
+        }
+        held.open(1);
+        answerUntilWorkDone(app);  // the older thread's end
+        EXPECT_EQ(rowIds(app), cleared ? (QList<qint64>{1, 2, 3, 4, 5, 6}) : (QList<qint64>{1, 2}));
+        EXPECT_FALSE(app.loop.filtering.work.running());
+    }
+}
+
+TEST(BackgroundFilter, CellsChangedMeanwhileAreFilteredAgain) {
+    AppFixture app(kRecords);
+    app.sendCommand(CMD_FILTER);
+    HeldSorts held;
+    typeFilter(app, kArtikel, QStringLiteral("sch"));
+    app.edit(2, kArtikel, QStringLiteral("Schere"));  // ID 3, Straßenbesen before
+    app.runPending();
+
+    held.openAll();
+    answerUntilFiltered(app);
+    EXPECT_EQ(rowIds(app), (QList<qint64>{1, 2, 3, 6}));
 }
 
 }  // namespace

@@ -114,6 +114,39 @@ void GridModel::setRowFilter(RowTest test) {
     endResetModel();
 }
 
+void GridModel::setRowFilter(RowTest test, std::vector<int> passing) {
+    beginResetModel();
+    test_ = std::move(test);
+    kept_.clear();
+    shown_ = test_ ? std::move(passing) : std::vector<int>();
+    std::erase_if(shown_, [this](int row) { return row >= publishedRows(); });
+    endResetModel();
+}
+
+bool GridModel::reorderRows(std::span<const std::uint32_t> order) {
+    if (static_cast<int>(order.size()) != cells_.rowCount()) return false;
+    ++rowsVersion_;
+    beginResetModel();
+    std::vector<bool> wasShown;
+    if (test_) {
+        wasShown.resize(order.size());
+        for (const int row : shown_)
+            wasShown[static_cast<std::size_t>(row)] = true;
+    }
+    const bool moved = cells_.reorderRows(order);
+    if (moved && test_) {
+        // A row is shown where it now stands as it was before: it passed, or is kept on purpose.
+        std::vector<int> shown;
+        shown.reserve(shown_.size());
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            if (wasShown[order[row]]) shown.push_back(static_cast<int>(row));
+        }
+        shown_ = std::move(shown);
+    }
+    endResetModel();
+    return moved;
+}
+
 int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : cells_.columnCount();
 }
@@ -240,6 +273,7 @@ void GridModel::appendStore(CellStore&& rows) {
 }
 
 void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_view key) {
+    ++cellsVersion_;
     if (row < 0 || row >= cells_.rowCount()) return;
     cells_.setRow(row, cells, key);
     const int shown = shownRow(row);
@@ -327,6 +361,7 @@ void GridModel::removeAllRows() {
 }
 
 void GridModel::setCell(int row, int column, const QString& text) {
+    ++cellsVersion_;
     if (row < 0 || row >= cells_.rowCount() || column < 0 || column >= cells_.columnCount()) return;
     const QByteArray utf8 = text.toUtf8();
     cells_.setCell(row, column,
