@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <span>
 
 #include "app/after_load.h"
 #include "app/cell_navigation.h"
@@ -32,6 +33,21 @@ const QString kSortingNote = QStringLiteral("Sortiere …");
 void showSortingEnded(EventLoopState& state) {
     if (MainWindow* window = mainWindow(state); window && window->note() == kSortingNote)
         window->setNote({});
+}
+
+// The rows the records the loop holds stand in once the order is in: their hints move with them,
+// so that finding them again takes no search through every row's key.
+void moveRowHints(EventLoopState& state, std::span<const std::uint32_t> order) {
+    RecordCell* const cells[] = {&state.view.current, &state.prevCell};
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        for (RecordCell* cell : cells) {
+            if (cell->rowHint >= 0 && order[row] == static_cast<std::uint32_t>(cell->rowHint))
+                cell->rowHint = -1 - static_cast<int>(row);  // moved: not matched again
+        }
+    }
+    for (RecordCell* cell : cells) {
+        if (cell->rowHint < -1) cell->rowHint = -1 - cell->rowHint;
+    }
 }
 
 // Sorts the rows in memory: few at once, many on a thread of their own.
@@ -90,7 +106,11 @@ void settleRowOrder(EventLoopState& state) {
             return;
         case RowsWork::Outcome::Ready:
             showSortingEnded(state);
+            // The hints are good for the rows before the order only.
+            currentRow(state.grid, state.view);
+            rowOf(state.grid, state.prevCell);
             applyRowOrder(*state.grid.model, *sorting.order);
+            moveRowHints(state, *sorting.order);
             sorting.order.reset();
             followCurrentRecord(state);
             return;

@@ -26,7 +26,8 @@ bool isIntegerKey(std::string_view stored) {
 
 // The rows in the order of their records' IDs; empty when they stand in that order already (rows
 // in storage order after a load by ID).
-std::vector<std::uint32_t> rowsInIdOrder(const RowSnapshot& cells) {
+template <typename Cells>
+std::vector<std::uint32_t> rowsInIdOrder(const Cells& cells) {
     const auto count = static_cast<std::uint32_t>(cells.rowCount());
     bool ordered = true;
     bool integers = true;
@@ -133,15 +134,11 @@ std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind,
     return order;
 }
 
-}  // namespace
-
-std::vector<std::uint32_t> computeRowOrder(RowSnapshot& cells, const RowOrderRequest& request) {
+// The new order of the rows of a store or a snapshot, as reorderRows takes it; the rows stand in
+// storage order already.
+template <typename Cells>
+std::vector<std::uint32_t> orderOfRows(const Cells& cells, const RowOrderRequest& request) {
     const auto count = static_cast<std::uint32_t>(cells.rowCount());
-    if (request.column < 0 || request.column >= cells.columnCount() || count < 2) return {};
-    // The rows first go into the order their records lie in memory, which is usually ID order
-    // too: every pass below then reads memory front to back, several times faster than in the
-    // order of an earlier sort.
-    cells.orderByStorage();
     const std::vector<std::uint32_t> byId = rowsInIdOrder(cells);
     const ColumnTexts texts{cells, request.column, byId};
 
@@ -160,7 +157,22 @@ std::vector<std::uint32_t> computeRowOrder(RowSnapshot& cells, const RowOrderReq
             order[k] = entries[k].position;
     }
     for (std::uint32_t& row : order)
-        row = static_cast<std::uint32_t>(cells.storeRow(static_cast<int>(texts.rowAt(row))));
+        row = texts.rowAt(row);
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> computeRowOrder(RowSnapshot& cells, const RowOrderRequest& request) {
+    if (request.column < 0 || request.column >= cells.columnCount() || cells.rowCount() < 2)
+        return {};
+    // The rows first go into the order their records lie in memory, which is usually ID order
+    // too: every pass then reads memory front to back, several times faster than in the order of
+    // an earlier sort.
+    cells.orderByStorage();
+    std::vector<std::uint32_t> order = orderOfRows(cells, request);
+    for (std::uint32_t& row : order)
+        row = static_cast<std::uint32_t>(cells.storeRow(static_cast<int>(row)));
     return order;
 }
 
@@ -184,7 +196,11 @@ void applyRowOrder(GridModel& model, std::span<const std::uint32_t> order) {
 void sortRows(TableSession& grid, int column, bool descending) {
     if (!grid.model) return;
     GridModel& model = *grid.model;
-    if (column < 0 || column >= model.cells().columnCount() || model.cells().rowCount() < 2) return;
-    const std::shared_ptr<RowSnapshot> rows = model.cells().snapshot();
-    applyRowOrder(model, computeRowOrder(*rows, rowOrderRequest(grid, column, descending)));
+    const CellStore& cells = model.cells();
+    if (column < 0 || column >= cells.columnCount() || cells.rowCount() < 2) return;
+    // One reset for the whole sort; the store's rows go into storage order first (as in
+    // computeRowOrder) and the filter says anew which are shown.
+    const GridModel::BulkChange reset(&model);
+    model.cells().orderRowsByStorage();
+    model.cells().reorderRows(orderOfRows(cells, rowOrderRequest(grid, column, descending)));
 }

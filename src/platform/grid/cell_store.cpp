@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -49,15 +51,32 @@ void CellStore::retire(RecordArena&& arena) {
 std::shared_ptr<RowSnapshot> CellStore::snapshot() {
     if (!kept_ || kept_->readers.load(std::memory_order_acquire) == 0)
         kept_ = std::make_shared<KeptRecords>();
-    std::vector<const char*> records(rows_.size());
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        records[row] = arena_.at(rows_[row]);
+    // Many rows take every core: only reads of the arena, while this thread waits for them.
+    const std::size_t count = rows_.size();
+    std::vector<const char*> records(count);
+    std::vector<RecordArena::Place> places(count);
+    const auto fill = [this, &records, &places](std::size_t from, std::size_t to) {
+        for (std::size_t row = from; row < to; ++row) {
+            places[row] = rows_[row];
+            records[row] = arena_.at(rows_[row]);
+        }
+    };
+    constexpr std::size_t kRowsPerPart = 1 << 18;
+    const std::size_t parts = std::clamp<std::size_t>(
+        count / kRowsPerPart, 1, std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(
+            std::async(std::launch::async, fill, count * part / parts, count * (part + 1) / parts));
+    fill(0, count / parts);
+    for (auto& other : others)
+        other.get();
     std::vector<CellFormat> formats = formats_;
     for (CellFormat& format : formats) {
         if (!format) format = plainFormat;
     }
-    return std::make_shared<RowSnapshot>(codec_, std::move(formats), std::move(records), rows_,
-                                         kept_);
+    return std::make_shared<RowSnapshot>(codec_, std::move(formats), std::move(records),
+                                         std::move(places), kept_);
 }
 
 CellValue CellStore::cell(int row, int column) const {
