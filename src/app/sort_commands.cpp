@@ -55,7 +55,7 @@ void sortInMemory(EventLoopState& state, int column, bool descending) {
     TableSession& grid = state.grid;
     if (!grid.model) return;
     RunningSort& sorting = state.sorting;
-    if (grid.model->storedRows() < RowsWork::threadFromRows) {
+    if (grid.model->storedRows() < RunningSort::threadFromRows) {
         // A sort still running for an older choice is overtaken by this one.
         sorting.work.forget();
         showSortingEnded(state);

@@ -17,9 +17,6 @@ class RowSnapshot;
 // found for. Newer work replaces work that runs: the older thread ends on its own, unheeded.
 class RowsWork {
   public:
-    // Work over fewer rows is done at once, in a few hundredths of a second and without a note
-    // that comes and goes. Tests lower it.
-    static inline int threadFromRows = 100000;
     // Runs on the thread before its work; a test holds the thread there to act meanwhile.
     static inline std::function<void()> beforeWork;
 

@@ -36,8 +36,10 @@ INSERT INTO Lager (ID, Artikel, Bestand) VALUES
 // open before the program waits for its threads.
 class HeldSorts {
   public:
-    HeldSorts() : threadFrom_(RowsWork::threadFromRows) {
-        RowsWork::threadFromRows = 0;
+    HeldSorts()
+        : sortFrom_(RunningSort::threadFromRows), filterFrom_(RunningFilter::threadFromRows) {
+        RunningSort::threadFromRows = 0;
+        RunningFilter::threadFromRows = 0;
         RowsWork::beforeWork = [this] {
             std::unique_lock lock(mutex_);
             const int mine = ++started_;
@@ -48,7 +50,8 @@ class HeldSorts {
     ~HeldSorts() {
         openAll();
         RowsWork::beforeWork = {};
-        RowsWork::threadFromRows = threadFrom_;
+        RunningSort::threadFromRows = sortFrom_;
+        RunningFilter::threadFromRows = filterFrom_;
     }
     // Waits until n threads wait at their gates: a test that starts another one after this knows
     // which gate is whose.
@@ -69,7 +72,8 @@ class HeldSorts {
     }
 
   private:
-    const int threadFrom_;
+    const int sortFrom_;
+    const int filterFrom_;
     std::mutex mutex_;
     std::condition_variable opened_;
     std::condition_variable arrived_;
