@@ -167,14 +167,15 @@ int main(int argc, char** argv) {
                 part.start();
                 std::shared_ptr<RowSnapshot> rows = grid.model->cells().snapshot();
                 main += seconds(part);
-                std::vector<std::uint32_t> order;
+                RowOrder order;
                 std::thread sort([&] {
-                    order = computeRowOrder(*rows, rowOrderRequest(grid, column, descending));
+                    order =
+                        computeRowOrderAndIndex(*rows, rowOrderRequest(grid, column, descending));
                     rows.reset();
                 });
                 sort.join();
                 part.restart();
-                applyRowOrder(*grid.model, order);
+                applyRowOrder(*grid.model, std::move(order));
                 view.viewport()->repaint();
                 main += seconds(part);
             } else {

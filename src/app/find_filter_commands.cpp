@@ -81,7 +81,8 @@ void filterRows(EventLoopState& state, RowFilter filter) {
     TableSession& grid = state.grid;
     RunningFilter& filtering = state.filtering;
     if (!grid.model) return;
-    if (!filter.active() || state.load || grid.model->storedRows() < RunningFilter::threadFromRows) {
+    if (!filter.active() || state.load ||
+        grid.model->storedRows() < RunningFilter::threadFromRows) {
         // A filter still running for older entries is overtaken by this one.
         filtering.work.forget();
         showFilteringEnded(state);

@@ -15,7 +15,7 @@ struct RunningSort {
     static inline int threadFromRows = 100000;
     RowsWork work{RowsWork::Cells::DoNotMatter};
     RowOrderRequest request;
-    std::shared_ptr<std::vector<std::uint32_t>> order;
+    std::shared_ptr<RowOrder> order;
 };
 
 // A filter of many rows while it runs on its thread: the filter, and the rows it keeps once found.

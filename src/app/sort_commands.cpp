@@ -65,12 +65,12 @@ void sortInMemory(EventLoopState& state, int column, bool descending) {
         return;
     }
     sorting.request = rowOrderRequest(grid, column, descending);
-    auto order = std::make_shared<std::vector<std::uint32_t>>();
+    auto order = std::make_shared<RowOrder>();
     sorting.order = order;
     sorting.work.start(
         *grid.model,
         [order, request = sorting.request](RowSnapshot& rows) {
-            *order = computeRowOrder(rows, request);
+            *order = computeRowOrderAndIndex(rows, request);
         },
         postWorkDone);
     if (MainWindow* window = mainWindow(state)) window->setNote(kSortingNote);
@@ -109,8 +109,8 @@ void settleRowOrder(EventLoopState& state) {
             // The hints are good for the rows before the order only.
             currentRow(state.grid, state.view);
             rowOf(state.grid, state.prevCell);
-            applyRowOrder(*state.grid.model, *sorting.order);
-            moveRowHints(state, *sorting.order);
+            applyRowOrder(*state.grid.model, std::move(*sorting.order));
+            moveRowHints(state, sorting.order->order);
             sorting.order.reset();
             followCurrentRecord(state);
             return;

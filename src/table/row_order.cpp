@@ -176,6 +176,30 @@ std::vector<std::uint32_t> computeRowOrder(RowSnapshot& cells, const RowOrderReq
     return order;
 }
 
+RowOrder computeRowOrderAndIndex(RowSnapshot& rows, const RowOrderRequest& request) {
+    RowOrder found;
+    found.order = computeRowOrder(rows, request);
+    const RowSnapshot::Places& places = rows.storePlaces();
+    if (found.order.size() != places.size()) return found;
+    // The order names every row once by construction; checked all the same, since an index made
+    // from a wrong one would lose records.
+    std::vector<bool> seen(places.size());
+    for (const std::uint32_t row : found.order) {
+        if (row >= places.size() || seen[row]) return found;
+        seen[row] = true;
+    }
+    found.indexAfter.resize(places.size());
+    for (std::size_t row = 0; row < places.size(); ++row)
+        found.indexAfter[row] = places[found.order[row]];
+    found.indexBefore.assign(places.begin(), places.end());
+    return found;
+}
+
+void applyRowOrder(GridModel& model, RowOrder&& order) {
+    if (order.order.empty()) return;
+    model.reorderRows(order.order, order.indexBefore, std::move(order.indexAfter));
+}
+
 RowOrderRequest rowOrderRequest(const TableSession& grid, int column, bool descending) {
     RowOrderRequest request;
     request.column = column;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/table_schema.h"
+#include "platform/grid/record_arena.h"
 
 struct TableSession;
 class GridModel;
@@ -44,3 +45,13 @@ RowOrderRequest rowOrderRequest(const TableSession& grid, int column, bool desce
 // and that order put into the grid, which must have the snapshot's rows still.
 std::vector<std::uint32_t> computeRowOrder(RowSnapshot& rows, const RowOrderRequest& request);
 void applyRowOrder(GridModel& model, std::span<const std::uint32_t> order);
+
+// The same with the store's row index in the new order made on that thread too, so that putting
+// the order in takes one pass over the index instead of reading it in the new order.
+struct RowOrder {
+    std::vector<std::uint32_t> order;
+    std::vector<RecordArena::Place> indexBefore;
+    std::vector<RecordArena::Place> indexAfter;
+};
+RowOrder computeRowOrderAndIndex(RowSnapshot& rows, const RowOrderRequest& request);
+void applyRowOrder(GridModel& model, RowOrder&& order);

@@ -53,8 +53,8 @@ std::shared_ptr<RowSnapshot> CellStore::snapshot() {
         kept_ = std::make_shared<KeptRecords>();
     // Many rows take every core: only reads of the arena, while this thread waits for them.
     const std::size_t count = rows_.size();
-    std::vector<const char*> records(count);
-    std::vector<RecordArena::Place> places(count);
+    RowSnapshot::Records records(count);
+    RowSnapshot::Places places(count);
     const auto fill = [this, &records, &places](std::size_t from, std::size_t to) {
         for (std::size_t row = from; row < to; ++row) {
             places[row] = rows_[row];
@@ -299,6 +299,16 @@ bool CellStore::reorderRows(std::span<const std::uint32_t> order) {
     for (std::size_t row = 0; row < count; ++row)
         reordered[row] = rows_[order[row]];
     rows_.swap(reordered);
+    return true;
+}
+
+bool CellStore::replaceRowIndex(std::span<const RecordArena::Place> before,
+                                std::vector<RecordArena::Place>&& after) {
+    // One pass front to back, where reordering reads the index in the new order.
+    if (after.size() != rows_.size() ||
+        !std::equal(rows_.begin(), rows_.end(), before.begin(), before.end()))
+        return false;
+    rows_ = std::move(after);
     return true;
 }
 

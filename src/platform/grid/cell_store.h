@@ -85,6 +85,11 @@ class CellStore {
     // they are; only the row index moves. False, and nothing moves, unless order names every row
     // exactly once.
     bool reorderRows(std::span<const std::uint32_t> order);
+    // The same with the index in the new order made already (on another thread, from a snapshot's
+    // storePlaces), which takes the place of `before`: false, and nothing moves, unless the
+    // store's index is `before` still. `after` must hold the places of `before`, each once.
+    bool replaceRowIndex(std::span<const RecordArena::Place> before,
+                         std::vector<RecordArena::Place>&& after);
     // Puts the rows in the order their records were written (the load's order, for rows not
     // changed since). A pass over the rows then reads memory front to back, several times faster
     // than in a sorted order; for a caller that orders the rows anew next.

@@ -124,6 +124,12 @@ void GridModel::setRowFilter(RowTest test, std::vector<int> passing) {
 }
 
 bool GridModel::reorderRows(std::span<const std::uint32_t> order) {
+    return reorderRows(order, {}, {});
+}
+
+bool GridModel::reorderRows(std::span<const std::uint32_t> order,
+                            std::span<const RecordArena::Place> before,
+                            std::vector<RecordArena::Place>&& after) {
     if (static_cast<int>(order.size()) != cells_.rowCount()) return false;
     ++rowsVersion_;
     beginResetModel();
@@ -133,7 +139,8 @@ bool GridModel::reorderRows(std::span<const std::uint32_t> order) {
         for (const int row : shown_)
             wasShown[static_cast<std::size_t>(row)] = true;
     }
-    const bool moved = cells_.reorderRows(order);
+    const bool moved = (!after.empty() && cells_.replaceRowIndex(before, std::move(after))) ||
+                       cells_.reorderRows(order);
     if (moved && test_) {
         // A row is shown where it now stands as it was before: it passed, or is kept on purpose.
         std::vector<int> shown;

@@ -107,6 +107,11 @@ class GridModel : public QAbstractTableModel {
     // Puts the stored rows in a new order (CellStore::reorderRows); a filter's shown rows move
     // with them, without the filter asked again. The views are reset once.
     bool reorderRows(std::span<const std::uint32_t> order);
+    // The same with the store's index in the new order made already (CellStore::replaceRowIndex),
+    // which is taken while the store's index is `before` still.
+    bool reorderRows(std::span<const std::uint32_t> order,
+                     std::span<const RecordArena::Place> before,
+                     std::vector<RecordArena::Place>&& after);
 
     // Groups many row changes into one model reset.
     class BulkChange {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-RowSnapshot::RowSnapshot(RecordCodec codec, std::vector<CellFormat> formats,
-                         std::vector<const char*> records, std::vector<RecordArena::Place> places,
-                         std::shared_ptr<KeptRecords> kept)
+RowSnapshot::RowSnapshot(RecordCodec codec, std::vector<CellFormat> formats, Records records,
+                         Places places, std::shared_ptr<KeptRecords> kept)
     : codec_(std::move(codec)),
       formats_(std::move(formats)),
       records_(std::move(records)),
@@ -65,13 +64,12 @@ void RowSnapshot::orderByStorage() {
             other[counts[(pair >> shift) & 0xFFFF]++] = pair;
         pairs.swap(other);
     }
-    std::vector<const char*> records(count);
+    Records records(count);
     origin_.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const auto row = static_cast<std::uint32_t>(pairs[k]);
         origin_[k] = row;
         records[k] = records_[row];
-        places_[k] = static_cast<RecordArena::Place>(pairs[k] >> 32);
     }
     records_.swap(records);
 }

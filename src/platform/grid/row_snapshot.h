@@ -22,8 +22,9 @@ struct KeptRecords {
 // store keeps readable for as long as the snapshot lives. Only the row index is copied.
 class RowSnapshot {
   public:
-    RowSnapshot(RecordCodec codec, std::vector<CellFormat> formats,
-                std::vector<const char*> records, std::vector<RecordArena::Place> places,
+    using Records = std::vector<const char*>;
+    using Places = std::vector<RecordArena::Place>;
+    RowSnapshot(RecordCodec codec, std::vector<CellFormat> formats, Records records, Places places,
                 std::shared_ptr<KeptRecords> kept);
     ~RowSnapshot();
     RowSnapshot(const RowSnapshot&) = delete;
@@ -43,12 +44,15 @@ class RowSnapshot {
     int storeRow(int row) const {
         return origin_.empty() ? row : static_cast<int>(origin_[static_cast<std::size_t>(row)]);
     }
+    // The store's row index as it was (the places of its rows' records, by store row), for an
+    // index in a new order made from it here (CellStore::replaceRowIndex).
+    const Places& storePlaces() const { return places_; }
 
   private:
     RecordCodec codec_;
     std::vector<CellFormat> formats_;
-    std::vector<const char*> records_;
-    std::vector<RecordArena::Place> places_;
+    Records records_;
+    Places places_;
     std::vector<std::uint32_t> origin_;  // empty while the rows stand as in the store
     std::shared_ptr<KeptRecords> kept_;
 };
