@@ -196,7 +196,7 @@ class Actions {
     int clickColumn_ = -1;
 };
 
-// While a sort runs on its thread: a Down key and a scroll step in turn, one every kGapMs from
+// While a sort runs on its thread: a Down key and a scroll step in turn, one every 37 ms from
 // the sort's start until it has come into the grid. The Down key took effect when the loop made
 // the next record active; a scroll step where it is sent.
 class SortActions {
@@ -205,10 +205,13 @@ class SortActions {
 
     // The sort's time, from its start until its order is in the grid.
     double run(int column) {
+        // The first action is due as the sort starts (the user presses on at once): its delay
+        // holds what the sort's start takes on the main thread.
         clock_.start();
+        sorting_ = true;
+        schedule(0);
         sortBy(program_.state(), column, false);
         sorting_ = program_.state().sorting.work.running();
-        schedule(0);
         while (sorting_ || keyDue_ >= 0 || pending_) {
             program_.pass();
             checkKey();
@@ -222,7 +225,9 @@ class SortActions {
 
   private:
     void schedule(int n) {
-        const int dueMs = kGapMs * (n + 1);
+        // Not a divisor of the frame or timer periods: the actions fall into every phase.
+        constexpr int kSortGapMs = 37;
+        const int dueMs = kSortGapMs * n;
         pending_ = true;
         QTimer::singleShot(std::max<qint64>(0, dueMs - clock_.elapsed()), Qt::PreciseTimer,
                            &timers_, [this, n, dueMs] {
