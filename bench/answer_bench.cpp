@@ -1,8 +1,9 @@
 // How fast the window answers while it is busy: a click on a cell, a scroll step and opening the
 // properties window, each while a table of 1,000,000 records loads, and again while another
-// program holds the file locked. The program's own window and main loop run as they do for a user;
-// each action is due at a set time on a timer, and its delay runs from that time until the action
-// took effect, so a slice the loop was busy with counts as the user would feel it.
+// program holds the file locked; a Down key and a scroll step while the table is sorted in memory.
+// The program's own window and main loop run as they do for a user; each action is due at a set
+// time on a timer, and its delay runs from that time until the action took effect, so a slice the
+// loop was busy with counts as the user would feel it.
 
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -19,11 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/configuration.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/sort_commands.h"
 #include "bench_grid.h"
 #include "database/database.h"
 #include "measuring.h"
@@ -192,6 +196,100 @@ class Actions {
     int clickColumn_ = -1;
 };
 
+// While a sort runs on its thread: a Down key and a scroll step in turn, one every 37 ms from
+// the sort's start until it has come into the grid. The Down key took effect when the loop made
+// the next record active; a scroll step where it is sent.
+class SortActions {
+  public:
+    SortActions(Program& program, Delays& delays) : program_(program), delays_(delays) {}
+
+    // The sort's time, from its start until its order is in the grid.
+    double run(int column) {
+        // The first action is due as the sort starts (the user presses on at once): its delay
+        // holds what the sort's start takes on the main thread.
+        clock_.start();
+        sorting_ = true;
+        schedule(0);
+        sortBy(program_.state(), column, false);
+        sorting_ = program_.state().sorting.work.running();
+        while (sorting_ || keyDue_ >= 0 || pending_) {
+            program_.pass();
+            checkKey();
+            if (sorting_ && !program_.state().sorting.work.running()) {
+                sorting_ = false;
+                sortTook_ = static_cast<double>(clock_.elapsed()) / 1000.0;
+            }
+        }
+        return sorting_ ? 0.0 : sortTook_;
+    }
+
+  private:
+    void schedule(int n) {
+        // Not a divisor of the frame or timer periods: the actions fall into every phase.
+        constexpr int kSortGapMs = 37;
+        const int dueMs = kSortGapMs * n;
+        pending_ = true;
+        QTimer::singleShot(std::max<qint64>(0, dueMs - clock_.elapsed()), Qt::PreciseTimer,
+                           &timers_, [this, n, dueMs] {
+                               pending_ = false;
+                               if (n % 2 == 0) {
+                                   down(dueMs);
+                               } else {
+                                   scroll(dueMs);
+                               }
+                               // Actions go on while the sort runs, and one more after its end.
+                               if (sorting_) schedule(n + 1);
+                               // The loop looks at what happened once it has an event to answer.
+                               postEvent({EventKind::WorkDone, -1, nullptr, {}, -1, -1, {}});
+                           });
+    }
+
+    double since(int dueMs) const { return static_cast<double>(clock_.elapsed() - dueMs); }
+
+    void down(int dueMs) {
+        if (keyDue_ >= 0) return;  // the one before has not taken effect yet
+        keyFrom_ = program_.state().view.current.key;
+        keyDue_ = dueMs;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(program_.grid(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(program_.grid(), &release);
+    }
+
+    void checkKey() {
+        if (keyDue_ < 0 || program_.state().view.current.key == keyFrom_) return;
+        delays_.click.push_back(since(keyDue_));
+        keyDue_ = -1;
+    }
+
+    void scroll(int dueMs) {
+        QScrollBar* bar = program_.grid()->verticalScrollBar();
+        const int before = bar->value();
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), {}, {0, -120}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(program_.grid()->viewport(), &wheel);
+        if (bar->value() != before) delays_.scroll.push_back(since(dueMs));
+    }
+
+    QObject timers_;
+    Program& program_;
+    Delays& delays_;
+    QElapsedTimer clock_;
+    bool sorting_ = false;
+    bool pending_ = false;
+    double sortTook_ = 0;
+    std::optional<RecordKey> keyFrom_;
+    int keyDue_ = -1;
+};
+
+int columnNamed(EventLoopState& state, const char* name) {
+    const auto& columns = state.grid.schema().columns;
+    for (int k = 0; k < static_cast<int>(columns.size()); ++k) {
+        if (columns[static_cast<std::size_t>(k)].ColName == QLatin1String(name)) return k;
+    }
+    return -1;
+}
+
 void report(const char* what, const Delays& delays) {
     const auto worst = [](const std::vector<double>& v) {
         return v.empty() ? -1.0 : *std::max_element(v.begin(), v.end());
@@ -273,5 +371,21 @@ int main(int argc, char** argv) {
         report("a load waits for a lock", delays);
     }
     program.finishLoad();
+    // Sorts in memory: the Down key's delays stand in the click columns.
+    std::printf("%-28s %10s %10s %10s %10s %12s\n", "while", "Down key", "worst", "scroll", "worst",
+                "sort [s]");
+    for (const char* column : {"Artikel", "Einzelpreis"}) {
+        Delays delays;
+        SortActions actions(program, delays);
+        const double took = actions.run(columnNamed(program.state(), column));
+        const auto worst = [](const std::vector<double>& v) {
+            return v.empty() ? -1.0 : *std::max_element(v.begin(), v.end());
+        };
+        const QByteArray what = QByteArray("a sort by ") + column + " runs";
+        std::printf("%-28s %10.1f %10.1f %10.1f %10.1f %12.2f\n", what.constData(),
+                    median(delays.click), worst(delays.click), median(delays.scroll),
+                    worst(delays.scroll), took);
+        std::fflush(stdout);
+    }
     return 0;
 }

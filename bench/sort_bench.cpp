@@ -1,6 +1,8 @@
 // Sorting in memory: a generated table loaded into the grid (with its view), then sorted by every
 // column, ascending and then descending. For each sort: the time, including the new order in the
 // store and the view's reset, and the heap the sort needed on top of the grid at its peak, per row.
+// With --thread the sorts go as the window sends those of many rows: on a snapshot on another
+// thread, the order then put into the grid; the main thread's part is shown apart.
 
 #include <malloc.h>
 
@@ -13,11 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "database/column_definitions.h"
 #include "database/database.h"
 #include "measuring.h"
 #include "platform/grid/grid_control.h"
+#include "platform/grid/grid_model.h"
+#include "platform/grid/row_snapshot.h"
 #include "table/row_loading.h"
 #include "table/row_order.h"
 #include "table/table_session.h"
@@ -78,14 +84,18 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     int rows = 1000000;
     QStringList only;  // the columns to sort by; all when empty
+    bool onThread = false;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--rows") && i + 1 < arguments.size()) {
             rows = std::max(2, arguments[++i].toInt());
+        } else if (arguments[i] == QLatin1String("--thread")) {
+            onThread = true;
         } else if (arguments[i] == QLatin1String("--columns") && i + 1 < arguments.size()) {
             only = arguments[++i].split(QLatin1Char(','));
         } else {
-            std::fprintf(stderr, "usage: sort_bench [--rows N] [--columns ID,Artikel,...]\n");
+            std::fprintf(stderr,
+                         "usage: sort_bench [--rows N] [--columns ID,Artikel,...] [--thread]\n");
             return 2;
         }
     }
@@ -140,8 +150,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(cells.heapBytes()) / count,
                 1.5 * static_cast<double>(text) / count + 16);
 
-    std::printf("%-14s %-8s %10s %12s %12s %12s\n", "column", "kind", "order", "time [s]",
-                "peak [B/row]", "after [B/row]");
+    std::printf("%-14s %-8s %10s %12s %12s %12s%s\n", "column", "kind", "order", "time [s]",
+                "peak [B/row]", "after [B/row]", onThread ? "     main [s]" : "");
     for (const bool descending : {false, true}) {
         for (int column = 0; column < grid.schema().colCount; ++column) {
             if (!only.isEmpty() && !only.contains(grid.schema().column(column).ColName)) continue;
@@ -150,16 +160,38 @@ int main(int argc, char** argv) {
             const std::size_t liveBefore = liveBytes.load();
             peakBytes = liveBefore;
             timer.restart();
-            sortRows(grid, column, descending);
-            view.viewport()->repaint();
+            double main = 0;
+            if (onThread) {
+                // The snapshot and the order put in are the main thread's; the sort is not.
+                QElapsedTimer part;
+                part.start();
+                std::shared_ptr<RowSnapshot> rows = grid.model->cells().snapshot();
+                main += seconds(part);
+                RowOrder order;
+                std::thread sort([&] {
+                    order =
+                        computeRowOrderAndIndex(*rows, rowOrderRequest(grid, column, descending));
+                    rows.reset();
+                });
+                sort.join();
+                part.restart();
+                applyRowOrder(*grid.model, std::move(order));
+                view.viewport()->repaint();
+                main += seconds(part);
+            } else {
+                sortRows(grid, column, descending);
+                view.viewport()->repaint();
+            }
             const double elapsed = seconds(timer);
             const double peak = static_cast<double>(peakBytes.load() - liveBefore) / count;
             const double after =
                 (static_cast<double>(heapInUse()) - static_cast<double>(heapBefore)) / count;
-            std::printf("%-14s %-8s %10s %12.3f %12.1f %12.1f\n",
+            std::printf("%-14s %-8s %10s %12.3f %12.1f %12.1f",
                         qPrintable(grid.schema().column(column).ColName),
                         qPrintable(grid.schema().column(column).GridType),
                         descending ? "desc" : "asc", elapsed, peak, after);
+            if (onThread) std::printf(" %12.3f", main);
+            std::printf("\n");
             std::fflush(stdout);
         }
     }

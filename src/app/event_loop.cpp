@@ -78,6 +78,8 @@ void prepareWait(EventLoopState& state) {
     }
     settleLoad(state);
     settleWindowCount(state);
+    settleRowOrder(state);
+    settleRowFilter(state);
     readNotedRecord(state);
     lookForOtherWriters(state);
     // The first record's first cell is where the user starts, as soon as the first rows show.
@@ -145,7 +147,8 @@ void answerEvent(EventLoopState& state, const Event& event) {
             findAsTyped(state);
             break;
         case EventKind::IdleDone:
-            // What waited for the idle work happens before the next wait (prepareWait).
+        case EventKind::WorkDone:
+            // What waited for the work happens before the next wait (prepareWait).
             break;
     }
 }

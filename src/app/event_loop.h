@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/after_load.h"
+#include "app/rows_in_background.h"
 #include "database/record_key.h"
 #include "database/table_load.h"
 #include "editing/grid_view.h"
@@ -50,6 +51,9 @@ struct EventLoopState {
     std::unique_ptr<QSocketNotifier> changeNotices;
     // Set with `ended` when the window is to show another table instead of closing.
     std::optional<TableChoice> reopen;
+    // A sort and a filter of many rows while they run on threads of their own.
+    RunningSort sorting;
+    RunningFilter filtering;
 };
 
 // Loads all rows and answers events until the main window is closed, or until the user chose

@@ -8,9 +8,11 @@
 #include "app/event_loop.h"
 #include "app/find_bar.h"
 #include "app/main_window.h"
+#include "app/rows_in_background.h"
 #include "app/windowed_table.h"
 #include "platform/desktop/command_numbers.h"
 #include "platform/desktop/event_queue.h"
+#include "platform/desktop/user_dialogs.h"
 #include "platform/grid/grid_control.h"
 #include "table/record_find.h"
 #include "table/row_filter.h"
@@ -50,6 +52,57 @@ void find(EventLoopState& state, bool includeStart, int direction) {
                                 : QString(),
                   false);
     goToCell(state, cellOfRow(state.grid, found.row, found.column));
+}
+
+const QString kFilteringNote = QStringLiteral("Filtere …");
+
+void showFilteringEnded(EventLoopState& state) {
+    if (MainWindow* window = mainWindow(state); window && window->note() == kFilteringNote)
+        window->setNote({});
+}
+
+// After a new filter the active record stays active when the filter keeps it; otherwise the
+// nearest shown one becomes active. `before` is its stored row.
+void followFilter(EventLoopState& state, int before) {
+    GridControl* control = state.view.gridControl;
+    if (before >= 0 && control->showsRow(before)) {
+        control->selectGridRow(before);
+    } else {
+        const int nearest = control->nearestShownRow(std::max(before, 0));
+        if (nearest >= 0) {
+            goToCell(state, cellOfRow(state.grid, nearest, std::max(state.view.current.col, 0)));
+        } else {
+            control->selectGridRow(-1);
+        }
+    }
+    showFilteredCount(state);
+}
+
+// Shows the rows the filter keeps: at once for few rows (and while a load brings rows, which it
+// filters as they come), on a thread of its own for many.
+void filterRows(EventLoopState& state, RowFilter filter) {
+    TableSession& grid = state.grid;
+    RunningFilter& filtering = state.filtering;
+    if (!grid.model) return;
+    if (!filter.active() || state.load ||
+        grid.model->storedRows() < RunningFilter::threadFromRows) {
+        // A filter still running for older entries is overtaken by this one.
+        filtering.work.forget();
+        showFilteringEnded(state);
+        const int before = currentRow(grid, state.view);
+        applyRowFilter(grid, std::move(filter));
+        followFilter(state, before);
+        return;
+    }
+    auto shared = std::make_shared<const RowFilter>(std::move(filter));
+    auto passing = std::make_shared<std::vector<int>>();
+    filtering.filter = shared;
+    filtering.passing = passing;
+    filtering.work.start(
+        *grid.model,
+        [shared, passing](RowSnapshot& rows) { *passing = rowsPassing(*shared, rows); },
+        postWorkDone);
+    if (MainWindow* window = mainWindow(state)) window->setNote(kFilteringNote);
 }
 
 }  // namespace
@@ -135,29 +188,48 @@ void answerFilterEdited(EventLoopState& state) {
         header->setProblem(k, entry.problem, filterHint(grid.schema().column(k)));
         filter.set(k, std::move(entry));
     }
-    const RecordCell active = state.view.current;
-    const int before = currentRow(grid, state.view);
     if (filterWindow(state, filter)) {
         // The window stands at the first records the filter keeps.
         state.view.gridControl->scrollToTop();
-        goToCell(state, cellOfRow(grid, grid.model->storedRow(0), std::max(active.col, 0)));
+        goToCell(state,
+                 cellOfRow(grid, grid.model->storedRow(0), std::max(state.view.current.col, 0)));
         showFilteredCount(state);
         return;
     }
-    applyRowFilter(grid, std::move(filter));
-    // The active record stays active when the filter keeps it; otherwise the nearest shown one.
-    GridControl* control = state.view.gridControl;
-    if (before >= 0 && control->showsRow(before)) {
-        control->selectGridRow(before);
-    } else {
-        const int nearest = control->nearestShownRow(std::max(before, 0));
-        if (nearest >= 0) {
-            goToCell(state, cellOfRow(grid, nearest, std::max(active.col, 0)));
-        } else {
-            control->selectGridRow(-1);
+    filterRows(state, std::move(filter));
+}
+
+void settleRowFilter(EventLoopState& state) {
+    RunningFilter& filtering = state.filtering;
+    if (!filtering.work.running() || state.view.editorShown || !state.grid.model) return;
+    switch (filtering.work.finish(*state.grid.model)) {
+        case RowsWork::Outcome::Running:
+            return;
+        case RowsWork::Outcome::Ready: {
+            showFilteringEnded(state);
+            // The active record is found again by its key: rows may have moved meanwhile.
+            const int before = currentRow(state.grid, state.view);
+            applyRowFilter(state.grid, std::move(filtering.filter), std::move(*filtering.passing));
+            filtering.passing.reset();
+            followFilter(state, before);
+            return;
         }
+        case RowsWork::Outcome::Stale: {
+            const RowFilter again = *filtering.filter;
+            filtering.filter.reset();
+            filtering.passing.reset();
+            filterRows(state, again);
+            return;
+        }
+        case RowsWork::Outcome::Failed:
+            filtering.filter.reset();
+            filtering.passing.reset();
+            showFilteringEnded(state);
+            showMessage(QStringLiteral("Filtern"),
+                        QStringLiteral("Das Filtern ist fehlgeschlagen (zu wenig Speicher?); es "
+                                       "bleiben die Datensätze gezeigt, die es waren."));
+            return;
     }
-    showFilteredCount(state);
 }
 
 void clearAllFilters(EventLoopState& state) {
@@ -165,6 +237,9 @@ void clearAllFilters(EventLoopState& state) {
     header->clearFilters();
     for (int k = 0; k < state.grid.schema().colCount; ++k)
         header->setProblem(k, {}, filterHint(state.grid.schema().column(k)));
+    // A filter still running for the entries is moot.
+    state.filtering.work.forget();
+    showFilteringEnded(state);
     if (filterWindow(state, {})) {
         followCurrentRecord(state);
         return;

@@ -63,6 +63,10 @@ void showLoadProgress(EventLoopState& state) {
 
 void startLoading(EventLoopState& state) {
     state.load.reset();
+    // The load puts its rows in the order once they are all in and filters them as they come: a
+    // sort or filter still running is moot.
+    state.sorting.work.forget();
+    state.filtering.work.forget();
     ++state.tableReads;
     if (openInWindows(state)) {
         // Nothing to load: the window holds what the grid shows, and moves with it.

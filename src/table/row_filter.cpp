@@ -6,7 +6,9 @@
 #include "formats/german_numbers.h"
 #include "platform/grid/cell_store.h"
 #include "platform/grid/grid_model.h"
+#include "platform/grid/row_snapshot.h"
 #include "table/table_session.h"
+#include "text/parallel_sort.h"
 
 namespace {
 
@@ -143,6 +145,15 @@ bool FilterEntry::matches(std::string_view cell) const {
 }
 
 bool FilterEntry::matches(const CellStore& cells, int row, int column) const {
+    return matchesCell(cells, row, column);
+}
+
+bool FilterEntry::matches(const RowSnapshot& cells, int row, int column) const {
+    return matchesCell(cells, row, column);
+}
+
+template <typename Cells>
+bool FilterEntry::matchesCell(const Cells& cells, int row, int column) const {
     const CellValue cell = cells.cell(row, column);
     if (cell.isText() || test == Test::Contains || test == Test::Choice) {
         CellChars room;
@@ -246,6 +257,37 @@ bool RowFilter::matches(const CellStore& cells, int row) const {
     return std::all_of(entries_.begin(), entries_.end(), [&](const auto& entry) {
         return entry.second.matches(cells, row, entry.first);
     });
+}
+
+bool RowFilter::matches(const RowSnapshot& cells, int row) const {
+    return std::all_of(entries_.begin(), entries_.end(), [&](const auto& entry) {
+        return entry.second.matches(cells, row, entry.first);
+    });
+}
+
+std::vector<int> rowsPassing(const RowFilter& filter, const RowSnapshot& rows) {
+    const std::size_t count = static_cast<std::size_t>(rows.rowCount());
+    const int parts = partsFor(count, coreCount());
+    std::vector<std::vector<int>> passing(static_cast<std::size_t>(parts));
+    inParts(parts, [&](int part) {
+        const auto [begin, end] = partOf(0, count, part, parts);
+        std::vector<int>& found = passing[static_cast<std::size_t>(part)];
+        for (std::size_t row = begin; row < end; ++row) {
+            if (filter.matches(rows, static_cast<int>(row))) found.push_back(static_cast<int>(row));
+        }
+    });
+    std::vector<int> all = std::move(passing.front());
+    for (std::size_t part = 1; part < passing.size(); ++part)
+        all.insert(all.end(), passing[part].begin(), passing[part].end());
+    return all;
+}
+
+void applyRowFilter(TableSession& grid, std::shared_ptr<const RowFilter> filter,
+                    std::vector<int> passing) {
+    if (!grid.model) return;
+    const CellStore& cells = grid.model->cells();
+    grid.model->setRowFilter([filter, &cells](int row) { return filter->matches(cells, row); },
+                             std::move(passing));
 }
 
 void applyRowFilter(TableSession& grid, RowFilter filter) {

@@ -13,6 +13,7 @@
 struct TableSession;
 struct GridColumn;
 class CellStore;
+class RowSnapshot;
 
 // What one filter field asks of its column's cells, read from what the user typed.
 //
@@ -54,8 +55,11 @@ struct FilterEntry {
     bool matches(std::string_view cell) const;
     // Whether a cell as the grid keeps it passes (its shown text for a test of texts).
     bool matches(const CellStore& cells, int row, int column) const;
+    bool matches(const RowSnapshot& cells, int row, int column) const;
 
   private:
+    template <typename Cells>
+    bool matchesCell(const Cells& cells, int row, int column) const;
     // A number or date test on a cell's key (cellKey).
     bool matchesValue(const ValueKey& value) const;
 };
@@ -78,6 +82,7 @@ class RowFilter {
     void set(int column, FilterEntry entry);
     bool active() const { return !entries_.empty(); }
     bool matches(const CellStore& cells, int row) const;
+    bool matches(const RowSnapshot& cells, int row) const;
     // The active entries by grid column, in the order they were set.
     const std::vector<std::pair<int, FilterEntry>>& entries() const { return entries_; }
 
@@ -88,3 +93,10 @@ class RowFilter {
 // Shows the rows of the table's model the filter keeps (all of them for an inactive filter). Rows
 // that arrive later are filtered as they come.
 void applyRowFilter(TableSession& grid, RowFilter filter);
+
+// applyRowFilter in two steps, so that the first may run on another thread: the store's rows of a
+// snapshot the filter keeps, ascending (on all cores for many rows), and the filter shown with
+// them, in a model that must have the snapshot's rows and cells still.
+std::vector<int> rowsPassing(const RowFilter& filter, const RowSnapshot& rows);
+void applyRowFilter(TableSession& grid, std::shared_ptr<const RowFilter> filter,
+                    std::vector<int> passing);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -25,7 +26,8 @@ bool isIntegerKey(std::string_view stored) {
 
 // The rows in the order of their records' IDs; empty when they stand in that order already (rows
 // in storage order after a load by ID).
-std::vector<std::uint32_t> rowsInIdOrder(const CellStore& cells) {
+template <typename Cells>
+std::vector<std::uint32_t> rowsInIdOrder(const Cells& cells) {
     const auto count = static_cast<std::uint32_t>(cells.rowCount());
     bool ordered = true;
     bool integers = true;
@@ -132,42 +134,97 @@ std::vector<std::uint32_t> orderByValue(const ColumnTexts& texts, GridKind kind,
     return order;
 }
 
-}  // namespace
-
-void sortRows(TableSession& grid, int column, bool descending) {
-    if (!grid.model) return;
-    GridModel& model = *grid.model;
-    const CellStore& cells = model.cells();
+// The new order of the rows of a store or a snapshot, as reorderRows takes it; the rows stand in
+// storage order already.
+template <typename Cells>
+std::vector<std::uint32_t> orderOfRows(const Cells& cells, const RowOrderRequest& request) {
     const auto count = static_cast<std::uint32_t>(cells.rowCount());
-    if (column < 0 || column >= cells.columnCount() || count < 2) return;
-    const GridKind kind = column < static_cast<int>(grid.schema().columns.size())
-                              ? grid.schema().column(column).kind
-                              : GridKind::Unknown;
-
-    // One reset for the whole sort. The rows first go into the order their records lie in
-    // memory, which is usually ID order too: every pass below then reads memory front to back,
-    // several times faster than in the order of an earlier sort.
-    const GridModel::BulkChange reset(&model);
-    model.cells().orderRowsByStorage();
     const std::vector<std::uint32_t> byId = rowsInIdOrder(cells);
-    const ColumnTexts texts{cells, column, byId};
+    const ColumnTexts texts{cells, request.column, byId};
 
     std::vector<std::uint32_t> order;
-    if (ordersByValue(kind)) {
-        // A time of day orders dates of the same day, where the column shows one.
-        const bool times =
-            kind == GridKind::Date && grid.schema().column(column).dateForm.hasTime();
-        order = orderByValue(texts, kind, times ? DateOrder::Times : DateOrder::Days, descending);
+    if (ordersByValue(request.kind)) {
+        order =
+            orderByValue(texts, request.kind, request.times ? DateOrder::Times : DateOrder::Days,
+                         request.descending);
     } else {
         std::vector<SortEntry> entries(count);
         for (std::uint32_t position = 0; position < count; ++position)
             entries[position] = {0, 0, 0, position};
-        sortByGermanText(entries, texts, descending);
+        sortByGermanText(entries, texts, request.descending);
         order.resize(count);
         for (std::uint32_t k = 0; k < count; ++k)
             order[k] = entries[k].position;
     }
     for (std::uint32_t& row : order)
         row = texts.rowAt(row);
-    model.cells().reorderRows(order);
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> computeRowOrder(RowSnapshot& cells, const RowOrderRequest& request) {
+    if (request.column < 0 || request.column >= cells.columnCount() || cells.rowCount() < 2)
+        return {};
+    // The rows first go into the order their records lie in memory, which is usually ID order
+    // too: every pass then reads memory front to back, several times faster than in the order of
+    // an earlier sort.
+    cells.orderByStorage();
+    std::vector<std::uint32_t> order = orderOfRows(cells, request);
+    for (std::uint32_t& row : order)
+        row = static_cast<std::uint32_t>(cells.storeRow(static_cast<int>(row)));
+    return order;
+}
+
+RowOrder computeRowOrderAndIndex(RowSnapshot& rows, const RowOrderRequest& request) {
+    RowOrder found;
+    found.order = computeRowOrder(rows, request);
+    const RowSnapshot::Places& places = rows.storePlaces();
+    if (found.order.size() != places.size()) return found;
+    // The order names every row once by construction; checked all the same, since an index made
+    // from a wrong one would lose records.
+    std::vector<bool> seen(places.size());
+    for (const std::uint32_t row : found.order) {
+        if (row >= places.size() || seen[row]) return found;
+        seen[row] = true;
+    }
+    found.indexAfter.resize(places.size());
+    for (std::size_t row = 0; row < places.size(); ++row)
+        found.indexAfter[row] = places[found.order[row]];
+    found.indexBefore.assign(places.begin(), places.end());
+    return found;
+}
+
+void applyRowOrder(GridModel& model, RowOrder&& order) {
+    if (order.order.empty()) return;
+    model.reorderRows(order.order, order.indexBefore, std::move(order.indexAfter));
+}
+
+RowOrderRequest rowOrderRequest(const TableSession& grid, int column, bool descending) {
+    RowOrderRequest request;
+    request.column = column;
+    request.descending = descending;
+    if (column >= 0 && column < static_cast<int>(grid.schema().columns.size())) {
+        const GridColumn& shown = grid.schema().column(column);
+        request.kind = shown.kind;
+        // A time of day orders dates of the same day, where the column shows one.
+        request.times = shown.kind == GridKind::Date && shown.dateForm.hasTime();
+    }
+    return request;
+}
+
+void applyRowOrder(GridModel& model, std::span<const std::uint32_t> order) {
+    if (!order.empty()) model.reorderRows(order);
+}
+
+void sortRows(TableSession& grid, int column, bool descending) {
+    if (!grid.model) return;
+    GridModel& model = *grid.model;
+    const CellStore& cells = model.cells();
+    if (column < 0 || column >= cells.columnCount() || cells.rowCount() < 2) return;
+    // One reset for the whole sort; the store's rows go into storage order first (as in
+    // computeRowOrder) and the filter says anew which are shown.
+    const GridModel::BulkChange reset(&model);
+    model.cells().orderRowsByStorage();
+    model.cells().reorderRows(orderOfRows(cells, rowOrderRequest(grid, column, descending)));
 }

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "database/table_schema.h"
+#include "platform/grid/record_arena.h"
+
 struct TableSession;
+class GridModel;
+class RowSnapshot;
 
 // Sorts the rows already in the grid by one column, without reading the file again. Rows move
 // whole (their cells and their record's key), and the view is reset once.
@@ -21,3 +30,28 @@ struct TableSession;
 // that hold no number or date first, then the values from the largest down, empty cells last.
 // Equal values still stand in ascending ID order.
 void sortRows(TableSession& grid, int column, bool descending);
+
+// A sort's column as the order needs to know it.
+struct RowOrderRequest {
+    int column = -1;
+    GridKind kind = GridKind::Unknown;
+    bool times = false;  // a date column that shows a time of day
+    bool descending = false;
+};
+RowOrderRequest rowOrderRequest(const TableSession& grid, int column, bool descending);
+
+// sortRows in two steps, so that the first may run on another thread: the new order of the rows
+// of a snapshot (row i becomes the store's row order[i]; empty when there is nothing to sort),
+// and that order put into the grid, which must have the snapshot's rows still.
+std::vector<std::uint32_t> computeRowOrder(RowSnapshot& rows, const RowOrderRequest& request);
+void applyRowOrder(GridModel& model, std::span<const std::uint32_t> order);
+
+// The same with the store's row index in the new order made on that thread too, so that putting
+// the order in takes one pass over the index instead of reading it in the new order.
+struct RowOrder {
+    std::vector<std::uint32_t> order;
+    std::vector<RecordArena::Place> indexBefore;
+    std::vector<RecordArena::Place> indexAfter;
+};
+RowOrder computeRowOrderAndIndex(RowSnapshot& rows, const RowOrderRequest& request);
+void applyRowOrder(GridModel& model, RowOrder&& order);

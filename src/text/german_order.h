@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/grid/cell_store.h"
+#include "platform/grid/row_snapshot.h"
 
 // German order of texts is ICU's German collation ("de": the Unicode collation algorithm with the
 // CLDR root order, which German keeps as it is) at tertiary strength. Texts compare by their base
@@ -59,10 +60,33 @@ struct ByKeyAndPosition {
     }
 };
 
+// The rows a sort reads: a store's own, or a snapshot of them for a sort on another thread.
+class SortedCells {
+  public:
+    SortedCells(const CellStore& store) : store_(&store) {}  // NOLINT(google-explicit-constructor)
+    SortedCells(const RowSnapshot& rows) : rows_(&rows) {}   // NOLINT(google-explicit-constructor)
+
+    int rowCount() const { return rows_ ? rows_->rowCount() : store_->rowCount(); }
+    CellValue cell(int row, int column) const {
+        return rows_ ? rows_->cell(row, column) : store_->cell(row, column);
+    }
+    void prefetchRow(int row) const {
+        if (rows_) {
+            rows_->prefetchRow(row);
+        } else {
+            store_->prefetchRow(row);
+        }
+    }
+
+  private:
+    const CellStore* store_ = nullptr;
+    const RowSnapshot* rows_ = nullptr;
+};
+
 // The cells of the column a sort orders by, reached by the rows' positions in ID order. The cells
 // a text order reads are texts (numbers kept binary always order by value).
 struct ColumnTexts {
-    const CellStore& cells;
+    SortedCells cells;
     int column;
     std::span<const std::uint32_t> byId;  // empty when the rows stand in ID order
 

@@ -22,6 +22,7 @@ enum class EventKind {
     GridTyped,      // a character typed into the grid: `text` holds it (see GridControl)
     FilterEdited,   // the filter field of grid column `column` was changed (see FilterHeader)
     FindEdited,     // the text or the column of the find bar was changed
+    WorkDone,       // work on another thread has ended: its result waits for the loop
 };
 
 struct Event {

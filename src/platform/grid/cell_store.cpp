@@ -1,8 +1,12 @@
 #include "platform/grid/cell_store.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -33,6 +37,61 @@ void sortPlaces(std::vector<RecordArena::Place>& places) {
 }
 
 }  // namespace
+
+CellStore::~CellStore() { retire(std::move(arena_)); }
+
+CellStore& CellStore::operator=(CellStore&& other) noexcept {
+    if (this == &other) return *this;
+    retire(std::move(arena_));
+    codec_ = std::move(other.codec_);
+    formats_ = std::move(other.formats_);
+    arena_ = std::move(other.arena_);
+    rows_ = std::move(other.rows_);
+    garbage_ = std::exchange(other.garbage_, 0);
+    kept_ = std::move(other.kept_);
+    return *this;
+}
+
+void CellStore::retire(RecordArena&& arena) {
+    if (kept_ && kept_->readers.load(std::memory_order_acquire) > 0) {
+        kept_->arenas.push_back(std::move(arena));
+        return;
+    }
+    // No snapshot reads any more: what was kept for them goes too.
+    kept_.reset();
+    RecordArena gone = std::move(arena);
+}
+
+std::shared_ptr<RowSnapshot> CellStore::snapshot() {
+    if (!kept_ || kept_->readers.load(std::memory_order_acquire) == 0)
+        kept_ = std::make_shared<KeptRecords>();
+    // Many rows take every core: only reads of the arena, while this thread waits for them.
+    const std::size_t count = rows_.size();
+    RowSnapshot::Records records(count);
+    RowSnapshot::Places places(count);
+    const auto fill = [this, &records, &places](std::size_t from, std::size_t to) {
+        for (std::size_t row = from; row < to; ++row) {
+            places[row] = rows_[row];
+            records[row] = arena_.at(rows_[row]);
+        }
+    };
+    constexpr std::size_t kRowsPerPart = 1 << 18;
+    const std::size_t parts = std::clamp<std::size_t>(
+        count / kRowsPerPart, 1, std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part)
+        others.push_back(
+            std::async(std::launch::async, fill, count * part / parts, count * (part + 1) / parts));
+    fill(0, count / parts);
+    for (auto& other : others)
+        other.get();
+    std::vector<CellFormat> formats = formats_;
+    for (CellFormat& format : formats) {
+        if (!format) format = plainFormat;
+    }
+    return std::make_shared<RowSnapshot>(codec_, std::move(formats), std::move(records),
+                                         std::move(places), kept_);
+}
 
 CellValue CellStore::cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
@@ -145,7 +204,13 @@ void CellStore::removeRows(const std::vector<int>& rows) {
 
 void CellStore::clear() {
     rows_.clear();
-    arena_.clear();
+    if (kept_ && kept_->readers.load(std::memory_order_acquire) > 0) {
+        // A clear keeps its blocks to write the next rows into, over what snapshots still read.
+        retire(std::move(arena_));
+        arena_ = RecordArena();
+    } else {
+        arena_.clear();
+    }
     codec_.forgetLearned();
     garbage_ = 0;
 }
@@ -165,6 +230,7 @@ void CellStore::rewriteRecords(const RecordCodec& before, int inserted) {
         if (inserted >= 0) cells.insert(cells.begin() + inserted, CellValue());
         place = writeRecord(cells, before.key(record));
     }
+    retire(std::move(old));
 }
 
 void CellStore::insertColumn(int position) {
@@ -193,6 +259,7 @@ void CellStore::compactIfWasteful() {
         const std::size_t size = codec_.size(record);
         std::memcpy(arena_.allocate(size, place), record, size);
     }
+    retire(std::move(old));
 }
 
 CellStore CellStore::emptyCopy() const {
@@ -257,6 +324,16 @@ bool CellStore::reorderRows(std::span<const std::uint32_t> order) {
     for (std::size_t row = 0; row < count; ++row)
         reordered[row] = rows_[order[row]];
     rows_.swap(reordered);
+    return true;
+}
+
+bool CellStore::replaceRowIndex(std::span<const RecordArena::Place> before,
+                                std::vector<RecordArena::Place>&& after) {
+    // One pass front to back, where reordering reads the index in the new order.
+    if (after.size() != rows_.size() ||
+        !std::equal(rows_.begin(), rows_.end(), before.begin(), before.end()))
+        return false;
+    rows_ = std::move(after);
     return true;
 }
 

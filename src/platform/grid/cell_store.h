@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/grid/cell_value.h"
 #include "platform/grid/record_arena.h"
 #include "platform/grid/record_codec.h"
+#include "platform/grid/row_snapshot.h"
 
 // The cells of a grid, stored compactly: every row is one record in an arena (record_codec.h has
 // its bytes), texts as UTF-8, numbers as binary values, and the row's key, which the owner gives
@@ -24,6 +26,13 @@
 // (learned_texts.h).
 class CellStore {
   public:
+    CellStore() = default;
+    ~CellStore();
+    CellStore(CellStore&& other) noexcept = default;
+    // Takes over another store whole; the records of this one stay for the snapshots that still
+    // read them.
+    CellStore& operator=(CellStore&& other) noexcept;
+
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int columnCount() const { return codec_.columnCount(); }
 
@@ -86,6 +95,11 @@ class CellStore {
     // they are; only the row index moves. False, and nothing moves, unless order names every row
     // exactly once.
     bool reorderRows(std::span<const std::uint32_t> order);
+    // The same with the index in the new order made already (on another thread, from a snapshot's
+    // storePlaces), which takes the place of `before`: false, and nothing moves, unless the
+    // store's index is `before` still. `after` must hold the places of `before`, each once.
+    bool replaceRowIndex(std::span<const RecordArena::Place> before,
+                         std::vector<RecordArena::Place>&& after);
     // Puts the rows in the order their records were written (the load's order, for rows not
     // changed since). A pass over the rows then reads memory front to back, several times faster
     // than in a sorted order; for a caller that orders the rows anew next.
@@ -93,6 +107,11 @@ class CellStore {
     // Asks for a row's record to be brought into the cache, for a pass over the rows in an order
     // of its own that reads a few rows ahead.
     void prefetchRow(int row) const;
+
+    // The rows as they stand, for reading on another thread (row_snapshot.h). While a snapshot
+    // lives, no record it names is freed or written over: what compacting, a clear or the
+    // store's end would free is kept until the last snapshot is gone.
+    std::shared_ptr<RowSnapshot> snapshot();
 
   private:
     const char* record(int row) const { return arena_.at(rows_[static_cast<std::size_t>(row)]); }
@@ -102,10 +121,13 @@ class CellStore {
     // empty cell inserted at `inserted` unless that is -1.
     void rewriteRecords(const RecordCodec& before, int inserted);
     void compactIfWasteful();
+    // Frees an arena no row names any more, or keeps it for the snapshots still read.
+    void retire(RecordArena&& arena);
 
     RecordCodec codec_;
     std::vector<CellFormat> formats_;
     RecordArena arena_;
     std::vector<RecordArena::Place> rows_;
     std::size_t garbage_ = 0;
+    std::shared_ptr<KeptRecords> kept_;
 };

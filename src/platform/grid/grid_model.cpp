@@ -187,6 +187,49 @@ void GridModel::setRowFilter(RowTest test) {
     endResetModel();
 }
 
+void GridModel::setRowFilter(RowTest test, std::vector<int> passing) {
+    beginResetModel();
+    test_ = std::move(test);
+    kept_.clear();
+    shown_ = test_ ? std::move(passing) : std::vector<int>();
+    std::erase_if(shown_, [this](int row) { return row >= publishedRows(); });
+    endResetModel();
+}
+
+bool GridModel::reorderRows(std::span<const std::uint32_t> order) {
+    return reorderRows(order, {}, {});
+}
+
+bool GridModel::reorderRows(std::span<const std::uint32_t> order,
+                            std::span<const RecordArena::Place> before,
+                            std::vector<RecordArena::Place>&& after) {
+    if (static_cast<int>(order.size()) != cells_.rowCount()) return false;
+    ++rowsVersion_;
+    beginResetModel();
+    std::vector<bool> wasShown;
+    if (test_) {
+        wasShown.resize(order.size());
+        for (const int row : shown_)
+            wasShown[static_cast<std::size_t>(row)] = true;
+    }
+    const bool moved = (!after.empty() && cells_.replaceRowIndex(before, std::move(after))) ||
+                       cells_.reorderRows(order);
+    if (moved && test_) {
+        // A row is shown where it now stands as it was before: it passed, or is kept on purpose.
+        std::vector<int> shown;
+        shown.reserve(shown_.size());
+        for (std::size_t row = 0; row < order.size(); ++row) {
+            if (wasShown[order[row]]) shown.push_back(static_cast<int>(row));
+        }
+        shown_ = std::move(shown);
+    }
+    // The rows stand in another order: the order of their keys is looked at anew.
+    keyOrdered_ = 0;
+    extendKeyOrder();
+    endResetModel();
+    return moved;
+}
+
 int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : cells_.columnCount();
 }
@@ -279,6 +322,7 @@ void GridModel::setTitle(int column, const QString& title) {
 
 void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key) {
     placeKey(cells_.rowCount(), key, true);
+    ++rowsVersion_;
     if (bulkDepth_ > 0 || streaming_) {
         cells_.appendRow(cells, key);
         return;
@@ -304,6 +348,7 @@ void GridModel::appendRow(std::span<const CellValue> cells, std::string_view key
 }
 
 void GridModel::appendStore(CellStore&& rows) {
+    ++rowsVersion_;
     if (rows.rowCount() == 0) return;
     const bool ordered = keyOrdered_ == cells_.rowCount();
     if (bulkDepth_ > 0 || streaming_) {
@@ -327,6 +372,7 @@ void GridModel::appendStore(CellStore&& rows) {
 }
 
 void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_view key) {
+    ++cellsVersion_;
     if (row < 0 || row >= cells_.rowCount()) return;
     if (key != cells_.key(row)) placeKey(row, key, false);
     cells_.setRow(row, cells, key);
@@ -338,6 +384,7 @@ void GridModel::setRow(int row, std::span<const CellValue> cells, std::string_vi
 }
 
 void GridModel::insertRowAt(int position, std::span<const CellValue> cells, std::string_view key) {
+    ++rowsVersion_;
     const int at = std::clamp(position, 0, cells_.rowCount());
     placeKey(at, key, true);
     if (windowed_) {
@@ -361,6 +408,7 @@ void GridModel::insertRowAt(int position, std::span<const CellValue> cells, std:
 }
 
 void GridModel::removeRowAt(int row) {
+    ++rowsVersion_;
     if (row < 0 || row >= cells_.rowCount()) return;
     const int shown = shownRow(row);
     const bool signal = bulkDepth_ == 0 && shown >= 0;
@@ -379,6 +427,7 @@ void GridModel::removeRowAt(int row) {
 }
 
 void GridModel::removeRowsAt(std::vector<int> rows) {
+    ++rowsVersion_;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::erase_if(rows, [this](int row) { return row < 0 || row >= cells_.rowCount(); });
@@ -412,6 +461,7 @@ void GridModel::removeRowsAt(std::vector<int> rows) {
 
 void GridModel::removeAllRows() {
     keyOrdered_ = 0;
+    ++rowsVersion_;
     if (bulkDepth_ > 0) {
         cells_.clear();  // keeps the memory for the rows the bulk change is about to add
         return;
@@ -424,6 +474,7 @@ void GridModel::removeAllRows() {
 }
 
 void GridModel::setCell(int row, int column, const QString& text) {
+    ++cellsVersion_;
     if (row < 0 || row >= cells_.rowCount() || column < 0 || column >= cells_.columnCount()) return;
     const QByteArray utf8 = text.toUtf8();
     cells_.setCell(row, column,
@@ -435,6 +486,7 @@ void GridModel::setCell(int row, int column, const QString& text) {
 }
 
 void GridModel::enterWindow(int total) {
+    ++rowsVersion_;
     beginResetModel();
     cells_.clear();
     cells_.squeeze();
@@ -450,6 +502,7 @@ void GridModel::enterWindow(int total) {
 
 void GridModel::leaveWindow() {
     if (!windowed_) return;
+    ++rowsVersion_;
     beginResetModel();
     cells_.clear();
     keyOrdered_ = 0;
@@ -480,6 +533,7 @@ void GridModel::setWindowTotal(int total) {
 }
 
 void GridModel::replaceWindow(int start, CellStore&& rows) {
+    ++rowsVersion_;
     const int oldFirst = windowStart_;
     const int oldEnd = windowStart_ + cells_.rowCount();
     cells_ = std::move(rows);
@@ -497,6 +551,7 @@ void GridModel::replaceWindow(int start, CellStore&& rows) {
 }
 
 void GridModel::beginStreaming() {
+    ++rowsVersion_;
     beginResetModel();
     cells_.clear();
     keyOrdered_ = 0;
@@ -532,6 +587,7 @@ void GridModel::endStreaming() {
 }
 
 void GridModel::beginBulkChange() {
+    ++rowsVersion_;
     if (bulkDepth_++ == 0) beginResetModel();
 }
 

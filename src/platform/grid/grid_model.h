@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -100,6 +101,9 @@ class GridModel : public QAbstractTableModel {
     // Shows only the rows the test passes (every row again without one); rows kept on purpose
     // are forgotten. The views are reset once.
     void setRowFilter(RowTest test);
+    // The same with the stored rows that pass (ascending), found on another thread on a snapshot
+    // of these very rows.
+    void setRowFilter(RowTest test, std::vector<int> passing);
     bool filtered() const { return static_cast<bool>(test_); }
     // The shown row of a stored row, -1 when it is not shown; and the stored row of a shown row.
     int shownRow(int storedRow) const;
@@ -124,6 +128,20 @@ class GridModel : public QAbstractTableModel {
     void setWindowRequest(WindowRequest request) { windowRequest_ = std::move(request); }
     // Moves the window to a shown row outside it before the caller uses its stored row.
     void bringIntoWindow(int shownRow);
+    // Counts the changes that add, remove or move stored rows (not those of cells): work that
+    // took a snapshot of the rows tells by it whether its rows are still the store's.
+    std::uint64_t rowsVersion() const { return rowsVersion_; }
+    // Counts the changes of cells (setCell, setRow).
+    std::uint64_t cellsVersion() const { return cellsVersion_; }
+
+    // Puts the stored rows in a new order (CellStore::reorderRows); a filter's shown rows move
+    // with them, without the filter asked again. The views are reset once.
+    bool reorderRows(std::span<const std::uint32_t> order);
+    // The same with the store's index in the new order made already (CellStore::replaceRowIndex),
+    // which is taken while the store's index is `before` still.
+    bool reorderRows(std::span<const std::uint32_t> order,
+                     std::span<const RecordArena::Place> before,
+                     std::vector<RecordArena::Place>&& after);
 
     // Groups many row changes into one model reset.
     class BulkChange {
@@ -157,6 +175,8 @@ class GridModel : public QAbstractTableModel {
     std::vector<bool> editable_;
     EditHandler editHandler_;
     int bulkDepth_ = 0;
+    std::uint64_t rowsVersion_ = 0;
+    std::uint64_t cellsVersion_ = 0;
     bool streaming_ = false;
     int published_ = 0;
     RowTest test_;
