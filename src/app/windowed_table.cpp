@@ -14,6 +14,7 @@
 #include "app/view_choices.h"
 #include "database/database.h"
 #include "database/table_schema.h"
+#include "editing/editor_placement.h"
 #include "platform/desktop/event_queue.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
@@ -141,6 +142,13 @@ void coverShownRows(EventLoopState& state) {
     WindowedRows* rows = state.grid.window.get();
     if (!rows) return;
     const GridControl* control = state.view.gridControl;
+    // An open editor keeps its record in the window: rows scrolled far from it show once the
+    // editor is closed.
+    const int current = control->currentIndex().row();
+    if (state.view.editorShown && current >= 0 && state.grid.model->storedRow(current) >= 0 &&
+        (control->topVisibleRow() > current + WindowedRows::kPageRows ||
+         control->topVisibleRow() + WindowedRows::kPageRows < current))
+        return;
     const int top = control->topVisibleRow();
     const int height = std::max(1, control->rowHeightPx());
     const int shown = control->viewport()->height() / height + 1;
@@ -149,7 +157,6 @@ void coverShownRows(EventLoopState& state) {
     int first = top;
     int last = top + shown;
     // The active record stays in the window while the user looks near it.
-    const int current = control->currentIndex().row();
     if (current >= 0 && current >= first - WindowedRows::kPageRows &&
         current <= last + WindowedRows::kPageRows) {
         first = std::min(first, current);
@@ -172,9 +179,14 @@ void settleWindowCount(EventLoopState& state) {
 void refreshWindow(EventLoopState& state) {
     WindowedRows* rows = state.grid.window.get();
     if (!rows) return;
+    // An editor the user has not typed into is opened again on the record's new values.
+    const bool editing = state.view.editorShown;
+    if (editing) hideEditor(state.view);
     ShortLockWait quick(*state.database.db, std::chrono::milliseconds(0));
     if (auto failed = rows->refresh(); failed && !failed->isLocked())
         reportDbError(QStringLiteral("Fehler Query"), *failed);
+    if (editing && state.view.editMode && currentRow(state.grid, state.view) >= 0)
+        openEditor(state.grid, state.view, Arrival::Keyboard);
 }
 
 bool filterWindow(EventLoopState& state, const RowFilter& filter) {

@@ -122,7 +122,10 @@ bool commitEditor(TableSession& table, GridView& view) {
     // The whole entry goes into the edited cell through the model, line breaks included; no other
     // cell changes. The record is the one the editor's row shows.
     GridControl* control = view.gridControl;
-    const auto [row, editedColumn] = control->editedCell();
+    const auto [editedRow, editedColumn] = control->editedCell();
+    // The record the editor was opened on, wherever its row is now: a table read in windows can
+    // move its records to other rows while an editor is open.
+    const int row = rowOfKey(table, *view.current.key, editedRow);
     const QModelIndex cell = control->gridModel()->index(control->shownPosition(row), editedColumn);
     if (row < 0 || recordKeyOfRow(table, row) != *view.current.key ||
         !control->gridModel()->setData(cell, *value.value, Qt::EditRole)) {

@@ -162,4 +162,29 @@ TEST(WindowedTable, NewShowsTheRecordInItsPlaceAndImportSaysWhyItCannot) {
               kRecords + 1);
 }
 
+TEST(WindowedTable, AnEntryGoesToTheRecordItsEditorWasOpenedOnWhenTheRowsMoveUnderIt) {
+    const WindowedFiles windowed(1000);
+    AppFixture app(lagerRecords(kRecords));
+    ASSERT_TRUE(app.grid.window);
+    app.clickCell(5, kArtikel);  // ID 6
+    app.clickButton(CMD_EDIT);
+    auto* edit = qobject_cast<QLineEdit*>(app.view.editor);
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("neu"));
+    // Another program deletes an earlier record; the window read again moves every record
+    // after it up a row, under the open editor.
+    app.database.exec(QStringLiteral("DELETE FROM Lager WHERE ID = 2"));
+    ASSERT_FALSE(app.grid.window->refresh());
+    ASSERT_EQ(shownId(app, 5), 7) << "the editor's row shows the next record now";
+    app.pressKey(Qt::Key_Return);
+    app.clickCell(20, kArtikel);
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 6")).toString(),
+        QStringLiteral("neu"));
+    EXPECT_EQ(
+        app.database.scalar(QStringLiteral("SELECT Artikel FROM Lager WHERE ID = 7")).toString(),
+        QStringLiteral("Artikel 7"));
+}
+
 }  // namespace
