@@ -8,15 +8,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <charconv>
 #include <cstdio>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "app/configuration.h"
+#include "bench_grid.h"
 #include "database/column_definitions.h"
 #include "database/database.h"
 #include "measuring.h"
+#include "pg_demo_table.h"
 #include "platform/grid/grid_control.h"
 #include "platform/grid/grid_model.h"
 #include "table/row_filter.h"
@@ -62,19 +65,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
         }
     }
     if (options.rows < 0) options.rows = options.file ? 10'000'000 : 100'000'000;
-    return true;
+    // The demo tool writes a file of up to 2^31 - 1 records.
+    return !options.file || options.rows <= std::numeric_limits<int>::max();
 }
 
 bool fill(const Options& options) {
-    std::printf("filling the table with %lld generated records ...\n", options.rows);
+    if (!options.file) return fillInventory(options.database, options.rows);
+    std::printf("filling the file with %lld generated records ...\n", options.rows);
     std::fflush(stdout);
-    QProcess demo;
-    demo.setProcessChannelMode(QProcess::ForwardedChannels);
-    demo.start(QStringLiteral(GRIDEDIT_DEMO_TOOL),
-               {options.file ? QStringLiteral("--out") : QStringLiteral("--postgres"),
-                options.database, QStringLiteral("--rows"), QString::number(options.rows)});
-    return demo.waitForFinished(-1) && demo.exitStatus() == QProcess::NormalExit &&
-           demo.exitCode() == 0;
+    return options.file ? writeDemoDatabase(options.database, static_cast<int>(options.rows))
+                        : fillInventory(options.database, options.rows);
 }
 
 struct Bound {
@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
         if (!showRows(bound, n * screen)) return 1;
     }
     const double scrolled = seconds(timer);
-    report("10,000 screens scrolled", scrolled, "resident at most 400 MB");
+    const std::string screens = std::to_string(options.screens) + " screens scrolled";
+    report(screens.c_str(), scrolled, "resident at most 400 MB");
     std::printf("  %-34s %8.3f ms, peak %.1f MB resident\n", "  per screen",
                 1000.0 * scrolled / options.screens,
                 static_cast<double>(statusKb("VmHWM:")) / 1024.0);
